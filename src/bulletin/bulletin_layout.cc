@@ -1,0 +1,145 @@
+#include "bulletin/bulletin_layout.h"
+
+#include <initializer_list>
+
+#include "driver/program.h"
+#include "platform/console.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+constexpr char kHorizontalLine = static_cast<char>(0xC4);
+constexpr std::size_t kRuleLength = 76;
+constexpr std::int16_t kDotLeaderLastColumn = 40;
+constexpr char kDayFrameLeft[] = "\xC4\xC4\xC4\xC4\xC4\xC4 ";
+constexpr char kDayFrameRight[] = " \xC4\xC4\xC4\xC4\xC4\xC4";
+
+Text Rule() {
+  Text rule;
+  for (std::size_t i = 0; i < kRuleLength; ++i) rule.Append(kHorizontalLine);
+  return rule;
+}
+
+// Joins `pieces` and writes the line centred, discounting `codes` colour
+// codes from its length.
+void WriteCentred(TextFile& bulletin, const BulletinColours& colours, int codes,
+                  std::initializer_list<Text> pieces) {
+  Text line;
+  for (const Text& piece : pieces) line.Append(piece);
+  WriteTextLine(bulletin, CentreLine(line, static_cast<std::int16_t>(colours.code_width * codes)));
+}
+
+void WriteEmpty(TextFile& bulletin) { WriteTextLine(bulletin, Text()); }
+
+void WriteRule(TextFile& bulletin, const BulletinColours& c) {
+  WriteCentred(bulletin, c, 1, {c.accent, Rule()});
+}
+
+void WriteHeading(TextFile& bulletin, const BulletinColours& c, const BulletinWording& w) {
+  WriteRule(bulletin, c);
+  WriteCentred(bulletin, c, 2, {c.title, "Today's birthdays on ", c.accent, w.board_name});
+  WriteCentred(bulletin, c, 1,
+               {c.text, w.weekday_name, ", ", w.month_name, " ", w.day_text, ", ", w.year_text});
+  WriteRule(bulletin, c);
+  WriteEmpty(bulletin);
+}
+
+void WriteTodaySection(TextFile& bulletin, const BulletinColours& c, const BulletinWording& w,
+                       BirthdayLists& lists) {
+  if (lists.today_count == 0) {
+    WriteCentred(bulletin, c, 4,
+                 {c.leader, "-", c.no_party, " no parties today ", c.frown, ":( ", c.leader, "-"});
+  } else {
+    for (NameNode* node = lists.today; node != nullptr; node = node->next) {
+      WriteCentred(bulletin, c, 3,
+                   {c.title, DotLeader(node->name, c.leader, '.', kDotLeaderLastColumn), c.text,
+                    w.today_trailer});
+    }
+    FreeList(lists.today);
+    WriteEmpty(bulletin);
+    WriteCentred(bulletin, c, 2,
+                 {c.accent, FormatInt(lists.today_count), c.text, " birthday",
+                  Plural(lists.today_count), " today!"});
+  }
+  WriteEmpty(bulletin);
+}
+
+void WriteDayBlock(TextFile& bulletin, const BulletinColours& c, const BulletinWording& w,
+                   std::int16_t day, NameList& list) {
+  WriteEmpty(bulletin);
+  Text day_digits = StripZero(Slice(list->birth_text, 4, 2));
+  WriteCentred(bulletin, c, 3,
+               {c.leader, kDayFrameLeft, c.title, w.month_name, " ", day_digits,
+                OrdinalSuffix(day), c.leader, kDayFrameRight});
+  WriteEmpty(bulletin);
+  for (NameNode* node = list; node != nullptr; node = node->next) {
+    WriteCentred(bulletin, c, 1, {c.text, node->name});
+  }
+  FreeList(list);
+}
+
+void WriteMonthSection(TextFile& bulletin, const BulletinColours& c, const BulletinWording& w,
+                       BirthdayLists& lists) {
+  Text month_suffix = w.whole_month ? Text(" ") : Text(" left ");
+  std::int16_t start_day = w.whole_month ? std::int16_t{1} : ParseInt16(w.day_text);
+  WriteRule(bulletin, c);
+  if (w.whole_month) {
+    WriteCentred(bulletin, c, 3,
+                 {c.accent, w.month_name, c.title, " birthdays for ", c.accent, w.board_name});
+  } else {
+    WriteCentred(bulletin, c, 4,
+                 {c.title, "Remaining ", c.accent, w.month_name, c.title, " birthdays for ",
+                  c.accent, w.board_name});
+  }
+  WriteRule(bulletin, c);
+  if (lists.month_count == 0) {
+    WriteEmpty(bulletin);
+    WriteCentred(bulletin, c, 4,
+                 {c.leader, "-", c.no_party, " no parties", month_suffix, "this month ", c.frown,
+                  ":( ", c.leader, "-"});
+  } else {
+    for (int day = start_day < 1 ? 1 : start_day; day <= kDaysInLongestMonth; ++day) {
+      if (lists.days[day] != nullptr) {
+        WriteDayBlock(bulletin, c, w, static_cast<std::int16_t>(day), lists.days[day]);
+      }
+    }
+    WriteEmpty(bulletin);
+    WriteCentred(bulletin, c, 2,
+                 {c.accent, FormatInt(lists.month_count), c.text, " birthday",
+                  Plural(lists.month_count), month_suffix, "this month!"});
+  }
+  WriteEmpty(bulletin);
+}
+
+void WriteFooter(TextFile& bulletin, const BulletinColours& c) {
+  WriteRule(bulletin, c);
+  WriteCentred(bulletin, c, 1,
+               {c.text, "CANDLES v", kVersionText, Text(" ") + kCreditText});
+  WriteRule(bulletin, c);
+}
+
+}  // namespace
+
+bool ColourOn(const Text& colour_flag) {
+  return !colour_flag.empty() && UpperChar(colour_flag.At(1)) == 'Y';
+}
+
+BulletinColours SetUpColours(const Text& colour_flag, TextFile& bulletin, BirthdayLists& lists) {
+  lists.today_count = 0;
+  lists.month_count = 0;
+  BulletinColours colours;
+  if (ColourOn(colour_flag)) {
+    WriteTextLine(bulletin, "@CLS@@MOREON@");
+    colours = {"@X0A", "@X0B", "@X09", "@X08", "@X0C", "@X0D", 8};
+  }
+  return colours;
+}
+
+void WriteBulletinLines(TextFile& bulletin, const BulletinColours& colours,
+                        const BulletinWording& wording, BirthdayLists& lists) {
+  ConsoleWriteLineEnd();
+  WriteHeading(bulletin, colours, wording);
+  WriteTodaySection(bulletin, colours, wording, lists);
+  if (wording.month_section) WriteMonthSection(bulletin, colours, wording, lists);
+  WriteFooter(bulletin, colours);
+}

@@ -1,0 +1,100 @@
+#include "config/settings.h"
+
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/io_result.h"
+#include "platform/process.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+constexpr char kDefaultConfigPath[] = "candles.cfg";
+
+// One of the switch lines 7 to 9: its first character, upper-cased, must be
+// one of the two letters; `when_true` gives true.
+struct SwitchLine {
+  int line_number;
+  char when_true;
+  char when_false;
+  const char* message_start;
+};
+
+constexpr SwitchLine kUseAliasLine{7, 'A', 'N', "Error:  Invalid name/alias switch in config line 7 ("};
+constexpr SwitchLine kMonthSectionLine{8, 'Y', 'N',
+                                       "Error:  Invalid month toggle switch in config line 8 ("};
+constexpr SwitchLine kWholeMonthLine{
+    9, 'A', 'R', "Error:  Invalid month list toggle switch in config line 9 ("};
+
+// Reads `line` as the switch; false with `error` set when it is invalid.
+bool ReadSwitch(const SwitchLine& rule, const Text& line, bool& value, Text& error) {
+  char first = line.empty() ? '\0' : UpperChar(line.At(1));
+  if (line.empty() || (first != rule.when_true && first != rule.when_false)) {
+    error = rule.message_start + line + ").";
+    return false;
+  }
+  value = first == rule.when_true;
+  return true;
+}
+
+}  // namespace
+
+Settings settings;
+
+Text ConfigPath(int argc, const char* const* argv) {
+  Text path = FirstParameter(argc, argv);
+  if (path.empty()) path = kDefaultConfigPath;
+  return path;
+}
+
+SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_result) {
+  SettingsCheck check;
+  Settings& s = check.settings;
+  s.bulletin_path = lines[0];
+  s.main_dir = lines[1];
+  s.colour_flag = lines[2];
+  s.board_name = lines[3];
+  s.today_trailer = lines[4];
+  s.min_level = ParseInt16(lines[5]);
+  if (io_result != 0) {
+    check.error = "Error:  an error occured reading the configuration file.";
+    return check;
+  }
+  if (!ReadSwitch(kUseAliasLine, lines[6], s.use_alias, check.error)) return check;
+  if (!ReadSwitch(kMonthSectionLine, lines[7], s.month_section, check.error)) return check;
+  if (!ReadSwitch(kWholeMonthLine, lines[8], s.whole_month, check.error)) return check;
+  if (s.main_dir.empty() || s.main_dir.At(s.main_dir.size()) != '\\') s.main_dir.Append('\\');
+  return check;
+}
+
+SettingLines ReadSettingLines(const Text& path) {
+  SettingLines read;
+  TextFile file;
+  OpenTextForReading(file, path);
+  for (Text& line : read.lines) line = ReadTextLine(file);
+  CloseTextFile(file);
+  read.io_result = TakeIoResult();
+  return read;
+}
+
+void LoadSettings(int argc, const char* const* argv) {
+  Text path = ConfigPath(argc, argv);
+  if (!FileExists(path)) {
+    ConsoleWriteLineEnd();
+    ConsoleWrite("Error:  configuration file " + path + " does not exist!");
+    ConsoleWriteLineEnd();
+    EndProcess(1);
+  }
+  ConsoleWriteLineEnd();
+  ConsoleWrite("Config file:  " + path);
+  ConsoleWriteLineEnd();
+
+  SettingLines read = ReadSettingLines(path);
+  SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
+  if (!check.error.empty()) {
+    ConsoleWrite(check.error);
+    ConsoleWriteLineEnd();
+    EndProcess(1);
+  }
+  settings = check.settings;
+}

@@ -1,0 +1,53 @@
+// The nine-line configuration file and the Settings it gives.
+//
+//   1 bulletin path        4 board name         7 N/A: real names or aliases
+//   2 BBS main directory   5 text after names   8 Y/N: month section
+//   3 colour flag          6 lowest user level  9 A/R: whole month or rest
+#pragma once
+
+#include <cstdint>
+
+#include "text/short_string.h"
+
+struct Settings {
+  Text bulletin_path;
+  Text main_dir;       // ends in a backslash once loaded
+  Text colour_flag;
+  Text board_name;
+  Text today_trailer;
+  std::int16_t min_level = 0;
+  bool use_alias = false;      // line 7: A
+  bool month_section = false;  // line 8: Y
+  bool whole_month = false;    // line 9: A
+};
+
+// The program-wide settings, filled once by LoadSettings.
+extern Settings settings;
+
+inline constexpr int kSettingLineCount = 9;
+
+// The configuration path from the command line: the first parameter, or
+// "candles.cfg".
+Text ConfigPath(int argc, const char* const* argv);
+
+// What the nine lines give: the settings, or the first problem's console
+// message (empty when there is none). `io_result` is the code taken after
+// the lines were read; a non-zero code is reported before the switches are
+// looked at.
+struct SettingsCheck {
+  Settings settings;
+  Text error;
+};
+SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_result);
+
+// Reads the nine lines of the open-able file at `path`, with failure
+// checking off, and returns them with the I/O result taken after the close.
+struct SettingLines {
+  Text lines[kSettingLineCount];
+  int io_result = 0;
+};
+SettingLines ReadSettingLines(const Text& path);
+
+// Finds, reads and checks the configuration file and fills `settings`. Every
+// problem is reported on the console and ends the process with exit code 1.
+void LoadSettings(int argc, const char* const* argv);

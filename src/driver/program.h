@@ -1,0 +1,25 @@
+// The program's one pass: banner, configuration, free-memory line, today's
+// date, the bulletin run and the closing report.
+#pragma once
+
+#include "text/short_string.h"
+
+// Version shown in the banner and in the bulletin's footer.
+inline constexpr char kVersionText[] = "3.6";
+
+// Credit text that follows "CANDLES v3.6 " in the banner and the footer.
+inline constexpr char kCreditText[] = "birthday bulletin generator";
+
+// Runs the whole job and ends the process; never returns.
+[[noreturn]] void RunProgram(int argc, const char* const* argv);
+
+// Writes the three banner lines' texts; each write is tested, and a failure
+// ends the run with the runtime error report.
+void ShowBanner();
+
+// An empty line, then "Created bulletin file " + path + ".".
+void ReportBulletinCreated(const Text& bulletin_path);
+
+// The rights notice and build date that follow the edition text on the
+// second banner line; it begins with two blanks.
+Text RightsNoticeText();

@@ -1,0 +1,25 @@
+// The runtime error report: the console is closed, "Runtime error NNN at
+// SSSS:OOOO." goes straight to standard output, and the process ends with
+// NNN as its exit code.
+#pragma once
+
+#include <cstdint>
+
+#include "text/short_string.h"
+
+// The place a runtime error is raised from, shown as SSSS:OOOO. Each raise
+// site has its own fixed place.
+struct CodePlace {
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+
+inline constexpr CodePlace kBannerFirstLinePlace{0x0000, 0x0041};
+inline constexpr CodePlace kBannerEditionPlace{0x0000, 0x0063};
+inline constexpr CodePlace kBannerNoticePlace{0x0000, 0x0085};
+inline constexpr CodePlace kHeapBudgetPlace{0x0001, 0x0012};
+
+// "Runtime error 203 at 0001:0012." (without the line end).
+Text RuntimeErrorText(int code, CodePlace place);
+
+[[noreturn]] void RaiseRuntimeError(int code, CodePlace place);

@@ -1,0 +1,22 @@
+// Today's date as the five texts the run uses, read from the clock once.
+#pragma once
+
+#include "platform/clock.h"
+#include "text/short_string.h"
+
+struct TodayDate {
+  Text month_text;    // "01" to "12"
+  Text day_text;      // "01" to "31"
+  Text year_text;     // "1996"
+  Text month_name;    // "January" ...
+  Text weekday_name;  // "Sunday" ...
+};
+
+// The program-wide date, filled once by ReadTodayDate.
+extern TodayDate today_date;
+
+// The texts for one clock reading.
+TodayDate TodayDateFromClock(const ClockReading& clock);
+
+// Queries the clock once and fills today_date.
+void ReadTodayDate();

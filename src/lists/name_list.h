@@ -1,0 +1,41 @@
+// Sorted singly linked lists of names. Along the links the names never
+// decrease in byte order; a name goes in front of every equal name, so equal
+// names stand in the reverse of the order in which they were filed.
+//
+// Nodes come from the heap budget, one block of kNameNodeBlockBytes each.
+#pragma once
+
+#include <cstddef>
+
+#include "text/short_string.h"
+
+struct NameNode {
+  ShortString<31> name;
+  ShortString<9> birth_text;
+  NameNode* next = nullptr;
+};
+
+// The size a node is requested and released with.
+inline constexpr std::size_t kNameNodeBlockBytes = 50;
+
+// A list is the link to its first node; nullptr when empty.
+using NameList = NameNode*;
+
+// The last node whose name is less than `key` (cut to 31 characters), or
+// nullptr when the key belongs in front of the first node.
+NameNode* FindPredecessor(NameNode* first, const Text& key);
+
+// Links `node` in right after `predecessor`, or at the front without one.
+void InsertAfter(NameList& list, NameNode* node, NameNode* predecessor);
+
+// Unlinks `node` and releases its block. Without a predecessor `node` must
+// be the list's first node.
+void RemoveNode(NameList& list, NameNode* node, NameNode* predecessor);
+
+// Releases every node; the list ends empty.
+void FreeList(NameList& list);
+
+// Takes a node from the heap budget for `name` (cut to 31 characters) and
+// `birth_text`, and links it in at its sorted place. When the budget is
+// exhausted the run ends with runtime error 203.
+void FileName(NameList& list, const Text& name, const Text& birth_text);

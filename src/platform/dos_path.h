@@ -1,0 +1,27 @@
+// Turns a DOS file name into the host path that the program opens.
+//
+// The name is cut at its first NUL and to its first 79 characters; a
+// backslash separates directories, as '/' does; a drive letter is an
+// ordinary name. DOS names ignore letter case, so each component is looked
+// up as written and, when no entry of exactly that name exists, an entry
+// whose name differs only in ASCII letter case stands for it (the first such
+// entry in byte order; bytes above 0x7F must match exactly).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct HostPath {
+  std::string path;                // empty for an empty name
+  bool directory_missing = false;  // a directory on the way does not exist
+  bool last_found = false;         // the last component names an existing entry
+};
+
+// The 79-character, NUL-cut form in which a name reaches the file system.
+std::string_view CutDosName(std::string_view name);
+
+// Resolves `name` (already a DOS name; the cut is applied here).
+HostPath ResolveDosName(std::string_view name);
+
+// True when `a` and `b` are equal ignoring ASCII letter case only.
+bool SameDosName(std::string_view a, std::string_view b);

@@ -1,0 +1,37 @@
+// The program's one pending I/O result. A failing file or console operation
+// leaves its DOS error code here; it stays until it is taken. While a code is
+// pending, text reads and writes (the console's included) do nothing and a
+// read yields an empty text; open, close, erase and rename still run, and a
+// failure of theirs replaces the pending code.
+#pragma once
+
+namespace io_code {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kNotSameDevice = 17;
+inline constexpr int kDiskReadError = 100;
+inline constexpr int kDiskWriteError = 101;
+inline constexpr int kFileNotOpen = 103;
+}  // namespace io_code
+
+// Returns the pending code (0 when nothing failed) and clears it.
+int TakeIoResult();
+
+// True while a code is pending.
+bool IoResultPending();
+
+// Records `code` as the pending result, replacing any earlier one.
+// REQUIRES: code != 0.
+void SetIoResult(int code);
+
+// The kind of operation that failed, for mapping host errors to DOS codes.
+enum class IoOperation { kOpen, kRead, kWrite, kClose, kErase, kRename };
+
+// Maps a host errno of a failed `operation` to its DOS code: ENOENT 2,
+// ENOTDIR/ENAMETOOLONG/ELOOP 3, EMFILE/ENFILE 4, EACCES/EPERM/EROFS/EEXIST/
+// EISDIR 5, EXDEV 17; read failures 100; ENOSPC/EFBIG/EDQUOT/EIO and other
+// write failures 101. ENOENT on a path whose directory is missing is mapped
+// by the caller, which knows the path (3).
+int DosCodeFromErrno(int host_errno, IoOperation operation);

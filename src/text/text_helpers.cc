@@ -1,0 +1,60 @@
+#include "text/text_helpers.h"
+
+#include "platform/files.h"
+#include "platform/io_result.h"
+
+namespace {
+constexpr int kScreenMiddleColumn = 40;
+}  // namespace
+
+Text Plural(std::int16_t count) { return count == 1 ? Text() : Text("s"); }
+
+Text StripZero(const Text& day) {
+  if (!day.empty() && day.At(1) == '0') return Slice(day, 2, 1);
+  return day;
+}
+
+Text OrdinalSuffix(std::int16_t day) {
+  switch (day) {
+    case 1:
+    case 21:
+    case 31:
+      return Text("st");
+    case 2:
+    case 22:
+      return Text("nd");
+    case 3:
+    case 23:
+      return Text("rd");
+    default:
+      return Text("th");
+  }
+}
+
+Text CentreLine(const Text& text, std::int16_t hidden) {
+  int visible = static_cast<int>(text.size()) - hidden / 2;
+  int pad = kScreenMiddleColumn - visible / 2;
+  if (pad < 1) return text;
+  Text result;
+  for (int i = 0; i < pad; ++i) result.Append(' ');
+  result.Append(text);
+  return result;
+}
+
+Text DotLeader(const Text& text, const Text& code, char filler, std::int16_t last) {
+  Text result = text + code;
+  for (int column = static_cast<int>(text.size()); column <= last; ++column) result.Append(filler);
+  return result;
+}
+
+Text CutAtNul(const Text& text) {
+  std::size_t nul = text.view().find('\0');
+  if (nul == std::string_view::npos) return text;
+  return Slice(text, 1, static_cast<std::int16_t>(nul));
+}
+
+bool FileExists(const Text& path) {
+  if (!path.empty()) ProbeFileForUpdate(path);
+  bool opened = TakeIoResult() == 0;
+  return opened && !path.empty();
+}

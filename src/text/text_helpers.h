@@ -1,0 +1,37 @@
+// Small text helpers shared by the configuration reader, the user-file scan
+// and the bulletin writer. None keeps state.
+#pragma once
+
+#include <cstdint>
+
+#include "text/short_string.h"
+
+// "" for exactly 1, "s" for every other count (0 and negatives included).
+Text Plural(std::int16_t count);
+
+// The day digits without a leading zero: "07" -> "7", "10" -> "10",
+// "00" -> "0". A text not starting with '0' is returned whole.
+Text StripZero(const Text& day);
+
+// "st", "nd", "rd" or "th" for a day of the month: 1 -> "st", 12 -> "th",
+// 22 -> "nd". Numbers outside 1 to 31 get "th".
+Text OrdinalSuffix(std::int16_t day);
+
+// `text` with leading blanks that centre it on an 80-column screen. `hidden`
+// is twice the number of characters the screen does not show (8 for each
+// four-character colour code). A text of 80 or more visible characters gets
+// no blanks. "" -> 40 blanks; 21 characters -> 30 blanks in front.
+Text CentreLine(const Text& text, std::int16_t hidden);
+
+// `text`, then `code`, then one `filler` for every column from the text's
+// length up to `last`, both included. The code takes no column.
+//   DotLeader("Ann", "", '.', 40) -> "Ann" and 38 dots
+Text DotLeader(const Text& text, const Text& code, char filler, std::int16_t last);
+
+// The part of `text` before its first NUL byte; the whole text without one.
+Text CutAtNul(const Text& text);
+
+// True when `path` names a file that can be opened for reading and writing.
+// A read-only file, a directory, a missing file and the empty path give
+// false. Leaves no I/O result pending.
+bool FileExists(const Text& path);

@@ -1,0 +1,49 @@
+// The scan of the user file: every record is decoded, today's birthdays are
+// filed into the today list and this month's into the day lists, with a
+// record counter on the console and any key aborting the run.
+#pragma once
+
+#include <cstdint>
+
+#include "bulletin/bulletin_file.h"
+#include "lists/name_list.h"
+#include "text/short_string.h"
+#include "userfile/user_record.h"
+#include "userfile/user_record_layout.h"
+
+struct ScanInputs {
+  const UserRecordLayout* layout;
+  Text main_dir;  // ends in a backslash
+  bool use_alias;
+  std::int16_t min_level;
+  bool whole_month;
+  Text month_text;  // "05"
+  Text day_text;    // "09"
+};
+
+inline constexpr int kDaysInLongestMonth = 31;
+
+struct BirthdayLists {
+  NameList today = nullptr;
+  NameList days[kDaysInLongestMonth + 1] = {};  // days[1] to days[31]
+  std::int16_t today_count = 0;
+  std::int16_t month_count = 0;
+};
+
+// Which lists one user goes into. `month_day` is 1 to 31 when `month` holds.
+struct BirthdayMatch {
+  bool today = false;
+  bool month = false;
+  std::int16_t month_day = 0;
+};
+
+// The two tests on the stored birth-date bytes: today's (month, slash, day
+// and level) and the month's (month, and a day after today unless the whole
+// month is listed). A month entry whose day is not 1 to 31 is not listed.
+BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs);
+
+// Reads MainDir + "mwork\users.dat" from the first record to the last and
+// fills `lists`. Returns at the end of the file; an unreadable file or
+// record ends the process with exit code 1, and a pending key aborts the
+// run through AbortRun.
+void ScanUsers(const ScanInputs& inputs, BirthdayLists& lists, BulletinFile& bulletin);
