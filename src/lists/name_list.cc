@@ -12,10 +12,10 @@ constexpr int kHeapOverflowError = 203;
 }  // namespace
 
 NameNode* FindPredecessor(NameNode* first, const Text& key) {
-  Text cut_key = ShortString<31>(key);
+  std::string_view cut_key = key.view().substr(0, decltype(NameNode::name)::kCapacity);
   NameNode* predecessor = nullptr;
   for (NameNode* current = first;
-       current != nullptr && CompareText(current->name, cut_key) == Order::kLess;
+       current != nullptr && CompareBytes(current->name.view(), cut_key) == Order::kLess;
        current = current->next) {
     predecessor = current;
   }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/io_result.h"
@@ -105,7 +106,7 @@ void DrawTerminal() {
 void PutAtCursor(const char* bytes, std::size_t count) {
   std::size_t from = g_console.cursor;
   if (g_console.line.size() < from + count) g_console.line.resize(from + count, ' ');
-  g_console.line.replace(from, count, bytes, count);
+  std::memcpy(g_console.line.data() + from, bytes, count);
   g_console.cursor = from + count;
   MarkDirty(from, g_console.cursor);
 }

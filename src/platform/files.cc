@@ -16,7 +16,7 @@ namespace {
 
 // Records are read from the host in blocks of this size: a whole number of
 // records of either edition, and small enough to keep memory flat.
-constexpr std::size_t kRecordBlockBytes = 256 * 1024;
+constexpr std::size_t kRecordBlockBytes = 64 * 1024;
 
 constexpr unsigned char kCtrlZ = 0x1A;
 
@@ -224,7 +224,10 @@ void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_
   file = RecordFile();
   file.record_size_bytes = record_size_bytes;
   file.handle = OpenExisting(name, O_RDONLY, false);
-  if (file.handle >= 0) file.block.reset(new unsigned char[kRecordBlockBytes]);
+  if (file.handle >= 0) {
+    file.block.reset(new unsigned char[kRecordBlockBytes]);
+    file.staging.reset(new unsigned char[record_size_bytes]);
+  }
 }
 
 std::int64_t RecordFileLength(RecordFile& file) {
@@ -232,41 +235,60 @@ std::int64_t RecordFileLength(RecordFile& file) {
     SetIoResult(io_code::kFileNotOpen);
     return 0;
   }
+  // The bytes of the next record are already in the block when it holds a
+  // whole record; the host is asked again whenever the next record needs
+  // the host, and whenever the position has reached the length last seen.
+  bool next_record_buffered = file.block_bytes - file.block_next >= file.record_size_bytes;
+  if (file.length_known && next_record_buffered && file.position_bytes < file.length_bytes) {
+    return file.length_bytes;
+  }
   struct stat info;
   if (fstat(file.handle, &info) != 0) {
     FailWithErrno(errno, IoOperation::kRead);
     return 0;
   }
-  return static_cast<std::int64_t>(info.st_size);
+  file.length_bytes = static_cast<std::int64_t>(info.st_size);
+  file.length_known = true;
+  return file.length_bytes;
 }
 
 std::int64_t RecordFilePosition(const RecordFile& file) { return file.position_bytes; }
 
-bool ReadRecord(RecordFile& file, unsigned char* record) {
-  if (IoResultPending()) return false;
+const unsigned char* ReadRecord(RecordFile& file) {
+  if (IoResultPending()) return nullptr;
   if (file.handle < 0) {
     SetIoResult(io_code::kFileNotOpen);
-    return false;
+    return nullptr;
+  }
+  const std::size_t size = file.record_size_bytes;
+  // Most records lie whole in the block and are handed out in place; one
+  // that the host delivered in pieces is gathered in the staging buffer.
+  if (file.block_bytes - file.block_next >= size) {
+    const unsigned char* record = file.block.get() + file.block_next;
+    file.block_next += size;
+    file.position_bytes += static_cast<std::int64_t>(size);
+    return record;
   }
   std::size_t copied = 0;
-  while (copied < file.record_size_bytes) {
+  while (copied < size) {
     if (file.block_next == file.block_bytes) {
       ssize_t got = ReadRetrying(file.handle, file.block.get(), kRecordBlockBytes);
       file.block_next = 0;
       file.block_bytes = got > 0 ? static_cast<std::size_t>(got) : 0;
       if (got <= 0) {
         SetIoResult(io_code::kDiskReadError);
-        return false;
+        return nullptr;
       }
+      if (copied == 0 && file.block_bytes >= size) return ReadRecord(file);
     }
     std::size_t take = file.block_bytes - file.block_next;
-    if (take > file.record_size_bytes - copied) take = file.record_size_bytes - copied;
-    std::memcpy(record + copied, file.block.get() + file.block_next, take);
+    if (take > size - copied) take = size - copied;
+    std::memcpy(file.staging.get() + copied, file.block.get() + file.block_next, take);
     file.block_next += take;
     copied += take;
   }
-  file.position_bytes += static_cast<std::int64_t>(file.record_size_bytes);
-  return true;
+  file.position_bytes += static_cast<std::int64_t>(size);
+  return file.staging.get();
 }
 
 void CloseRecordFile(RecordFile& file) {
@@ -277,6 +299,7 @@ void CloseRecordFile(RecordFile& file) {
   CloseHandle(file.handle);
   file.handle = -1;
   file.block.reset();
+  file.staging.reset();
 }
 
 void EraseFile(const Text& name) {

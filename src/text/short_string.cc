@@ -12,13 +12,13 @@ Text Slice(const Text& s, std::int16_t start, std::int16_t count) {
   return result;
 }
 
-Order CompareText(const Text& a, const Text& b) {
-  std::size_t common = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < common; ++i) {
-    if (a.Byte(i) != b.Byte(i)) return a.Byte(i) < b.Byte(i) ? Order::kLess : Order::kGreater;
-  }
-  if (a.size() == b.size()) return Order::kEqual;
-  return a.size() < b.size() ? Order::kLess : Order::kGreater;
+Order CompareText(const Text& a, const Text& b) { return CompareBytes(a.view(), b.view()); }
+
+Order CompareBytes(std::string_view a, std::string_view b) {
+  // char_traits<char> compares as unsigned bytes, then the shorter first.
+  int order = a.compare(b);
+  if (order == 0) return Order::kEqual;
+  return order < 0 ? Order::kLess : Order::kGreater;
 }
 
 Text CharText(char c) {
@@ -35,19 +35,15 @@ Text FieldText(const unsigned char* field, std::size_t width) {
 
 Text FormatInt(std::int32_t value) {
   char digits[12];
-  std::size_t count = 0;
-  // Work in the negative range so that the most negative value needs no special case.
-  std::int64_t rest = value;
-  bool negative = rest < 0;
-  if (negative) rest = -rest;
+  std::size_t first = sizeof digits;
+  // Widened so that the most negative value needs no special case.
+  std::int64_t rest = value < 0 ? -static_cast<std::int64_t>(value) : value;
   do {
-    digits[count++] = static_cast<char>('0' + rest % 10);
+    digits[--first] = static_cast<char>('0' + rest % 10);
     rest /= 10;
   } while (rest != 0);
-  Text result;
-  if (negative) result.Append('-');
-  while (count > 0) result.Append(digits[--count]);
-  return result;
+  if (value < 0) digits[--first] = '-';
+  return Text(std::string_view(digits + first, sizeof digits - first));
 }
 
 namespace {

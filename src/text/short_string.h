@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 template <std::size_t N>
 class ShortString {
@@ -19,29 +20,56 @@ class ShortString {
  public:
   static constexpr std::size_t kCapacity = N;
 
-  constexpr ShortString() = default;
+  // Only the characters up to the length are ever written or read: a short
+  // string is made and copied often, so the unused rest is left alone
+  // (except in constant evaluation, which wants every byte defined).
+  constexpr ShortString() { ClearForConstantEvaluation(); }
 
   // From a C string literal or any byte run: keeps the first N bytes.
-  constexpr ShortString(const char* text) { Assign(text, std::char_traits<char>::length(text)); }
-  constexpr ShortString(std::string_view text) { Assign(text.data(), text.size()); }
+  constexpr ShortString(const char* text) {
+    ClearForConstantEvaluation();
+    Assign(text, std::char_traits<char>::length(text));
+  }
+  constexpr ShortString(std::string_view text) {
+    ClearForConstantEvaluation();
+    Assign(text.data(), text.size());
+  }
+
+  constexpr ShortString(const ShortString& other) {
+    ClearForConstantEvaluation();
+    Assign(other.data(), other.size());
+  }
+  constexpr ShortString& operator=(const ShortString& other) {
+    if (this != &other) Assign(other.data(), other.size());
+    return *this;
+  }
 
   // From a short string of another capacity: keeps the first N characters.
   template <std::size_t M>
   constexpr ShortString(const ShortString<M>& other) {
+    ClearForConstantEvaluation();
     Assign(other.data(), other.size());
   }
 
   // Replaces the contents with the first min(count, N) bytes of `bytes`.
   constexpr void Assign(const char* bytes, std::size_t count) {
     length_ = static_cast<std::uint8_t>(count < N ? count : N);
-    for (std::size_t i = 0; i < length_; ++i) chars_[i] = bytes[i];
+    if (std::is_constant_evaluated()) {
+      for (std::size_t i = 0; i < length_; ++i) chars_[i] = bytes[i];
+    } else if (length_ > 0) {
+      std::memmove(chars_, bytes, length_);
+    }
   }
 
   // Appends as many of `bytes` as still fit; the rest is dropped.
   constexpr void Append(const char* bytes, std::size_t count) {
     std::size_t room = N - length_;
     std::size_t take = count < room ? count : room;
-    for (std::size_t i = 0; i < take; ++i) chars_[length_ + i] = bytes[i];
+    if (std::is_constant_evaluated()) {
+      for (std::size_t i = 0; i < take; ++i) chars_[length_ + i] = bytes[i];
+    } else if (take > 0) {
+      std::memmove(chars_ + length_, bytes, take);
+    }
     length_ = static_cast<std::uint8_t>(length_ + take);
   }
   template <std::size_t M>
@@ -65,8 +93,14 @@ class ShortString {
   }
 
  private:
+  constexpr void ClearForConstantEvaluation() {
+    if (std::is_constant_evaluated()) {
+      for (std::size_t i = 0; i < N; ++i) chars_[i] = 0;
+    }
+  }
+
   std::uint8_t length_ = 0;
-  char chars_[N] = {};
+  char chars_[N];
 };
 
 // The capacity that every text has unless a field declares less.
@@ -112,6 +146,9 @@ Text Slice(const Text& s, std::int16_t start, std::int16_t count);
 // Byte-wise comparison as unsigned values, then by length; no case folding.
 //   CompareText("Smith", "Smithson") -> kLess;  CompareText("smith", "Smith") -> kGreater
 Order CompareText(const Text& a, const Text& b);
+
+// CompareText's order on byte runs, for callers that hold views.
+Order CompareBytes(std::string_view a, std::string_view b);
 
 // The text of length 1 holding `c`.
 Text CharText(char c);

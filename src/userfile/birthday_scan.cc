@@ -1,7 +1,5 @@
 #include "userfile/birthday_scan.h"
 
-#include <memory>
-
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
@@ -31,20 +29,45 @@ constexpr char kUserFileName[] = "mwork\\users.dat";
 
 }  // namespace
 
+namespace {
+
+// Up to `count` characters from 1-based `start`, as Slice gives them, as a
+// view into `text`.
+std::string_view Part(std::string_view text, std::size_t start, std::size_t count) {
+  if (start > text.size()) return {};
+  return text.substr(start - 1, count);
+}
+
+// True when the stored birth date begins with `month_text`, which both the
+// today and the month test require.
+bool BornThisMonth(const UserRecordLayout& layout, const unsigned char* record,
+                   const Text& month_text) {
+  std::string_view date(reinterpret_cast<const char*>(record + layout.birth_date.offset),
+                        layout.birth_date.width);
+  return date.substr(0, month_text.size()) == month_text.view();
+}
+
+}  // namespace
+
 BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
+  // Both tests look at the stored bytes, NUL bytes included. Equality and
+  // order are byte-wise (string_view compares as unsigned bytes); the views
+  // spare the copies on a path that every record takes.
   BirthdayMatch match;
-  Text date = user.birth_date_bytes;
-  match.today = CompareText(Slice(date, 1, 5), inputs.month_text + "/" + inputs.day_text) ==
-                    Order::kEqual &&
-                user.level >= inputs.min_level;
-  Text day_digits = Slice(date, 4, 2);
-  bool in_month = CompareText(Slice(date, 1, 2), inputs.month_text) == Order::kEqual &&
-                  (inputs.whole_month || CompareText(day_digits, inputs.day_text) == Order::kGreater);
+  std::string_view date = user.birth_date_bytes.view();
+  std::string_view month = inputs.month_text.view();
+  std::string_view day = inputs.day_text.view();
+  std::string_view today_part = Part(date, 1, 5);
+  match.today = today_part.size() == month.size() + 1 + day.size() &&
+                today_part.substr(0, month.size()) == month && today_part[month.size()] == '/' &&
+                today_part.substr(month.size() + 1) == day && user.level >= inputs.min_level;
+  std::string_view day_digits = Part(date, 4, 2);
+  bool in_month = Part(date, 1, 2) == month && (inputs.whole_month || day_digits > day);
   if (in_month) {
-    std::int16_t day = ParseInt16(day_digits);
-    if (day >= 1 && day <= kDaysInLongestMonth) {
+    std::int16_t day_number = ParseInt16(Text(day_digits));
+    if (day_number >= 1 && day_number <= kDaysInLongestMonth) {
       match.month = true;
-      match.month_day = day;
+      match.month_day = day_number;
     }
   }
   return match;
@@ -70,20 +93,23 @@ void ScanUsers(const ScanInputs& inputs, BirthdayLists& lists, BulletinFile& bul
 
   lists = BirthdayLists();
   std::int32_t record_counter = 0;
-  auto record = std::make_unique<unsigned char[]>(layout.record_size_bytes);
   for (;;) {
     std::int64_t length = RecordFileLength(users);
     if (IoResultPending()) FailRead();
     if (RecordFilePosition(users) >= length) break;
     if (ConsoleKeyPressed()) AbortRun(bulletin);
-    if (!ReadRecord(users, record.get())) FailRead();
+    const unsigned char* record = ReadRecord(users);
+    if (record == nullptr) FailRead();
 
-    DecodedUser user = DecodeUserRecord(layout, record.get(), inputs.use_alias);
     ++record_counter;
     ConsoleMoveToColumn(kCounterColumn);
     ConsoleWrite(FormatInt(record_counter));
     ConsoleFlush();
 
+    // Both tests want this month in the first two date bytes; most records
+    // fail that, and decoding them would change nothing.
+    if (!BornThisMonth(layout, record, inputs.month_text)) continue;
+    DecodedUser user = DecodeUserRecord(layout, record, inputs.use_alias);
     BirthdayMatch match = MatchBirthday(user, inputs);
     if (match.today) {
       ++lists.today_count;
