@@ -1,0 +1,322 @@
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/io_result.h"
+#include "unit/unit_support.h"
+
+namespace {
+
+using unit::Bytes;
+using unit::Repeat;
+
+// Nine configuration lines; the defaults are a valid file.
+struct Lines {
+  std::string bulletin_path = "C:\\BBS\\TXT\\BDAY.ANS";
+  std::string main_dir = "C:\\BBS";
+  std::string colour_flag = "Y";
+  std::string board_name = "Lakeside BBS";
+  std::string today_trailer = "Happy birthday!";
+  std::string min_level = "10";
+  std::string use_alias = "N";
+  std::string month_section = "Y";
+  std::string whole_month = "R";
+};
+
+SettingsCheck Check(const Lines& l, int io_result = 0) {
+  const Text lines[kSettingLineCount] = {
+      Bytes(l.bulletin_path), Bytes(l.main_dir),  Bytes(l.colour_flag),
+      Bytes(l.board_name),    Bytes(l.today_trailer), Bytes(l.min_level),
+      Bytes(l.use_alias),     Bytes(l.month_section), Bytes(l.whole_month)};
+  return CheckSettingLines(lines, io_result);
+}
+
+TEST(CheckSettingLinesTest, ValidLinesGiveTheSettings) {
+  SettingsCheck check = Check(Lines{});
+  EXPECT_EQ(check.error.view(), "");
+  const Settings& s = check.settings;
+  EXPECT_EQ(s.bulletin_path.view(), "C:\\BBS\\TXT\\BDAY.ANS");
+  EXPECT_EQ(s.main_dir.view(), "C:\\BBS\\");
+  EXPECT_EQ(s.colour_flag.view(), "Y");
+  EXPECT_EQ(s.board_name.view(), "Lakeside BBS");
+  EXPECT_EQ(s.today_trailer.view(), "Happy birthday!");
+  EXPECT_EQ(s.min_level, 10);
+  EXPECT_FALSE(s.use_alias);
+  EXPECT_TRUE(s.month_section);
+  EXPECT_FALSE(s.whole_month);
+}
+
+TEST(CheckSettingLinesTest, TextLinesAreTakenUnchanged) {
+  Lines l;
+  l.bulletin_path = " bday.txt ";
+  l.colour_flag = "maybe";  // not validated here
+  l.board_name = "";
+  l.today_trailer = "  Many happy returns \xC4 ";
+  SettingsCheck check = Check(l);
+  EXPECT_EQ(check.error.view(), "");
+  EXPECT_EQ(check.settings.bulletin_path.view(), " bday.txt ");
+  EXPECT_EQ(check.settings.colour_flag.view(), "maybe");
+  EXPECT_EQ(check.settings.board_name.view(), "");
+  EXPECT_EQ(check.settings.today_trailer.view(), "  Many happy returns \xC4 ");
+}
+
+struct SwitchCase {
+  const char* use_alias;
+  const char* month_section;
+  const char* whole_month;
+  bool alias;
+  bool section;
+  bool whole;
+};
+
+TEST(CheckSettingLinesTest, SwitchesTakeTheirFirstCharacterInAnyCase) {
+  const SwitchCase cases[] = {
+      {"N", "Y", "R", false, true, false},
+      {"A", "N", "A", true, false, true},
+      {"n", "y", "r", false, true, false},
+      {"a", "n", "a", true, false, true},
+      {"Alias", "Yes please", "Rest", true, true, false},
+      {"Never", "No", "All", false, false, true},
+      {"a b c", "yy", "aXYZ", true, true, true},
+  };
+  for (const SwitchCase& c : cases) {
+    Lines l;
+    l.use_alias = c.use_alias;
+    l.month_section = c.month_section;
+    l.whole_month = c.whole_month;
+    SettingsCheck check = Check(l);
+    std::string shown = std::string(c.use_alias) + "/" + c.month_section + "/" + c.whole_month;
+    EXPECT_EQ(check.error.view(), "") << shown;
+    EXPECT_EQ(check.settings.use_alias, c.alias) << shown;
+    EXPECT_EQ(check.settings.month_section, c.section) << shown;
+    EXPECT_EQ(check.settings.whole_month, c.whole) << shown;
+  }
+}
+
+struct ErrorCase {
+  Lines lines;
+  int io_result;
+  std::string message;
+};
+
+Lines With(std::string Lines::*field, const std::string& value) {
+  Lines l;
+  l.*field = value;
+  return l;
+}
+
+TEST(CheckSettingLinesTest, TheFirstProblemGivesItsMessage) {
+  const std::string line7 = "Error:  Invalid name/alias switch in config line 7 (";
+  const std::string line8 = "Error:  Invalid month toggle switch in config line 8 (";
+  const std::string line9 = "Error:  Invalid month list toggle switch in config line 9 (";
+  const std::string io = "Error:  an error occured reading the configuration file.";
+  Lines all_bad;
+  all_bad.use_alias = "Y";
+  all_bad.month_section = "A";
+  all_bad.whole_month = "N";
+  Lines all_empty;
+  all_empty.use_alias = all_empty.month_section = all_empty.whole_month = "";
+  const ErrorCase cases[] = {
+      {With(&Lines::use_alias, ""), 0, line7 + ")."},
+      {With(&Lines::use_alias, "X"), 0, line7 + "X)."},
+      {With(&Lines::use_alias, "Y"), 0, line7 + "Y)."},
+      {With(&Lines::use_alias, " N"), 0, line7 + " N)."},  // the first character counts
+      {With(&Lines::use_alias, "\xA4"), 0, line7 + "\xA4)."},
+      {With(&Lines::month_section, ""), 0, line8 + ")."},
+      {With(&Lines::month_section, "A"), 0, line8 + "A)."},
+      {With(&Lines::month_section, "true"), 0, line8 + "true)."},
+      {With(&Lines::whole_month, ""), 0, line9 + ")."},
+      {With(&Lines::whole_month, "N"), 0, line9 + "N)."},
+      {With(&Lines::whole_month, "Y"), 0, line9 + "Y)."},
+      {all_bad, 0, line7 + "Y)."},
+      {all_empty, 0, line7 + ")."},
+      {Lines{}, 5, io},
+      {all_bad, 100, io},  // an I/O failure is reported before the switches
+  };
+  for (const ErrorCase& c : cases) {
+    SettingsCheck check = Check(c.lines, c.io_result);
+    EXPECT_EQ(check.error.view(), c.message)
+        << c.lines.use_alias << "/" << c.lines.month_section << "/" << c.lines.whole_month
+        << " io " << c.io_result;
+  }
+}
+
+TEST(CheckSettingLinesTest, AMessageWithALongLineIsCutAt255) {
+  Lines l;
+  l.use_alias = std::string(250, 'Q');
+  SettingsCheck check = Check(l);
+  std::string expected = "Error:  Invalid name/alias switch in config line 7 (" + std::string(250, 'Q') + ").";
+  EXPECT_EQ(check.error.view(), expected.substr(0, 255));
+}
+
+TEST(CheckSettingLinesTest, MinLevelTable) {
+  const struct {
+    const char* text;
+    std::int16_t level;
+  } cases[] = {
+      {"10", 10},         {"10 ", 0},         {"  10", 10},    {"-5", -5},     {"+5", 5},
+      {"$1F", 31},        {"$1f", 31},        {"40000", -25536}, {"65536", 0}, {"32767", 32767},
+      {"-32768", -32768}, {"32768", -32768},  {"$FFFF", -1},   {"", 0},        {"ten", 0},
+      {"\t10", 0},        {"1e3", 0},         {"0", 0},
+  };
+  for (const auto& c : cases) {
+    SettingsCheck check = Check(With(&Lines::min_level, c.text));
+    EXPECT_EQ(check.error.view(), "") << "'" << c.text << "'";
+    EXPECT_EQ(check.settings.min_level, c.level) << "'" << c.text << "'";
+  }
+}
+
+TEST(CheckSettingLinesTest, MainDirGetsItsBackslash) {
+  const struct {
+    std::string line;
+    std::string main_dir;
+  } cases[] = {
+      {"C:\\BBS", "C:\\BBS\\"},
+      {"C:\\BBS\\", "C:\\BBS\\"},
+      {"", "\\"},
+      {"\\", "\\"},
+      {"C:\\BBS\\\\", "C:\\BBS\\\\"},
+      {"/srv/bbs/", "/srv/bbs/\\"},  // a slash is no backslash
+      {"bbs ", "bbs \\"},
+      {std::string(254, 'd'), std::string(254, 'd') + "\\"},
+      {std::string(255, 'd'), std::string(255, 'd')},  // no room: unchanged
+      {std::string(254, 'd') + "\\", std::string(254, 'd') + "\\"},
+  };
+  for (const auto& c : cases) {
+    SettingsCheck check = Check(With(&Lines::main_dir, c.line));
+    EXPECT_EQ(check.error.view(), "") << c.line;
+    EXPECT_EQ(check.settings.main_dir.view(), c.main_dir) << "'" << c.line << "'";
+  }
+}
+
+TEST(ConfigPathTest, FirstParameterOrTheDefault) {
+  const char* none[] = {"candles5"};
+  EXPECT_EQ(ConfigPath(1, none).view(), "candles.cfg");
+  const char* extra[] = {"candles5", "C:\\BBS\\BDAY.CFG", "EXTRA"};
+  EXPECT_EQ(ConfigPath(3, extra).view(), "C:\\BBS\\BDAY.CFG");
+  const char* empty[] = {"candles10", ""};
+  EXPECT_EQ(ConfigPath(2, empty).view(), "candles.cfg");
+  const char* blanks[] = {"candles10", "  my.cfg  "};
+  EXPECT_EQ(ConfigPath(2, blanks).view(), "my.cfg");
+  const char* no_extension[] = {"candles10", "BDAY"};
+  EXPECT_EQ(ConfigPath(2, no_extension).view(), "BDAY");  // nothing added
+}
+
+// --- reading the file ------------------------------------------------------
+
+class ReadSettingLinesTest : public unit::IoResultGuard {
+ protected:
+  SettingLines ReadFile(const std::string& bytes) {
+    dir_.Write("candles.cfg", bytes);
+    return ReadSettingLines(dir_.Name("candles.cfg"));
+  }
+
+  static std::vector<std::string> AsStrings(const SettingLines& read) {
+    std::vector<std::string> lines;
+    for (const Text& line : read.lines) lines.emplace_back(line.view());
+    return lines;
+  }
+
+  unit::TempDir dir_;
+};
+
+const std::vector<std::string> kNineLines = {
+    "C:\\BBS\\TXT\\BDAY.ANS", "C:\\BBS", "Y", "Lakeside BBS", "Happy birthday!",
+    "10", "N", "Y", "R"};
+
+std::string Join(const std::vector<std::string>& lines, const std::string& end) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + end;
+  return bytes;
+}
+
+TEST_F(ReadSettingLinesTest, NineLinesWithCrLf) {
+  SettingLines read = ReadFile(Join(kNineLines, "\r\n"));
+  EXPECT_EQ(read.io_result, 0);
+  EXPECT_EQ(AsStrings(read), kNineLines);
+  EXPECT_FALSE(IoResultPending());
+  EXPECT_EQ(CheckSettingLines(read.lines, read.io_result).error.view(), "");
+}
+
+TEST_F(ReadSettingLinesTest, CrAloneAndNoLineEndAfterTheLastLine) {
+  std::string bytes = Join(kNineLines, "\r");
+  bytes.pop_back();
+  SettingLines read = ReadFile(bytes);
+  EXPECT_EQ(read.io_result, 0);
+  EXPECT_EQ(AsStrings(read), kNineLines);
+}
+
+TEST_F(ReadSettingLinesTest, LinesAfterTheNinthAreIgnored) {
+  std::vector<std::string> eleven = kNineLines;
+  eleven.push_back("tenth");
+  eleven.push_back("eleventh");
+  SettingLines read = ReadFile(Join(eleven, "\r\n"));
+  EXPECT_EQ(read.io_result, 0);
+  EXPECT_EQ(AsStrings(read), kNineLines);
+}
+
+TEST_F(ReadSettingLinesTest, LfAloneMakesOneLongLine) {
+  SettingLines read = ReadFile(Join(kNineLines, "\n"));
+  EXPECT_EQ(read.io_result, 0);
+  EXPECT_EQ(read.lines[0].view(), Join(kNineLines, "\n"));
+  for (int i = 1; i < kSettingLineCount; ++i) EXPECT_TRUE(read.lines[i].empty()) << "line " << i + 1;
+  EXPECT_EQ(CheckSettingLines(read.lines, read.io_result).error.view(),
+            "Error:  Invalid name/alias switch in config line 7 ().");
+}
+
+TEST_F(ReadSettingLinesTest, CtrlZEndsTheFile) {
+  std::string bytes = "bday.txt\r\nC:\\BBS\r\nN\x1A\r\nLakeside\r\nTrailer\r\n10\r\nN\r\nY\r\nR\r\n";
+  SettingLines read = ReadFile(bytes);
+  EXPECT_EQ(read.io_result, 0);
+  EXPECT_EQ(AsStrings(read),
+            (std::vector<std::string>{"bday.txt", "C:\\BBS", "N", "", "", "", "", "", ""}));
+  EXPECT_EQ(CheckSettingLines(read.lines, read.io_result).error.view(),
+            "Error:  Invalid name/alias switch in config line 7 ().");
+}
+
+TEST_F(ReadSettingLinesTest, SixLinesFailOnLineSevenNotOnReading) {
+  std::vector<std::string> six(kNineLines.begin(), kNineLines.begin() + 6);
+  SettingLines read = ReadFile(Join(six, "\r\n"));
+  EXPECT_EQ(read.io_result, 0);
+  EXPECT_TRUE(read.lines[6].empty() && read.lines[7].empty() && read.lines[8].empty());
+  SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
+  EXPECT_EQ(check.error.view(), "Error:  Invalid name/alias switch in config line 7 ().");
+  EXPECT_EQ(check.settings.min_level, 10);
+}
+
+TEST_F(ReadSettingLinesTest, ALongLineKeeps255AndTheNextFieldComesFromTheNextLine) {
+  std::vector<std::string> lines = kNineLines;
+  lines[3] = std::string(300, 'B');
+  SettingLines read = ReadFile(Join(lines, "\r\n"));
+  EXPECT_EQ(read.io_result, 0);
+  EXPECT_EQ(read.lines[3].view(), std::string(255, 'B'));
+  EXPECT_EQ(read.lines[4].view(), "Happy birthday!");
+  EXPECT_EQ(read.lines[8].view(), "R");
+}
+
+TEST_F(ReadSettingLinesTest, ReadOnlyFileIsRead) {
+  dir_.Write("candles.cfg", Join(kNineLines, "\r\n"));
+  dir_.MakeReadOnly("candles.cfg");
+  SettingLines read = ReadSettingLines(dir_.Name("candles.cfg"));
+  EXPECT_EQ(read.io_result, 0);
+  EXPECT_EQ(AsStrings(read), kNineLines);
+}
+
+TEST_F(ReadSettingLinesTest, AFileThatCannotBeOpenedGivesEmptyLinesAndAnIoResult) {
+  dir_.MakeDir("candles.cfg");
+  SettingLines read = ReadSettingLines(dir_.Name("candles.cfg"));
+  EXPECT_NE(read.io_result, 0);
+  for (const Text& line : read.lines) EXPECT_TRUE(line.empty());
+  EXPECT_FALSE(IoResultPending());
+  EXPECT_EQ(CheckSettingLines(read.lines, read.io_result).error.view(),
+            "Error:  an error occured reading the configuration file.");
+
+  SettingLines missing = ReadSettingLines(dir_.Name("missing.cfg"));
+  EXPECT_NE(missing.io_result, 0);
+  EXPECT_FALSE(IoResultPending());
+}
+
+}  // namespace

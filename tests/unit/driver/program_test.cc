@@ -1,0 +1,53 @@
+#include "driver/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/edition.h"
+#include "driver/runtime_error.h"
+#include "platform/io_result.h"
+#include "unit/unit_support.h"
+
+namespace {
+
+class ProgramTest : public unit::IoResultGuard {};
+
+TEST_F(ProgramTest, BannerLinesAndTheEditionLine) {
+  unit::StdoutCapture capture;
+  ShowBanner();
+  std::string expected = std::string("CANDLES v3.6 ") + kCreditText + "\r\n" +
+                         "TriBBS 5.xx compatible version." + std::string(RightsNoticeText().view()) +
+                         "\r\n";
+  EXPECT_EQ(capture.Finish(), expected);
+  EXPECT_FALSE(IoResultPending());
+}
+
+TEST_F(ProgramTest, RightsNoticeBeginsWithTwoBlanks) {
+  Text notice = RightsNoticeText();
+  ASSERT_GE(notice.size(), 3u);
+  EXPECT_EQ(notice.view().substr(0, 2), "  ");
+  EXPECT_NE(notice.At(3), ' ');
+}
+
+TEST_F(ProgramTest, VersionAndEditionTexts) {
+  EXPECT_STREQ(kVersionText, "3.6");
+  EXPECT_EQ(std::string(kEdition.edition_text).size(), 31u);
+}
+
+TEST_F(ProgramTest, ABannerWriteWithAFailurePendingEndsWithTheRuntimeErrorReport) {
+  unit::StdoutCapture capture;
+  SetIoResult(io_code::kAccessDenied);
+  int code = unit::ExitCodeOf([] { ShowBanner(); });
+  EXPECT_EQ(code, 5);
+  std::string output = capture.Finish();
+  EXPECT_EQ(output, std::string(RuntimeErrorText(5, kBannerFirstLinePlace).view()) + "\r\n");
+}
+
+TEST_F(ProgramTest, ClosingReport) {
+  unit::StdoutCapture capture;
+  ReportBulletinCreated(Text("C:\\BBS\\TXT\\BDAY.ANS"));
+  EXPECT_EQ(capture.Finish(), "\r\nCreated bulletin file C:\\BBS\\TXT\\BDAY.ANS.\r\n");
+}
+
+}  // namespace

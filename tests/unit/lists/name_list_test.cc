@@ -1,0 +1,217 @@
+#include "lists/name_list.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "driver/heap_budget.h"
+#include "unit/unit_support.h"
+
+namespace {
+
+class NameListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { HeapReset(); }
+  void TearDown() override { HeapReset(); }
+
+  static std::vector<std::string> Names(NameList list) {
+    std::vector<std::string> names;
+    for (NameNode* node = list; node != nullptr; node = node->next) names.emplace_back(node->name.view());
+    return names;
+  }
+
+  static std::vector<std::string> BirthTexts(NameList list) {
+    std::vector<std::string> texts;
+    for (NameNode* node = list; node != nullptr; node = node->next) texts.emplace_back(node->birth_text.view());
+    return texts;
+  }
+
+  // A node that the test owns, outside the heap budget.
+  NameNode* Node(const char* name) {
+    nodes_.emplace_back();
+    nodes_.back().name = Text(name);
+    return &nodes_.back();
+  }
+
+  // Filing as the scan does it, with nodes the test owns.
+  void FileOwn(NameList& list, const char* name) {
+    NameNode* node = Node(name);
+    InsertAfter(list, node, FindPredecessor(list, node->name));
+  }
+
+  std::deque<NameNode> nodes_;
+};
+
+TEST_F(NameListTest, FilingIntoAnEmptyListMakesTheOnlyNode) {
+  NameList list = nullptr;
+  FileName(list, Text("JANE DOE"), Text("05/09/61"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->name.view(), "JANE DOE");
+  EXPECT_EQ(list->birth_text.view(), "05/09/61");
+  EXPECT_EQ(list->next, nullptr);
+  EXPECT_EQ(HeapFreeBytes(), 128000 - 56);
+  FreeList(list);
+}
+
+TEST_F(NameListTest, NamesAreOrderedByBytesUpperCaseFirst) {
+  NameList list = nullptr;
+  for (const char* name : {"Brown", "adams", "Adams"}) FileName(list, Text(name), Text());
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Adams", "Brown", "adams"}));
+  FreeList(list);
+}
+
+TEST_F(NameListTest, OrderTable) {
+  const struct {
+    std::vector<const char*> filed;
+    std::vector<std::string> order;
+  } cases[] = {
+      {{"Zoe", "adam"}, {"Zoe", "adam"}},
+      {{"adam", "Zoe"}, {"Zoe", "adam"}},
+      {{"MARY", "ALEX", "ZED"}, {"ALEX", "MARY", "ZED"}},
+      {{"SMITHSON", "SMITH"}, {"SMITH", "SMITHSON"}},
+      {{"B", "A B", "AB"}, {"A B", "AB", "B"}},
+      {{"\x82mile", "Zack", "emile"}, {"Zack", "emile", "\x82mile"}},
+      {{"", "A", ""}, {"", "", "A"}},
+  };
+  for (const auto& c : cases) {
+    NameList list = nullptr;
+    for (const char* name : c.filed) FileName(list, Text(name), Text());
+    EXPECT_EQ(Names(list), c.order) << c.filed.front();
+    FreeList(list);
+  }
+}
+
+TEST_F(NameListTest, AnEqualNameFiledLaterStandsFirst) {
+  NameList list = nullptr;
+  FileName(list, Text("SMITH"), Text("05/01/60"));
+  FileName(list, Text("ADAMS"), Text("05/02/60"));
+  FileName(list, Text("SMITH"), Text("05/03/60"));
+  FileName(list, Text("SMITH"), Text("05/04/60"));
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"ADAMS", "SMITH", "SMITH", "SMITH"}));
+  EXPECT_EQ(BirthTexts(list), (std::vector<std::string>{"05/02/60", "05/04/60", "05/03/60", "05/01/60"}));
+  FreeList(list);
+}
+
+TEST_F(NameListTest, NewFirstAndNewLastNodes) {
+  NameList list = nullptr;
+  FileName(list, Text("MARY"), Text());
+  FileName(list, Text("ALEX"), Text());
+  EXPECT_EQ(list->name.view(), "ALEX");
+  FileName(list, Text("ZED"), Text());
+  NameNode* last = list;
+  while (last->next != nullptr) last = last->next;
+  EXPECT_EQ(last->name.view(), "ZED");
+  FreeList(list);
+}
+
+TEST_F(NameListTest, FileNameCutsTheNameTo31Characters) {
+  NameList list = nullptr;
+  Text long_name = unit::Repeat('L', 45);
+  FileName(list, long_name, Text("05/21/70"));
+  EXPECT_EQ(list->name.view(), std::string(31, 'L'));
+  FreeList(list);
+}
+
+TEST_F(NameListTest, FindPredecessorComparesAKeyOnItsFirst31Characters) {
+  NameList list = nullptr;
+  FileOwn(list, "AAA");
+  FileOwn(list, std::string(31, 'M').c_str());
+  FileOwn(list, "ZZZ");
+  // Cut to 31 characters the key equals the middle name, so it goes in
+  // front of it; compared whole it would go after it.
+  Text key = unit::Repeat('M', 31) + "ZZZ";
+  NameNode* predecessor = FindPredecessor(list, key);
+  ASSERT_NE(predecessor, nullptr);
+  EXPECT_EQ(predecessor->name.view(), "AAA");
+}
+
+TEST_F(NameListTest, FindPredecessorTable) {
+  NameList list = nullptr;
+  for (const char* name : {"BETA", "DELTA", "DELTA", "GAMMA"}) FileOwn(list, name);
+  const struct {
+    const char* key;
+    const char* predecessor;  // nullptr: in front of the first node
+  } cases[] = {
+      {"ALPHA", nullptr}, {"BETA", nullptr}, {"CHI", "BETA"}, {"DELTA", "BETA"},
+      {"DELTAS", "DELTA"}, {"ZETA", "GAMMA"}, {"", nullptr}, {"beta", "GAMMA"},
+  };
+  for (const auto& c : cases) {
+    NameNode* predecessor = FindPredecessor(list, Text(c.key));
+    if (c.predecessor == nullptr) {
+      EXPECT_EQ(predecessor, nullptr) << c.key;
+    } else {
+      ASSERT_NE(predecessor, nullptr) << c.key;
+      EXPECT_EQ(predecessor->name.view(), c.predecessor) << c.key;
+    }
+  }
+  // "DELTAS" follows the second DELTA, the last node less than it.
+  EXPECT_EQ(FindPredecessor(list, Text("DELTAS")), list->next->next);
+  EXPECT_EQ(FindPredecessor(nullptr, Text("ANY")), nullptr);
+}
+
+TEST_F(NameListTest, InsertAfterLinksAtTheFrontOrAfterThePredecessor) {
+  NameList list = nullptr;
+  NameNode* b = Node("B");
+  InsertAfter(list, b, nullptr);
+  EXPECT_EQ(list, b);
+  EXPECT_EQ(b->next, nullptr);
+  NameNode* a = Node("A");
+  InsertAfter(list, a, nullptr);
+  EXPECT_EQ(list, a);
+  EXPECT_EQ(a->next, b);
+  NameNode* c = Node("C");
+  InsertAfter(list, c, b);
+  EXPECT_EQ(b->next, c);
+  EXPECT_EQ(c->next, nullptr);
+  NameNode* ab = Node("AB");
+  InsertAfter(list, ab, a);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"A", "AB", "B", "C"}));
+}
+
+TEST_F(NameListTest, RemoveNodeUnlinksAndReleasesItsBlock) {
+  NameList list = nullptr;
+  for (const char* name : {"A", "B", "C"}) FileName(list, Text(name), Text());
+  EXPECT_EQ(HeapFreeBytes(), 128000 - 3 * 56);
+  NameNode* a = list;
+  RemoveNode(list, a->next, a);  // "B", with its predecessor
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(HeapFreeBytes(), 128000 - 2 * 56);
+  RemoveNode(list, list, nullptr);  // the first node
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"C"}));
+  EXPECT_EQ(HeapFreeBytes(), 128000 - 56);
+  FreeList(list);
+}
+
+TEST_F(NameListTest, FreeListEmptiesTheListAndReturnsEveryBlock) {
+  NameList empty = nullptr;
+  FreeList(empty);
+  EXPECT_EQ(empty, nullptr);
+  EXPECT_EQ(HeapFreeBytes(), 128000);
+
+  NameList list = nullptr;
+  for (int i = 0; i < 100; ++i) FileName(list, FormatInt(i), Text());
+  EXPECT_EQ(HeapFreeBytes(), 128000 - 100 * 56);
+  FreeList(list);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(HeapFreeBytes(), 128000);
+  // The released blocks serve the next filings.
+  for (int i = 0; i < 2285; ++i) FileName(list, Text("X"), Text());
+  EXPECT_EQ(HeapFreeBytes(), 40);
+}
+
+TEST_F(NameListTest, The2286thNodeEndsTheRunWithRuntimeError203) {
+  NameList lists[32] = {};
+  for (int i = 0; i < 2285; ++i) FileName(lists[i % 32], FormatInt(i), Text("05/09/61"));
+  EXPECT_EQ(HeapFreeBytes(), 40);
+  unit::StdoutCapture capture;
+  int code = unit::ExitCodeOf([&] { FileName(lists[0], Text("ONE TOO MANY"), Text()); });
+  EXPECT_EQ(capture.Finish(), "Runtime error 203 at 0001:0012.\r\n");
+  EXPECT_EQ(code, 203);
+  for (NameNode* node = lists[0]; node != nullptr; node = node->next) {
+    EXPECT_NE(node->name.view(), "ONE TOO MANY");
+  }
+}
+
+}  // namespace

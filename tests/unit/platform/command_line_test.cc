@@ -1,0 +1,45 @@
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParameterCase {
+  std::vector<const char*> arguments;  // after the program name
+  const char* first;
+};
+
+TEST(FirstParameterTest, Table) {
+  const ParameterCase cases[] = {
+      {{}, ""},
+      {{"bday.cfg"}, "bday.cfg"},
+      {{"C:\\BBS\\BDAY.CFG", "EXTRA"}, "C:\\BBS\\BDAY.CFG"},
+      {{"a b"}, "a"},                 // one argument, split at its blank
+      {{"", "x"}, "x"},               // an empty first argument counts as none
+      {{"", ""}, ""},
+      {{"   lead"}, "lead"},
+      {{"\ttab\tafter"}, "tab"},      // control characters separate too
+      {{" ", "  ", "third"}, "third"},
+      {{"x\x01y"}, "x"},
+      {{"\x82\xC4name"}, "\x82\xC4name"},  // bytes above 0x7F are characters
+      {{"Candles.CFG"}, "Candles.CFG"},    // case kept
+  };
+  for (const ParameterCase& c : cases) {
+    std::vector<const char*> argv{"candles5"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::string shown;
+    for (const char* a : c.arguments) shown += std::string("[") + a + "]";
+    EXPECT_EQ(FirstParameter(static_cast<int>(argv.size()), argv.data()).view(), c.first) << shown;
+  }
+}
+
+TEST(FirstParameterTest, KeepsAtMost255Characters) {
+  std::string long_argument(300, 'p');
+  const char* argv[] = {"candles5", long_argument.c_str()};
+  EXPECT_EQ(FirstParameter(2, argv).size(), 255u);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "platform/io_result.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "unit/unit_support.h"
+
+namespace {
+
+class IoResultTest : public unit::IoResultGuard {
+ protected:
+  unit::TempDir dir_;
+};
+
+TEST_F(IoResultTest, TakingReturnsTheCodeOnceAndClearsIt) {
+  EXPECT_EQ(TakeIoResult(), 0);
+  EXPECT_FALSE(IoResultPending());
+  SetIoResult(io_code::kAccessDenied);
+  EXPECT_TRUE(IoResultPending());
+  EXPECT_EQ(TakeIoResult(), 5);
+  EXPECT_FALSE(IoResultPending());
+  EXPECT_EQ(TakeIoResult(), 0);
+}
+
+TEST_F(IoResultTest, ALaterFailureReplacesThePendingCode) {
+  SetIoResult(io_code::kFileNotFound);
+  SetIoResult(io_code::kDiskWriteError);
+  EXPECT_EQ(TakeIoResult(), 101);
+}
+
+TEST_F(IoResultTest, WritesDoNothingWhileACodeIsPending) {
+  TextFile file;
+  CreateTextFile(file, dir_.Name("out.txt"));
+  ASSERT_EQ(TakeIoResult(), 0);
+  SetIoResult(io_code::kDiskWriteError);
+  WriteTextLine(file, Text("lost"));
+  EXPECT_EQ(TakeIoResult(), 101);  // still the same code, nothing added
+  WriteTextLine(file, Text("kept"));
+  CloseTextFile(file);
+  EXPECT_EQ(TakeIoResult(), 0);
+  EXPECT_EQ(dir_.Read("out.txt"), "kept\r\n");
+}
+
+TEST_F(IoResultTest, ReadsYieldEmptyTextAndConsumeNothingWhileACodeIsPending) {
+  dir_.Write("in.txt", "first\r\nsecond\r\n");
+  TextFile file;
+  OpenTextForReading(file, dir_.Name("in.txt"));
+  ASSERT_EQ(TakeIoResult(), 0);
+  SetIoResult(io_code::kDiskReadError);
+  EXPECT_EQ(ReadTextLine(file).view(), "");
+  EXPECT_EQ(ReadTextLine(file).view(), "");
+  EXPECT_EQ(TakeIoResult(), 100);
+  EXPECT_EQ(ReadTextLine(file).view(), "first");
+  EXPECT_EQ(ReadTextLine(file).view(), "second");
+  CloseTextFile(file);
+  EXPECT_EQ(TakeIoResult(), 0);
+}
+
+TEST_F(IoResultTest, OpenAndCloseStillRunWhileACodeIsPendingAndKeepIt) {
+  SetIoResult(io_code::kAccessDenied);
+  TextFile file;
+  CreateTextFile(file, dir_.Name("made.txt"));
+  EXPECT_TRUE(dir_.Exists("made.txt"));  // the create ran
+  CloseTextFile(file);
+  EXPECT_EQ(TakeIoResult(), 5);  // successes do not clear the earlier code
+}
+
+TEST_F(IoResultTest, AFailingOpenReplacesThePendingCode) {
+  SetIoResult(io_code::kAccessDenied);
+  TextFile file;
+  OpenTextForReading(file, dir_.Name("missing.txt"));
+  EXPECT_EQ(TakeIoResult(), 2);
+}
+
+TEST_F(IoResultTest, CloseOfAFileThatIsNotOpenFailsWith103) {
+  TextFile file;
+  CloseTextFile(file);
+  EXPECT_EQ(TakeIoResult(), 103);
+  // A failed open leaves the file closed: its close fails too and replaces the open's code.
+  OpenTextForReading(file, dir_.Name("missing.txt"));
+  CloseTextFile(file);
+  EXPECT_EQ(TakeIoResult(), 103);
+}
+
+TEST_F(IoResultTest, EraseAndRenameStillRunWhileACodeIsPending) {
+  dir_.Write("a.txt", "A");
+  dir_.Write("gone.txt", "G");
+  SetIoResult(io_code::kDiskWriteError);
+  EraseFile(dir_.Name("gone.txt"));
+  RenameFile(dir_.Name("a.txt"), dir_.Name("b.txt"));
+  EXPECT_FALSE(dir_.Exists("gone.txt"));
+  EXPECT_FALSE(dir_.Exists("a.txt"));
+  EXPECT_EQ(dir_.Read("b.txt"), "A");
+  EXPECT_EQ(TakeIoResult(), 101);
+}
+
+TEST(DosCodeFromErrnoTest, Table) {
+  const struct {
+    int host_errno;
+    IoOperation operation;
+    int code;
+  } cases[] = {
+      {ENOENT, IoOperation::kOpen, 2},        {ENOTDIR, IoOperation::kOpen, 3},
+      {ENAMETOOLONG, IoOperation::kOpen, 3},  {ELOOP, IoOperation::kOpen, 3},
+      {EMFILE, IoOperation::kOpen, 4},        {ENFILE, IoOperation::kOpen, 4},
+      {EACCES, IoOperation::kOpen, 5},        {EPERM, IoOperation::kErase, 5},
+      {EROFS, IoOperation::kOpen, 5},         {EEXIST, IoOperation::kRename, 5},
+      {EISDIR, IoOperation::kOpen, 5},        {EXDEV, IoOperation::kRename, 17},
+      {EIO, IoOperation::kRead, 100},         {EINVAL, IoOperation::kRead, 100},
+      {ENOSPC, IoOperation::kWrite, 101},     {EFBIG, IoOperation::kWrite, 101},
+      {EDQUOT, IoOperation::kWrite, 101},     {EIO, IoOperation::kWrite, 101},
+      {EINVAL, IoOperation::kWrite, 101},     {ENOSPC, IoOperation::kClose, 101},
+      {EBADF, IoOperation::kWrite, 103},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DosCodeFromErrno(c.host_errno, c.operation), c.code)
+        << "errno " << c.host_errno << ", operation " << static_cast<int>(c.operation);
+  }
+}
+
+}  // namespace
