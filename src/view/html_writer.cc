@@ -1,0 +1,103 @@
+#include "view/html_writer.h"
+
+#include <cstdio>
+
+#include "view/cp437.h"
+#include "view/palette.h"
+
+namespace {
+
+constexpr char kHead[] =
+    "<!DOCTYPE html>\n"
+    "<html lang=\"en\">\n"
+    "<head>\n"
+    "<meta charset=\"utf-8\">\n"
+    "<title>Bulletin preview</title>\n"
+    "<style>\n"
+    "html, body { margin: 0; padding: 0; background: #000000; }\n"
+    "body { padding: 16px; }\n"
+    "pre.screen, hr { width: 80ch;\n"
+    "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace;\n"
+    "  font-size: 16px; line-height: 20px; }\n"
+    "pre.screen { margin: 0; padding: 0; overflow: hidden; font-kerning: none;\n"
+    "  font-variant-ligatures: none; color: #AAAAAA; background: #000000; }\n"
+    "pre.screen span { display: inline-block; vertical-align: top; height: 20px; }\n"
+    "hr { margin: 10px 0; border: 0; border-top: 1px dashed #555555; }\n";
+
+constexpr char kTail[] = "</body>\n</html>\n";
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendStyles(std::string& out) {
+  out += kHead;
+  for (std::uint8_t i = 0; i < 16; ++i) {
+    out += ".f";
+    out += kHexDigits[i];
+    out += " { color: ";
+    out += PaletteHex(i);
+    out += "; }\n";
+  }
+  for (std::uint8_t i = 0; i < 16; ++i) {
+    out += ".b";
+    out += kHexDigits[i];
+    out += " { background-color: ";
+    out += PaletteHex(i);
+    out += "; }\n";
+  }
+  out += "</style>\n</head>\n<body>\n";
+}
+
+void AppendEscaped(std::string& out, char32_t c) {
+  switch (c) {
+    case '&': out += "&amp;"; return;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    case '"': out += "&quot;"; return;
+    case '\'': out += "&#39;"; return;
+    default: break;
+  }
+  if (c >= 0x20 && c < 0x7F) {
+    out += static_cast<char>(c);
+    return;
+  }
+  char reference[16];
+  std::snprintf(reference, sizeof reference, "&#x%04X;", static_cast<unsigned>(c));
+  out += reference;
+}
+
+void AppendRow(std::string& out, const Row& row) {
+  std::size_t i = 0;
+  while (i < row.size()) {
+    Colours colours = row[i].colours;
+    bool plain = colours == kScreenColours;
+    if (!plain) {
+      out += "<span class=\"f";
+      out += kHexDigits[colours.foreground];
+      out += " b";
+      out += kHexDigits[colours.background];
+      out += "\">";
+    }
+    for (; i < row.size() && row[i].colours == colours; ++i) {
+      AppendEscaped(out, Cp437ToUnicode(row[i].byte));
+    }
+    if (!plain) out += "</span>";
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+std::string WriteHtml(const std::vector<Screen>& screens) {
+  std::string out;
+  AppendStyles(out);
+  for (std::size_t s = 0; s < screens.size(); ++s) {
+    if (s > 0) out += "<hr>\n";
+    // The parser drops the line end right after <pre>; this one keeps an
+    // empty first row.
+    out += "<pre class=\"screen\">\n";
+    for (const Row& row : screens[s].rows) AppendRow(out, row);
+    out += "</pre>\n";
+  }
+  out += kTail;
+  return out;
+}

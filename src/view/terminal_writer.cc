@@ -1,0 +1,33 @@
+#include "view/terminal_writer.h"
+
+#include "view/cp437.h"
+#include "view/palette.h"
+
+namespace {
+
+void AppendColours(std::string& out, Colours colours) {
+  out += "\x1b[0;";
+  out += std::to_string(SgrForeground(colours.foreground));
+  out += ';';
+  out += std::to_string(SgrBackground(colours.background));
+  out += 'm';
+}
+
+void AppendRow(std::string& out, const Row& row) {
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i == 0 || row[i].colours != row[i - 1].colours) AppendColours(out, row[i].colours);
+    AppendUtf8(out, Cp437ToUnicode(row[i].byte));
+  }
+  if (!row.empty()) out += "\x1b[0m";
+  out += '\n';
+}
+
+}  // namespace
+
+std::string WriteTerminal(const std::vector<Screen>& screens) {
+  std::string out;
+  for (const Screen& screen : screens) {
+    for (const Row& row : screen.rows) AppendRow(out, row);
+  }
+  return out;
+}

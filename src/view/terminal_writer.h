@@ -1,0 +1,17 @@
+// The screens as text for a terminal: UTF-8 with 16-colour SGR sequences.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "view/screen.h"
+
+// One text line for each row, ended by "\n". A row that holds cells starts
+// with the full colour sequence of its first cell ("\x1b[0;92;40m": reset,
+// then foreground and background), gets another one wherever the colours
+// change, and ends with the reset "\x1b[0m" before its "\n"; an empty row is
+// a bare "\n". Each line thus stands on its own, as `less -R` shows it, and
+// the terminal is back to its own colours at the end. The screens follow
+// one another without a mark: a terminal keeps what scrolled by.
+//   row "Hi" in light grey on black -> "\x1b[0;37;40mHi\x1b[0m\n"
+std::string WriteTerminal(const std::vector<Screen>& screens);

@@ -1,0 +1,40 @@
+#include "view/terminal_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct TerminalCase {
+  std::string bulletin;
+  std::string expected;
+};
+
+TEST(TerminalWriterTest, WritesRowsWithTheirColours) {
+  const TerminalCase cases[] = {
+      {"", ""},
+      {"Hi\r\n", "\x1b[0;37;40mHi\x1b[0m\n"},
+      {"\r\n\r\nA", "\n\n\x1b[0;37;40mA\x1b[0m\n"},
+      // Colour changes inside a row; the next row starts with its colours.
+      {"a@X0Bbc@X1Fd\r\ne",
+       "\x1b[0;37;40ma\x1b[0;96;40mbc\x1b[0;97;44md\x1b[0m\n\x1b[0;97;44me\x1b[0m\n"},
+      // A code that changes nothing adds no sequence.
+      {"a@X07b", "\x1b[0;37;40mab\x1b[0m\n"},
+      // Bright backgrounds.
+      {"@X8E*@XC0*", "\x1b[0;93;100m*\x1b[0;30;101m*\x1b[0m\n"},
+      // Code page 437 as UTF-8; NUL as a blank.
+      {std::string("\xC4\x01\0\x82", 4), "\x1b[0;37;40m\xE2\x94\x80\xE2\x98\xBA \xC3\xA9\x1b[0m\n"},
+      // Cells a lone LF skipped are blanks in the screen's colours.
+      {"@X0Ca\nb", "\x1b[0;91;40ma\x1b[0m\n\x1b[0;37;40m \x1b[0;91;40mb\x1b[0m\n"},
+      // Screens follow one another; the codes leave no trace.
+      {"@CLS@@MOREON@A\r\n@CLS@B\r\n", "\x1b[0;37;40mA\x1b[0m\n\x1b[0;37;40mB\x1b[0m\n"},
+      // Markup characters are ordinary text here.
+      {"<&>", "\x1b[0;37;40m<&>\x1b[0m\n"},
+  };
+  for (const TerminalCase& c : cases) {
+    EXPECT_EQ(WriteTerminal(ShowBulletin(c.bulletin)), c.expected) << c.bulletin;
+  }
+}
+
+}  // namespace
