@@ -19,6 +19,10 @@ namespace {
 // The terminal is redrawn at most this often while a line is being updated.
 constexpr std::int64_t kRedrawIntervalNs = 20'000'000;
 
+// A terminal keyboard is asked for a key at most this often: asking costs
+// system calls, and the scan asks before every record.
+constexpr std::int64_t kKeyPollIntervalNs = 20'000'000;
+
 constexpr std::size_t kNothingDirty = static_cast<std::size_t>(-1);
 
 struct ConsoleState {
@@ -35,6 +39,7 @@ struct ConsoleState {
   std::size_t dirty_from = kNothingDirty;
   std::size_t dirty_to = 0;
   std::int64_t last_draw_ns = -kRedrawIntervalNs;
+  std::int64_t last_key_poll_ns = -kKeyPollIntervalNs;
 
   // Keyboard.
   int pushback = -1;
@@ -236,8 +241,13 @@ void ConsoleMoveToColumn(int column) {
 bool ConsoleKeyPressed() {
   if (g_console.pushback >= 0) return true;
   if (g_console.input_finished) return false;
-  // A run in the background of a terminal never reads it: that would stop it.
-  if (g_console.keyboard_is_terminal && !InForeground()) return false;
+  if (g_console.keyboard_is_terminal) {
+    std::int64_t now = MonotonicNs();
+    if (now - g_console.last_key_poll_ns < kKeyPollIntervalNs) return false;
+    g_console.last_key_poll_ns = now;
+    // A run in the background of a terminal never reads it: that would stop it.
+    if (!InForeground()) return false;
+  }
   struct pollfd input = {STDIN_FILENO, POLLIN, 0};
   int ready = poll(&input, 1, 0);
   if (ready < 0) {

@@ -41,6 +41,9 @@ void ConsoleMoveToColumn(int column);
 
 // True when a key press is waiting: standard input has an unread byte. The
 // key is not taken. End of file or a closed standard input is never a key.
+// A terminal keyboard is asked at most every 20 ms (the first call always
+// asks), so a key typed during a long scan is noticed within 20 ms; other
+// standard inputs are asked at every call.
 bool ConsoleKeyPressed();
 
 // Takes one key (one byte) from standard input; 0 at end of input.
