@@ -42,9 +42,12 @@ std::string_view Part(std::string_view text, std::size_t start, std::size_t coun
 // today and the month test require.
 bool BornThisMonth(const UserRecordLayout& layout, const unsigned char* record,
                    const Text& month_text) {
-  std::string_view date(reinterpret_cast<const char*>(record + layout.birth_date.offset),
-                        layout.birth_date.width);
-  return date.substr(0, month_text.size()) == month_text.view();
+  const unsigned char* date = record + layout.birth_date.offset;
+  if (month_text.size() > layout.birth_date.width) return false;
+  for (std::size_t i = 0; i < month_text.size(); ++i) {
+    if (date[i] != month_text.Byte(i)) return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+// Shared harness of the end-to-end tests: user files of both editions built
+// byte by byte, a board tree in a temporary directory, and a run of a built
+// program under faketime with its console output captured.
+//
+//   TempBoard board;
+//   board.Write("candles.cfg", ConfigText(ConfigSpec{}));
+//   board.Write("bbs/mwork/users.dat",
+//               UserFileBytes(kLayout5xx, {{"JOHN DOE", "", "05/03/60", 10}}));
+//   RunResult run = RunCandles(Candles5().path, board.Root(), {}, "1996-05-03 12:00:00");
+//   EXPECT_EQ(run.exit_code, 0);
+//   EXPECT_EQ(board.Read("BDAY.TXT"), expected_bulletin);
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "userfile/user_record_layout.h"
+
+// ---------------------------------------------------------------------------
+// The programs under test.
+
+struct ProgramUnderTest {
+  std::string name;                // "candles5" or "candles10"
+  std::string path;                // the built executable
+  const UserRecordLayout* layout;  // the user-record layout it reads
+  std::string edition_text;        // second banner line, before the rights notice
+};
+
+const ProgramUnderTest& Candles5();
+const ProgramUnderTest& Candles10();
+
+// Both programs, candles5 first; for INSTANTIATE_TEST_SUITE_P.
+std::vector<ProgramUnderTest> BothPrograms();
+
+// Test-name suffix for a parameterised test over ProgramUnderTest.
+std::string ProgramName(const ProgramUnderTest& program);
+
+// gtest prints the program by name.
+void PrintTo(const ProgramUnderTest& program, std::ostream* out);
+
+// The two banner lines a program starts with, CR LF ended:
+//   "CANDLES v3.6 birthday bulletin generator\r\n"
+//   edition text + "  (c) the CANDLES developers, built " + build date + "\r\n"
+std::string ExpectedBanner(const ProgramUnderTest& program);
+std::string ExpectedBanner(const std::string& program_path);
+
+// ---------------------------------------------------------------------------
+// User files.
+
+// One user as the test writes it. Each text is copied raw into its field
+// (any bytes, NULs included), cut to the field's width and NUL padded; an
+// empty text leaves the field all NULs.
+struct UserSpec {
+  std::string real_name;
+  std::string alias;
+  std::string birth_date;  // "MM/DD/YY"
+  std::int16_t level = 10;
+};
+
+// One record of `layout.record_size_bytes` bytes: all zero but the four
+// fields; the level little-endian.
+std::string UserRecordBytes(const UserRecordLayout& layout, const UserSpec& user);
+
+// The records of `users`, one after the other, with no header or trailer.
+std::string UserFileBytes(const UserRecordLayout& layout, const std::vector<UserSpec>& users);
+
+// ---------------------------------------------------------------------------
+// Configuration files.
+
+// The nine configuration lines as texts; the defaults make the board of the
+// tests: bulletin BDAY.TXT in the board root, main directory "bbs" (so the
+// user file is bbs/mwork/users.dat), colour off, month section on, the
+// remaining days only.
+struct ConfigSpec {
+  std::string bulletin_path = "BDAY.TXT";
+  std::string main_dir = "bbs";
+  std::string colour_flag = "N";
+  std::string board_name = "Lakeside BBS";
+  std::string today_trailer = "Happy birthday!";
+  std::string min_level = "10";
+  std::string use_alias = "N";
+  std::string month_section = "Y";
+  std::string whole_month = "R";
+};
+
+// The nine lines, each followed by CR LF.
+std::string ConfigText(const ConfigSpec& config);
+
+// Each line followed by CR LF: CrLfLines({"a", ""}) == "a\r\n\r\n".
+std::string CrLfLines(const std::vector<std::string>& lines);
+
+// ---------------------------------------------------------------------------
+// The board tree.
+
+// The bytes and modification time of a file, to show it was left alone.
+struct FileStamp {
+  bool exists = false;
+  std::string bytes;
+  struct timespec mtime = {};
+};
+bool operator==(const FileStamp& a, const FileStamp& b);
+void PrintTo(const FileStamp& stamp, std::ostream* out);
+
+// A fresh directory made with mkdtemp (under $TMPDIR or /tmp), removed with
+// everything in it when the object goes. Relative names are taken from the
+// root; '/' separates directories. Every helper fails the current test
+// (ADD_FAILURE) when the host operation fails.
+class TempBoard {
+ public:
+  TempBoard();
+  ~TempBoard();
+  TempBoard(const TempBoard&) = delete;
+  TempBoard& operator=(const TempBoard&) = delete;
+
+  // The absolute path of the root directory (no trailing '/').
+  const std::string& Root() const { return root_; }
+
+  // Root() + "/" + relative.
+  std::string Path(const std::string& relative) const;
+
+  // Creates the directory and its parents.
+  void MakeDir(const std::string& relative) const;
+
+  // Writes exactly `bytes` to the file, replacing it; parents are created.
+  void Write(const std::string& relative, const std::string& bytes) const;
+
+  // The file's bytes; "" (and a test failure) when it cannot be read.
+  std::string Read(const std::string& relative) const;
+
+  // True when an entry of that name exists (file, directory or other).
+  bool Exists(const std::string& relative) const;
+
+  // Removes the file or directory tree, if there is one.
+  void Remove(const std::string& relative) const;
+
+  // chmod of the entry, e.g. Chmod("BDAY.TXT", 0444) to make it read-only.
+  void Chmod(const std::string& relative, mode_t mode) const;
+
+  // Names in the directory ("" is the root), sorted, without "." and "..".
+  std::vector<std::string> List(const std::string& relative = "") const;
+
+  // The bytes and modification time of the file (exists false if absent).
+  FileStamp Stamp(const std::string& relative) const;
+
+  // Sets the file's modification time to a fixed moment in the past, so
+  // that any later write shows in its mtime even on a coarse clock.
+  void AgeFile(const std::string& relative) const;
+
+ private:
+  std::string root_;
+};
+
+// ---------------------------------------------------------------------------
+// Running a program.
+
+enum class StdinSource {
+  kDevNull,  // standard input is /dev/null
+  kPipe,     // a pipe that carries RunOptions::stdin_bytes, then end of file
+  kFile,     // a regular (unlinked) file holding RunOptions::stdin_bytes
+};
+
+struct RunOptions {
+  StdinSource stdin_source = StdinSource::kDevNull;
+  std::string stdin_bytes;
+  // RLIMIT_FSIZE for the program in bytes, when set. SIGXFSZ is ignored in
+  // the child unless file_size_signal_default is true, which leaves it as
+  // `ulimit -f` in a shell does (the program must ignore it itself).
+  std::optional<std::uint64_t> file_size_limit_bytes;
+  bool file_size_signal_default = false;
+  // Further "NAME=value" entries for the program's environment.
+  std::vector<std::string> extra_environment;
+  // The program is killed (SIGKILL) after this long; the result then has
+  // timed_out set.
+  int timeout_seconds = 120;
+};
+
+struct RunResult {
+  int exit_code = -1;        // the exit status, or 128 + signal number
+  std::string output;        // standard output, exact bytes
+  std::string error_output;  // standard error (sanitizer reports land here)
+  bool timed_out = false;
+};
+void PrintTo(const RunResult& result, std::ostream* out);
+
+// Runs `faketime <date> <program> <args...>` with the working directory
+// `work_dir`, standard input as `options` says, standard output and error
+// captured separately, and an environment of PATH, TZ=UTC,
+// ASAN_OPTIONS=verify_asan_link_order=0 (followed by the parent's
+// ASAN_OPTIONS), the parent's UBSAN_OPTIONS and LSAN_OPTIONS, and
+// options.extra_environment. `date` is a faketime time: "1996-05-03 12:00:00"
+// freezes the clock at that moment, "@1996-05-03 12:00:00" starts it there.
+RunResult RunCandles(const std::string& program, const std::string& work_dir,
+                     const std::vector<std::string>& args, const std::string& date,
+                     RunOptions options = {});

@@ -1,0 +1,569 @@
+// Whole runs of both programs on a board: the bulletin byte for byte, the
+// console line by line, the backup, the scan's error paths, the heap budget
+// and the abort by a waiting key.
+#include <cstddef>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/board_test.h"
+#include "e2e/lakeside_board.h"
+
+namespace {
+
+const std::string kDots33(33, '.');
+
+// The same board with WholeMonth A, colour off or on: the walk starts at
+// day 1, and today's birthdays (the one below the lowest level too) stand
+// under May 3rd.
+std::string WholeMonthBulletin(bool colour) {
+  auto code = [colour](const char* c) { return colour ? std::string(c) : std::string(); };
+  const std::string accent = code("@X0A"), title = code("@X0B"), text = code("@X09"),
+                    leader = code("@X08");
+  const std::string frame = "\xC4\xC4\xC4\xC4\xC4\xC4";
+  auto heading = [&](std::size_t blanks, const std::string& day) {
+    return Indented(blanks, leader + frame + " " + title + "May " + day + leader + " " + frame);
+  };
+  std::vector<std::string> lines;
+  if (colour) lines.push_back("@CLS@@MOREON@");
+  std::vector<std::string> body = {
+      Indented(2, accent + RuleText()),
+      Indented(24, title + "Today's birthdays on " + accent + "Lakeside BBS"),
+      Indented(30, text + "Friday, May 03, 1996"),
+      Indented(2, accent + RuleText()),
+      "",
+      Indented(12, title + "JANE DOE" + leader + kDots33 + text + "Happy birthday!"),
+      Indented(12, title + "JOHN DOE" + leader + kDots33 + text + "Happy birthday!"),
+      "",
+      Indented(31, accent + "2" + text + " birthdays today!"),
+      "",
+      Indented(2, accent + RuleText()),
+      Indented(25, accent + "May" + title + " birthdays for " + accent + "Lakeside BBS"),
+      Indented(2, accent + RuleText()),
+      "",
+      heading(30, "1st"),
+      "",
+      Indented(36, text + "PAT PAST"),
+      "",
+      heading(30, "3rd"),
+      "",
+      Indented(36, text + "JANE DOE"),
+      Indented(36, text + "JOHN DOE"),
+      Indented(36, text + "LOW LEVEL"),
+      "",
+      heading(30, "9th"),
+      "",
+      Indented(35, text + "MARY MAJOR"),
+      "",
+      heading(29, "21st"),
+      "",
+      Indented(35, text + "ALEX SAMPLE"),
+      Indented(35, text + "RICHARD ROE"),
+      "",
+      Indented(29, accent + "7" + text + " birthdays this month!"),
+      "",
+  };
+  lines.insert(lines.end(), body.begin(), body.end());
+  for (const std::string& line : FooterLines(colour)) lines.push_back(line);
+  return CrLfLines(lines);
+}
+
+// The worked example without the month section: the footer follows T4.
+std::string NoMonthSectionBulletin() {
+  std::vector<std::string> lines = SplitCrLf(WorkedExampleBulletin(false));
+  lines.erase(lines.begin() + 10, lines.end() - 3);
+  return CrLfLines(lines);
+}
+
+using BulletinRunTest = EditionTest;
+
+struct LayoutCase {
+  const char* name;
+  std::string colour_flag;
+  std::string month_section;
+  std::string whole_month;
+  std::string bulletin;
+};
+
+TEST_P(BulletinRunTest, WorkedExampleByteForByte) {
+  const LayoutCase cases[] = {
+      {"colour off, remaining days", "N", "Y", "R", WorkedExampleBulletin(false)},
+      {"colour on, remaining days", "Y", "Y", "R", WorkedExampleBulletin(true)},
+      {"colour flag in lower case", "yes", "Y", "R", WorkedExampleBulletin(true)},
+      {"colour flag other than Y", "X", "Y", "R", WorkedExampleBulletin(false)},
+      {"whole month", "N", "Y", "A", WholeMonthBulletin(false)},
+      {"whole month, colour on", "Y", "Y", "A", WholeMonthBulletin(true)},
+      {"month section off", "N", "N", "R", NoMonthSectionBulletin()},
+  };
+  WriteUsers(LakesideUsers());
+  for (const LayoutCase& c : cases) {
+    board_.Remove("BDAY.TXT");
+    ConfigSpec config;
+    config.colour_flag = c.colour_flag;
+    config.month_section = c.month_section;
+    config.whole_month = c.whole_month;
+    WriteConfig(config);
+
+    RunResult run = Run();
+
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.output, SuccessConsole(Program(), "", 9)) << c.name;
+    EXPECT_EQ(board_.Read("BDAY.TXT"), c.bulletin) << c.name;
+  }
+}
+
+TEST_P(BulletinRunTest, ConsoleOfASuccessfulRunLineByLine) {
+  WriteConfig();
+  std::vector<UserSpec> users(12, UserSpec{"SOMEONE", "", "01/01/70", 10});
+  WriteUsers(users);
+
+  RunResult run = Run();
+
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> banner = SplitCrLf(ExpectedBanner(Program()));
+  std::vector<std::string> expected = {
+      banner[0],
+      banner[1],
+      "",
+      "Config file:  candles.cfg",
+      "",
+      "Allocated memory:  128000 bytes.",
+      "",
+      "Press any key to abort.",
+      "",
+      "Processing user record: 12    of 12",
+      "",
+      "Created bulletin file BDAY.TXT.",
+  };
+  EXPECT_EQ(SplitCrLf(run.output), expected);
+  EXPECT_EQ(run.output, CrLfLines(expected));
+}
+
+TEST_P(BulletinRunTest, PreviousBulletinBecomesTheBackupAndAnOlderBackupGoes) {
+  WriteConfig();
+  WriteUsers(LakesideUsers());
+  board_.Write("BDAY.TXT", "last night's bulletin\r\n");
+  board_.Write("BDAY.BAK", "the night before\r\n");
+
+  RunResult run = Run();
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9));
+  EXPECT_EQ(board_.Read("BDAY.BAK"), "last night's bulletin\r\n");
+  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.List(),
+            (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
+}
+
+TEST_P(BulletinRunTest, EmptyUserFileGivesTheNoPartiesBulletin) {
+  ConfigSpec config;
+  config.colour_flag = "Y";
+  WriteConfig(config);
+  WriteUsers({});
+
+  RunResult run = Run();
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "", 0));
+  std::vector<std::string> lines = {
+      "@CLS@@MOREON@",
+      Indented(2, "@X0A" + RuleText()),
+      Indented(24, "@X0BToday's birthdays on @X0ALakeside BBS"),
+      Indented(30, "@X09Friday, May 03, 1996"),
+      Indented(2, "@X0A" + RuleText()),
+      "",
+      Indented(29, "@X08-@X0C no parties today @X0D:( @X08-"),
+      "",
+      Indented(2, "@X0A" + RuleText()),
+      Indented(20, "@X0BRemaining @X0AMay@X0B birthdays for @X0ALakeside BBS"),
+      Indented(2, "@X0A" + RuleText()),
+      "",
+      Indented(24, "@X08-@X0C no parties left this month @X0D:( @X08-"),
+      "",
+  };
+  for (const std::string& line : FooterLines(true)) lines.push_back(line);
+  EXPECT_EQ(board_.Read("BDAY.TXT"), CrLfLines(lines));
+}
+
+TEST_P(BulletinRunTest, IncompleteLastRecordEndsWithTheReadErrorOnTheProgressLine) {
+  ConfigSpec config;
+  config.colour_flag = "Y";  // the first line stays in the write buffer
+  WriteConfig(config);
+  std::vector<UserSpec> users(10, UserSpec{"JOHN DOE", "", "05/03/60", 10});
+  WriteUsers(users, std::string(100, 'x'));
+  board_.Write("BDAY.TXT", "last night's bulletin\r\n");
+
+  RunResult run = Run();
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") + ScanStart() +
+                            "Processing user record: Error:  problem reading users.dat\r\n");
+  EXPECT_EQ(board_.Read("BDAY.TXT"), "");
+  EXPECT_EQ(board_.Read("BDAY.BAK"), "last night's bulletin\r\n");
+}
+
+TEST_P(BulletinRunTest, UserFileThatCannotBeOpenedIsNamedInFull) {
+  WriteConfig();
+  struct Case {
+    const char* name;
+    void (*make)(const TempBoard&);
+  };
+  const Case cases[] = {
+      {"no mwork directory", [](const TempBoard& b) { b.MakeDir("bbs"); }},
+      {"no users.dat", [](const TempBoard& b) { b.MakeDir("bbs/mwork"); }},
+      {"users.dat is a directory", [](const TempBoard& b) { b.MakeDir("bbs/mwork/users.dat"); }},
+  };
+  for (const Case& c : cases) {
+    board_.Remove("bbs");
+    board_.Remove("BDAY.TXT");
+    c.make(board_);
+    WatchUserFile(kUserFile);
+
+    RunResult run = Run();
+
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) +
+                              CrLfLines({"", "Press any key to abort.",
+                                         "Error:  bbs\\mwork\\users.dat could not be opened."}))
+        << c.name;
+    EXPECT_EQ(board_.Read("BDAY.TXT"), "") << c.name;
+  }
+}
+
+TEST_P(BulletinRunTest, EmptyBulletinPathWritesTheBulletinToStandardOutput) {
+  ConfigSpec config;
+  config.bulletin_path = "";
+  WriteConfig(config);
+  WriteUsers(LakesideUsers());
+
+  RunResult run = Run();
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + ScanStart() + ProgressLine(9, 9) +
+                            "\r\n" + WorkedExampleBulletin(false) + ClosingReport(""));
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"bbs", "candles.cfg"}));
+}
+
+// The level is a signed 16-bit number, stored low byte first: only users
+// at or above the lowest level are today's, the others are still listed
+// under their day with WholeMonth A.
+TEST_P(BulletinRunTest, LevelIsASignedLittleEndianNumber) {
+  ConfigSpec config;
+  config.min_level = "257";
+  config.whole_month = "A";
+  WriteConfig(config);
+  WriteUsers({
+      {"AT 256", "", "05/03/60", 256},
+      {"AT 257", "", "05/03/60", 257},
+      {"AT 300", "", "05/03/60", 300},
+      {"TOP", "", "05/03/60", 32767},
+      {"MINUS ONE", "", "05/03/60", -1},
+      {"MOST NEGATIVE", "", "05/03/60", -32768},
+  });
+
+  RunResult run = Run();
+
+  ASSERT_EQ(run.exit_code, 0);
+  std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
+  ASSERT_EQ(lines.size(), 29u);
+  const std::vector<std::string> today(lines.begin() + 5, lines.begin() + 10);
+  EXPECT_EQ(today, (std::vector<std::string>{
+                       Indented(12, "AT 257" + std::string(35, '.') + "Happy birthday!"),
+                       Indented(12, "AT 300" + std::string(35, '.') + "Happy birthday!"),
+                       Indented(12, "TOP" + std::string(38, '.') + "Happy birthday!"),
+                       "",
+                       Indented(31, "3 birthdays today!"),
+                   }));
+  const std::vector<std::string> day(lines.begin() + 17, lines.begin() + 23);
+  EXPECT_EQ(day, (std::vector<std::string>{Indented(37, "AT 256"), Indented(37, "AT 257"),
+                                           Indented(37, "AT 300"), Indented(36, "MINUS ONE"),
+                                           Indented(34, "MOST NEGATIVE"), Indented(39, "TOP")}));
+  EXPECT_EQ(lines[24], Indented(29, "6 birthdays this month!"));
+}
+
+TEST_P(BulletinRunTest, NoPartiesAndOneBirthdayLines) {
+  struct Case {
+    const char* name;
+    std::string whole_month;
+    std::vector<UserSpec> users;
+    std::vector<std::string> month_section;  // from the line under M3 to M8
+  };
+  const Case cases[] = {
+      {"whole month, nobody this month", "A", {{"JUNE BUG", "", "06/03/70", 10}},
+       {"", Indented(26, "- no parties this month :( -"), ""}},
+      {"remaining days, one left", "R", {{"LATE MAY", "", "05/31/70", 10}},
+       {"", Indented(29, "\xC4\xC4\xC4\xC4\xC4\xC4 May 31st \xC4\xC4\xC4\xC4\xC4\xC4"), "",
+        Indented(36, "LATE MAY"), "", Indented(27, "1 birthday left this month!"), ""}},
+  };
+  for (const Case& c : cases) {
+    ConfigSpec config;
+    config.whole_month = c.whole_month;
+    WriteConfig(config);
+    WriteUsers(c.users);
+    board_.Remove("BDAY.TXT");
+
+    RunResult run = Run();
+
+    ASSERT_EQ(run.exit_code, 0) << c.name;
+    std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
+    ASSERT_EQ(lines.size(), 7 + 3 + 3 + c.month_section.size()) << c.name;
+    EXPECT_EQ(lines[5], Indented(29, "- no parties today :( -")) << c.name;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 10, lines.end() - 3), c.month_section)
+        << c.name;
+  }
+}
+
+TEST_P(BulletinRunTest, DayHeadingsCarryTheirOrdinalSuffix) {
+  const char* const suffixes[] = {"",   "st", "nd", "rd", "th", "th", "th", "th", "th", "th", "th",
+                                  "th", "th", "th", "th", "th", "th", "th", "th", "th", "th", "st",
+                                  "nd", "rd", "th", "th", "th", "th", "th", "th", "th", "st"};
+  ConfigSpec config;
+  config.whole_month = "A";
+  WriteConfig(config);
+  std::vector<UserSpec> users;
+  for (int day = 31; day >= 1; --day) {
+    char date[9];
+    std::snprintf(date, sizeof date, "05/%02d/70", day);
+    users.push_back({"BORN " + std::string(date), "", date, 10});
+  }
+  WriteUsers(users);
+
+  RunResult run = Run();
+
+  ASSERT_EQ(run.exit_code, 0);
+  std::vector<std::string> headings;
+  for (const std::string& line : SplitCrLf(board_.Read("BDAY.TXT"))) {
+    if (line.find("\xC4 May ") != std::string::npos) headings.push_back(line);
+  }
+  std::vector<std::string> expected;
+  for (int day = 1; day <= 31; ++day) {
+    std::string text = "May " + std::to_string(day) + suffixes[day];
+    // "May 1st" and "May 10th" between the frames: 21 or 22 visible columns.
+    std::size_t blanks = text.size() == 7 ? 30 : 29;
+    expected.push_back(Indented(blanks, "\xC4\xC4\xC4\xC4\xC4\xC4 " + text +
+                                            " \xC4\xC4\xC4\xC4\xC4\xC4"));
+  }
+  EXPECT_EQ(headings, expected);
+}
+
+// A trailer that takes today's line past 255 characters: the line is cut
+// there, and with no room left it has no leading blanks.
+TEST_P(BulletinRunTest, LongTrailerCutsTodaysLineAt255) {
+  std::string trailer;
+  while (trailer.size() < 250) trailer += "Many happy returns! ";
+  for (bool colour : {false, true}) {
+    ConfigSpec config;
+    config.colour_flag = colour ? "Y" : "N";
+    config.today_trailer = trailer;
+    config.month_section = "N";
+    WriteConfig(config);
+    WriteUsers({{"JOHN DOE", "", "05/03/60", 10}});
+    board_.Remove("BDAY.TXT");
+
+    RunResult run = Run();
+
+    ASSERT_EQ(run.exit_code, 0);
+    std::string line = colour ? "@X0BJOHN DOE@X08" + kDots33 + "@X09" + trailer
+                              : "JOHN DOE" + kDots33 + trailer;
+    EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), colour ? 6 : 5), line.substr(0, 255))
+        << "colour " << colour;
+  }
+}
+
+// A board laid out the DOS way: backslashes in the configuration, directory
+// and file names on the disk in another letter case.
+TEST_P(BulletinRunTest, DosStyleConfigurationFindsNamesInAnyCase) {
+  ConfigSpec config;
+  config.bulletin_path = "TXT\\BDAY.ANS";
+  config.main_dir = "TRIBBS\\BOARD1";
+  WriteConfig(config, "BDAY.CFG");
+  WriteUsers(LakesideUsers(), "", "tribbs/Board1/MWORK/USERS.DAT");
+  board_.Write("Txt/bday.ans", "last night's bulletin\r\n");
+
+  RunResult run = Run({"bday.cfg"});
+
+  EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(run);
+  EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program(), "bday.cfg") +
+                            BackupNotice("TXT\\BDAY.BAK") + ScanStart() + ProgressLine(9, 9) +
+                            "\r\n" + ClosingReport("TXT\\BDAY.ANS"));
+  EXPECT_EQ(board_.List("Txt"), (std::vector<std::string>{"BDAY.ANS", "BDAY.BAK"}));
+  EXPECT_EQ(board_.Read("Txt/BDAY.BAK"), "last night's bulletin\r\n");
+  EXPECT_EQ(board_.Read("Txt/BDAY.ANS"), WorkedExampleBulletin(false));
+}
+
+// 2,285 nodes fit the heap budget; the 2,286th ends the run with runtime
+// error 203, written after the progress line as it stands.
+TEST_P(BulletinRunTest, HeapBudgetHolds2285Names) {
+  ConfigSpec config;
+  config.month_section = "N";
+  WriteConfig(config);
+  std::vector<UserSpec> users;
+  for (int i = 0; i < 2286; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "USER %04d", 2285 - i);
+    users.push_back({name, "", "05/03/60", 10});
+  }
+  board_.Write("BDAY.TXT", "last night's bulletin\r\n");
+
+  // Given 2,286 birthdays today, the last one cannot be filed.
+  WriteUsers(users);
+  RunResult overflow = Run();
+  EXPECT_EQ(overflow.exit_code, 203);
+  const std::string before_error = ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") +
+                                   ScanStart() + ProgressLine(2286, 2286);
+  ASSERT_EQ(overflow.output.substr(0, before_error.size()), before_error);
+  EXPECT_TRUE(std::regex_match(overflow.output.substr(before_error.size()),
+                               std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << overflow.output.substr(before_error.size());
+  EXPECT_EQ(board_.Read("BDAY.TXT"), "");
+  EXPECT_EQ(board_.Read("BDAY.BAK"), "last night's bulletin\r\n");
+
+  // Given one fewer, all of them are listed in order.
+  users.erase(users.begin());
+  WriteUsers(users);
+  RunResult fits = Run();
+  EXPECT_EQ(fits.exit_code, 0);
+  EXPECT_EQ(fits.output, SuccessConsole(Program(), "BDAY.BAK", 2285));
+  std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
+  ASSERT_EQ(lines.size(), 5u + 2285u + 6u);
+  EXPECT_EQ(lines[5], Indented(12, "USER 0000" + std::string(32, '.') + "Happy birthday!"));
+  EXPECT_EQ(lines[5 + 2284], Indented(12, "USER 2284" + std::string(32, '.') + "Happy birthday!"));
+  EXPECT_EQ(lines[5 + 2286], Indented(30, "2285 birthdays today!"));
+}
+
+// A key waiting when the scan starts: standard input is a pipe or a file
+// holding one byte.
+struct KeyCase {
+  const char* name;
+  StdinSource source;
+  bool previous_bulletin;
+};
+
+class WaitingKeyTest : public BoardTest,
+                       public ::testing::WithParamInterface<std::tuple<ProgramUnderTest, KeyCase>> {
+ protected:
+  WaitingKeyTest() : BoardTest(std::get<0>(GetParam())) {}
+};
+
+TEST_P(WaitingKeyTest, AbortsBeforeTheFirstRecord) {
+  const KeyCase& c = std::get<1>(GetParam());
+  WriteConfig();
+  WriteUsers(LakesideUsers());
+  if (c.previous_bulletin) {
+    board_.Write("BDAY.TXT", "last night's bulletin\r\n");
+    board_.Write("BDAY.BAK", "the night before\r\n");
+  }
+  RunOptions options;
+  options.stdin_source = c.source;
+  options.stdin_bytes = "q";
+
+  RunResult run = Run({}, kFriday3May1996, options);
+
+  EXPECT_EQ(run.exit_code, 1);
+  std::string expected = ConsoleUpToMemoryLine(Program());
+  if (c.previous_bulletin) expected += BackupNotice("BDAY.BAK");
+  expected += ScanStart() + ProgressLine(0, 9) + "\r\n\r\n" +
+              (c.previous_bulletin ? "Program aborted -- backup restored.\r\n"
+                                   : "Program aborted.\r\n");
+  EXPECT_EQ(run.output, expected);
+  if (c.previous_bulletin) {
+    // The previous bulletin is back; the older backup is not.
+    EXPECT_EQ(board_.Read("BDAY.TXT"), "last night's bulletin\r\n");
+    EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+  } else {
+    EXPECT_EQ(board_.Read("BDAY.TXT"), "");
+    EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+  }
+}
+
+TEST_P(WaitingKeyTest, WithAnEmptyUserFileTheEndComesFirst) {
+  const KeyCase& c = std::get<1>(GetParam());
+  WriteConfig();
+  WriteUsers({});
+  if (c.previous_bulletin) board_.Write("BDAY.TXT", "last night's bulletin\r\n");
+  RunOptions options;
+  options.stdin_source = c.source;
+  options.stdin_bytes = "q";
+
+  RunResult run = Run({}, kFriday3May1996, options);
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), c.previous_bulletin ? "BDAY.BAK" : "", 0));
+  EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), 5), Indented(29, "- no parties today :( -"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitingKeyTest,
+    ::testing::Combine(::testing::ValuesIn(BothPrograms()),
+                       ::testing::Values(KeyCase{"PipeWithBackup", StdinSource::kPipe, true},
+                                         KeyCase{"PipeNoBackup", StdinSource::kPipe, false},
+                                         KeyCase{"FileWithBackup", StdinSource::kFile, true},
+                                         KeyCase{"FileNoBackup", StdinSource::kFile, false})),
+    [](const auto& info) {
+      return ProgramName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
+// Standard input at its end (an empty pipe) is never a key.
+TEST_P(BulletinRunTest, EmptyStandardInputIsNoKey) {
+  WriteConfig();
+  WriteUsers(LakesideUsers());
+  RunOptions options;
+  options.stdin_source = StdinSource::kPipe;
+
+  RunResult run = Run({}, kFriday3May1996, options);
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
+}
+
+CANDLES_INSTANTIATE_FOR_BOTH_PROGRAMS(BulletinRunTest);
+
+class Candles10Test : public BoardTest {
+ protected:
+  Candles10Test() : BoardTest(Candles10()) {}
+};
+
+// candles10 reads names and aliases of up to 61 characters and files the
+// first 31 of them.
+TEST_F(Candles10Test, CutsLongNamesTo31Characters) {
+  const std::string alias45 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs";
+  const std::string name61(61, 'N');  // no NUL in the field at all
+  ASSERT_EQ(alias45.size(), 45u);
+  for (const char* use_alias : {"A", "N"}) {
+    ConfigSpec config;
+    config.use_alias = use_alias;
+    config.month_section = "N";
+    WriteConfig(config);
+    WriteUsers({{name61, alias45, "05/03/60", 10}});
+    board_.Remove("BDAY.TXT");
+
+    RunResult run = Run();
+
+    EXPECT_EQ(run.exit_code, 0) << use_alias;
+    std::string listed = use_alias[0] == 'A' ? alias45.substr(0, 31) : name61.substr(0, 31);
+    EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), 5),
+              Indented(12, listed + std::string(10, '.') + "Happy birthday!"))
+        << use_alias;
+  }
+}
+
+// A 10.0 user file read by candles5: each 1,024-byte record is four
+// 256-byte records with fields from the wrong places, and no error.
+TEST_F(BoardTest, Candles5ReadsA10UserFileAsFourRecordsEach) {
+  WriteConfig();
+  WriteUsers({});
+  WriteUserFileBytes(UserFileBytes(kLayout10, {{"JOHN DOE", "", "05/03/60", 10},
+                                               {"JANE DOE", "", "05/09/61", 10}}));
+
+  RunResult run = Run();
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "", 8));
+  std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
+  ASSERT_GE(lines.size(), 13u);
+  EXPECT_EQ(lines[5], Indented(29, "- no parties today :( -"));
+  EXPECT_EQ(lines[11], Indented(24, "- no parties left this month :( -"));
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// Real faults on a board: a full disk while the bulletin is written, bad
+// user files, bulletin paths and files that cannot be used. A bad night
+// must never cost the board its previous bulletin or its user file (the
+// fixture checks the user file after every test).
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/board_test.h"
+#include "e2e/lakeside_board.h"
+
+namespace {
+
+const std::string kLastNight = "last night's bulletin\r\n";
+const std::string kNightBefore = "the night before\r\n";
+const std::string kWrittenError = "Error:  bulletin BDAY.TXT could not be written.\r\n";
+
+using FaultTest = EditionTest;
+
+// The file-size limit stops the bulletin part way: the worked example's
+// bulletin is longer than this.
+constexpr std::uint64_t kDiskFullAtBytes = 1000;
+
+TEST_P(FaultTest, DiskFullPutsThePreviousBulletinBack) {
+  ASSERT_GT(WorkedExampleBulletin(false).size(), kDiskFullAtBytes);
+  // The signal of the file-size limit ignored beforehand, or left to its
+  // default as in a shell after `ulimit -f`.
+  for (bool signal_default : {false, true}) {
+    WriteConfig();
+    WriteUsers(LakesideUsers());
+    board_.Write("BDAY.TXT", kLastNight);
+    board_.Write("BDAY.BAK", kNightBefore);
+    RunOptions options;
+    options.file_size_limit_bytes = kDiskFullAtBytes;
+    options.file_size_signal_default = signal_default;
+
+    RunResult run = Run({}, kFriday3May1996, options);
+
+    EXPECT_EQ(run.exit_code, 1) << "signal default " << signal_default;
+    EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") +
+                              ScanStart() + ProgressLine(9, 9) + "\r\n" + kWrittenError)
+        << "signal default " << signal_default;
+    EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight) << "signal default " << signal_default;
+    EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"}))
+        << "signal default " << signal_default;
+  }
+}
+
+TEST_P(FaultTest, DiskFullWithoutAPreviousBulletinLeavesTheIncompleteOne) {
+  WriteConfig();
+  WriteUsers(LakesideUsers());
+  RunOptions options;
+  options.file_size_limit_bytes = kDiskFullAtBytes;
+
+  RunResult run = Run({}, kFriday3May1996, options);
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + ScanStart() + ProgressLine(9, 9) +
+                            "\r\n" + kWrittenError);
+  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false).substr(0, kDiskFullAtBytes));
+  EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+}
+
+// A bulletin that fits under the limit is written as usual.
+TEST_P(FaultTest, BulletinWithinTheFileSizeLimitIsWritten) {
+  WriteConfig();
+  WriteUsers(LakesideUsers());
+  RunOptions options;
+  options.file_size_limit_bytes = WorkedExampleBulletin(false).size();
+
+  RunResult run = Run({}, kFriday3May1996, options);
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "", 9));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
+}
+
+// Names and dates are bytes: CP437 letters, bytes above 0x7F, NULs inside
+// fields and fields without any NUL reach the bulletin unchanged, and the
+// birth-date tests look at the stored bytes.
+TEST_P(FaultTest, HighBytesAndNulsPassThroughUnchanged) {
+  const std::string umlauts = "J\x94RG M\x9A\x84LLER";          // 12 bytes
+  const std::string full_name(Layout().real_name.width, '\xDB');  // no NUL in the field
+  WriteConfig();
+  WriteUsers({
+      {umlauts, "", "05/03/60", 10},
+      {std::string("\xFF\xFE\x80\0HIDDEN", 10), "", std::string("05/03\0\xFF\xFE\x80", 9), 10},
+      {full_name, "", "05/21/\xE9\xE9\xE9", 10},
+      {"NUL AT THREE", "", std::string("05\0" "09/60", 8), 10},
+      {"NEVER", "", std::string("\0\0/03/60", 8), 10},
+      {"", "", "05/03/60", 10},
+  });
+
+  RunResult run = Run();
+
+  ASSERT_EQ(run.exit_code, 0);
+  const std::string frame = "\xC4\xC4\xC4\xC4\xC4\xC4";
+  std::vector<std::string> lines = {
+      Indented(2, RuleText()),
+      Indented(24, "Today's birthdays on Lakeside BBS"),
+      Indented(30, "Friday, May 03, 1996"),
+      Indented(2, RuleText()),
+      "",
+      // An empty name is filed like any other, first in byte order.
+      Indented(12, std::string(41, '.') + "Happy birthday!"),
+      Indented(12, umlauts + std::string(29, '.') + "Happy birthday!"),
+      Indented(12, "\xFF\xFE\x80" + std::string(38, '.') + "Happy birthday!"),
+      "",
+      Indented(31, "3 birthdays today!"),
+      "",
+      Indented(2, RuleText()),
+      Indented(20, "Remaining May birthdays for Lakeside BBS"),
+      Indented(2, RuleText()),
+      "",
+      // The day heading takes its digits from the date cut at its NUL.
+      Indented(30, frame + " May th " + frame),
+      "",
+      Indented(34, "NUL AT THREE"),
+      "",
+      Indented(29, frame + " May 21st " + frame),
+      "",
+      Indented(25, std::string(31, '\xDB')),
+      "",
+      Indented(26, "2 birthdays left this month!"),
+      "",
+  };
+  for (const std::string& line : FooterLines(false)) lines.push_back(line);
+  EXPECT_EQ(board_.Read("BDAY.TXT"), CrLfLines(lines));
+}
+
+// A user file of whole records but nothing else: no records, the bulletin
+// says so.
+TEST_P(FaultTest, ZeroLengthUserFileIsAnEmptyBoard) {
+  WriteConfig();
+  WriteUserFileBytes("");
+
+  RunResult run = Run();
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "", 0));
+  EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), 5), Indented(29, "- no parties today :( -"));
+}
+
+// One byte short of a whole record: the whole records are scanned, then the
+// read error, and the previous bulletin keeps its backup name.
+TEST_P(FaultTest, LastRecordOneByteShort) {
+  WriteConfig();
+  std::string bytes = UserFileBytes(Layout(), LakesideUsers());
+  bytes.pop_back();
+  WriteUserFileBytes(bytes);
+  board_.Write("BDAY.TXT", kLastNight);
+
+  RunResult run = Run();
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") + ScanStart() +
+                            Overwritten(ProgressLine(8, 8), 25,
+                                        "Error:  problem reading users.dat") +
+                            "\r\n");
+  EXPECT_EQ(board_.Read("BDAY.TXT"), "");
+  EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
+}
+
+// A file of the board before the run, and what must be there after it.
+struct BoardFile {
+  std::string name;
+  std::string bytes;
+  mode_t mode = 0644;
+};
+
+const std::string kLong79 = std::string(75, 'L') + ".TXT";
+const std::string kLong85 = std::string(81, 'L') + ".TXT";
+const std::string kLong85OnDisk(79, 'L');  // the name cut to 79 characters
+
+struct BulletinCase {
+  const char* name;
+  std::string bulletin_path;
+  std::vector<BoardFile> before;
+  // Creation refused: the console ends with the creation error after
+  // `notice` (the backup notice or nothing), exit code 1, and every file
+  // is as it was. Otherwise the run succeeds.
+  bool refused;
+  std::string backup_name;  // the backup the console names, or ""
+  // After a successful run: where the new bulletin is, and the files that
+  // hold the previous bulletin.
+  std::string bulletin_on_disk;
+  std::vector<BoardFile> after;
+};
+
+std::vector<BulletinCase> BulletinCases() {
+  return {
+      // A read-only bulletin counts as absent: no backup, and it cannot be
+      // created over.
+      {"ReadOnlyBulletin", "BDAY.TXT", {{"BDAY.TXT", kLastNight, 0444}}, true, "", "", {}},
+      // The old backup cannot be deleted, so the rename onto it fails.
+      {"ReadOnlyOldBackup",
+       "BDAY.TXT",
+       {{"BDAY.TXT", kLastNight}, {"BDAY.BAK", kNightBefore, 0444}},
+       true,
+       "BDAY.BAK",
+       "",
+       {}},
+      {"MissingDirectory", "NOSUCH\\BDAY.TXT", {}, true, "", "", {}},
+      {"MissingDirectoryWithSlash", "nosuch/BDAY.TXT", {}, true, "", "", {}},
+      {"OneCharacter", "B", {{"B", kLastNight}}, false, "BAK", "B", {{"BAK", kLastNight}}},
+      {"TwoCharacters", "BT", {{"BT", kLastNight}}, false, "BAK", "BT", {{"BAK", kLastNight}}},
+      {"OneCharacterNew", "B", {}, false, "", "B", {}},
+      {"SeventyNine", kLong79, {{kLong79, kLastNight}}, false,
+       std::string(75, 'L') + ".BAK", kLong79, {{std::string(75, 'L') + ".BAK", kLastNight}}},
+      // Cut to 79 characters, the backup name is the bulletin's own name.
+      {"EightyFiveExisting", kLong85, {{kLong85OnDisk, kLastNight}}, true, "", "", {}},
+      {"EightyFiveNew", kLong85, {}, false, "", kLong85OnDisk, {}},
+      {"EndsInBak", "BDAY.BAK", {{"BDAY.BAK", kLastNight}}, true, "", "", {}},
+      {"EndsInBakLowerCase", "bday.bak", {{"bday.bak", kLastNight}}, true, "", "", {}},
+      {"EndsInBakOtherCaseOnDisk", "bday.bak", {{"BDAY.BAK", kLastNight}}, true, "", "", {}},
+      {"EndsInBakNew", "BDAY.BAK", {}, false, "", "BDAY.BAK", {}},
+  };
+}
+
+class BulletinPathTest
+    : public BoardTest,
+      public ::testing::WithParamInterface<std::tuple<ProgramUnderTest, BulletinCase>> {
+ protected:
+  BulletinPathTest() : BoardTest(std::get<0>(GetParam())) {}
+};
+
+TEST_P(BulletinPathTest, NeverLosesThePreviousBulletin) {
+  const BulletinCase& c = std::get<1>(GetParam());
+  ConfigSpec config;
+  config.bulletin_path = c.bulletin_path;
+  WriteConfig(config);
+  WriteUsers(LakesideUsers());
+  for (const BoardFile& file : c.before) {
+    board_.Write(file.name, file.bytes);
+    board_.AgeFile(file.name);
+    board_.Chmod(file.name, file.mode);
+  }
+  std::vector<std::string> entries_before = board_.List();
+  std::vector<FileStamp> stamps_before;
+  for (const BoardFile& file : c.before) stamps_before.push_back(board_.Stamp(file.name));
+
+  RunResult run = Run();
+
+  std::string notice = c.backup_name.empty() ? "" : BackupNotice(c.backup_name);
+  if (c.refused) {
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + notice + "Error:  bulletin " +
+                              c.bulletin_path + " could not be created.\r\n");
+    EXPECT_EQ(board_.List(), entries_before);
+    for (std::size_t i = 0; i < c.before.size(); ++i) {
+      EXPECT_EQ(board_.Stamp(c.before[i].name), stamps_before[i]) << c.before[i].name;
+    }
+    return;
+  }
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), c.backup_name, 9, c.bulletin_path));
+  EXPECT_EQ(board_.Read(c.bulletin_on_disk), WorkedExampleBulletin(false));
+  for (const BoardFile& file : c.after) EXPECT_EQ(board_.Read(file.name), file.bytes) << file.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BulletinPathTest,
+    ::testing::Combine(::testing::ValuesIn(BothPrograms()), ::testing::ValuesIn(BulletinCases())),
+    [](const auto& info) {
+      return ProgramName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
+CANDLES_INSTANTIATE_FOR_BOTH_PROGRAMS(FaultTest);
+
+}  // namespace

@@ -1,0 +1,272 @@
+// candles-mkusers run as a user runs it: a list in a temporary directory,
+// the user file it writes compared byte for byte with records put together
+// here from the field places of the two editions.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/board.h"
+
+#ifndef MKUSERS_PATH
+#error "MKUSERS_PATH must name the built candles-mkusers"
+#endif
+
+namespace {
+
+// Any fixed moment: the tool does not look at the clock.
+constexpr char kAnyDate[] = "2000-01-01 00:00:00";
+
+RunResult RunMkUsers(const TempBoard& board, const std::vector<std::string>& args) {
+  return RunCandles(MKUSERS_PATH, board.Root(), args, kAnyDate);
+}
+
+// The field places of each edition, written out here rather than taken
+// from the programs' layout header, so that a wrong place in either shows.
+struct EditionPlaces {
+  const char* edition;
+  std::size_t record_size;
+  std::size_t real_name, real_name_width;
+  std::size_t alias, alias_width;
+  std::size_t birth_date;
+  std::size_t level;
+};
+constexpr EditionPlaces kEdition5{"5", 256, 0, 31, 200, 31, 91, 133};
+constexpr EditionPlaces kEdition10{"10", 1024, 0, 61, 61, 61, 355, 408};
+
+void PrintTo(const EditionPlaces& e, std::ostream* out) { *out << "edition " << e.edition; }
+
+struct Record {
+  std::string real_name, alias, birth_date;
+  std::uint16_t level_bits;
+};
+
+std::string RecordBytes(const EditionPlaces& e, const Record& r) {
+  std::string bytes(e.record_size, '\0');
+  bytes.replace(e.real_name, r.real_name.size(), r.real_name);
+  bytes.replace(e.alias, r.alias.size(), r.alias);
+  bytes.replace(e.birth_date, r.birth_date.size(), r.birth_date);
+  bytes[e.level] = static_cast<char>(r.level_bits & 0xFF);
+  bytes[e.level + 1] = static_cast<char>(r.level_bits >> 8);
+  return bytes;
+}
+
+class MkUsersEditionTest : public ::testing::TestWithParam<EditionPlaces> {
+ protected:
+  TempBoard board_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Editions, MkUsersEditionTest, ::testing::Values(kEdition5, kEdition10),
+                         [](const auto& info) { return std::string("Edition") + info.param.edition; });
+
+TEST_P(MkUsersEditionTest, ListGivesExactRecords) {
+  const EditionPlaces& e = GetParam();
+  // A name that fills its field exactly is stored without a NUL.
+  std::string full_name(e.real_name_width, 'N');
+  std::string full_alias(e.alias_width, 'a');
+  board_.Write("users.txt",
+               "# comment line\n"
+               "\n"
+               "   Jane Doe |  JD  | 05/03/61 | 10\n"
+               "John Roe|Johnny|02/29/80|-1\r\n"
+               "\t# indented comment\n"
+               "Sysop||12/31/99|32767\n" +
+                   full_name + "|" + full_alias + "|01/01/00|-32768\n"
+                   "Last Line|\x8E\x99|07/04/76|+256");  // CP437 bytes, no final line end
+  RunResult run = RunMkUsers(board_, {"--edition", e.edition, "--output", "users.dat", "users.txt"});
+  ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error_output, "");
+
+  std::string expected = RecordBytes(e, {"Jane Doe", "JD", "05/03/61", 10}) +
+                         RecordBytes(e, {"John Roe", "Johnny", "02/29/80", 0xFFFF}) +
+                         RecordBytes(e, {"Sysop", "", "12/31/99", 0x7FFF}) +
+                         RecordBytes(e, {full_name, full_alias, "01/01/00", 0x8000}) +
+                         RecordBytes(e, {"Last Line", "\x8E\x99", "07/04/76", 0x0100});
+  EXPECT_EQ(board_.Read("users.dat"), expected);
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"users.dat", "users.txt"}));
+}
+
+TEST_P(MkUsersEditionTest, ListOnStandardInputAndEmptyList) {
+  const EditionPlaces& e = GetParam();
+  RunOptions options;
+  options.stdin_source = StdinSource::kPipe;
+  options.stdin_bytes = "A|B|10/10/10|7\n";
+  RunResult run = RunCandles(MKUSERS_PATH, board_.Root(),
+                             {"--edition", e.edition, "-o", "piped.dat", "-"}, kAnyDate, options);
+  ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  EXPECT_EQ(board_.Read("piped.dat"), RecordBytes(e, {"A", "B", "10/10/10", 7}));
+
+  // A list of comments only makes an empty user file: a board with no users.
+  board_.Write("none.txt", "# nobody yet\n\n");
+  run = RunMkUsers(board_, {"--edition", e.edition, "-o", "none.dat", "none.txt"});
+  ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  EXPECT_TRUE(board_.Exists("none.dat"));
+  EXPECT_EQ(board_.Read("none.dat"), "");
+}
+
+TEST_P(MkUsersEditionTest, NameOneLongerThanItsFieldIsRejected) {
+  const EditionPlaces& e = GetParam();
+  board_.Write("real.txt", std::string(e.real_name_width + 1, 'N') + "|x|01/01/01|1\n");
+  board_.Write("alias.txt", "x|" + std::string(e.alias_width + 1, 'a') + "|01/01/01|1\n");
+  for (const auto& [list, width] : {std::pair{"real.txt", e.real_name_width}, {"alias.txt", e.alias_width}}) {
+    RunResult run = RunMkUsers(board_, {"--edition", e.edition, "-o", "users.dat", list});
+    EXPECT_EQ(run.exit_code, 1) << list;
+    EXPECT_NE(run.error_output.find(std::string(list) + ":1: "), std::string::npos) << run.error_output;
+    EXPECT_NE(run.error_output.find("at most " + std::to_string(width) + " fit"), std::string::npos)
+        << run.error_output;
+    EXPECT_FALSE(board_.Exists("users.dat")) << list;
+  }
+}
+
+// A list with one bad line: its number is named, the exit code is 1, and
+// nothing is written: an existing user file keeps its bytes, and no
+// temporary file is left behind.
+struct BadLineCase {
+  const char* bad_line;
+  const char* message_part;
+};
+
+void PrintTo(const BadLineCase& c, std::ostream* out) { *out << '"' << c.bad_line << '"'; }
+
+class MkUsersBadLineTest : public ::testing::TestWithParam<BadLineCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MkUsersBadLineTest,
+    ::testing::Values(BadLineCase{"Ann|A|13/01/70|10", "month must be 01 to 12"},
+                      BadLineCase{"Ann|A|00/01/70|10", "month must be 01 to 12"},
+                      BadLineCase{"Ann|A|02/30/70|10", "day must be 01 to 29 in month 02"},
+                      BadLineCase{"Ann|A|04/31/70|10", "day must be 01 to 30 in month 04"},
+                      BadLineCase{"Ann|A|01/00/70|10", "day must be 01 to 31"},
+                      BadLineCase{"Ann|A|1/5/70|10", "must be MM/DD/YY"},
+                      BadLineCase{"Ann|A|01-05-70|10", "must be MM/DD/YY"},
+                      BadLineCase{"Ann|A|01/05/1970|10", "must be MM/DD/YY"},
+                      BadLineCase{"Ann|A||10", "must be MM/DD/YY"},
+                      BadLineCase{"Ann|A|01/05/70|", "is not a whole number"},
+                      BadLineCase{"Ann|A|01/05/70|ten", "is not a whole number"},
+                      BadLineCase{"Ann|A|01/05/70|10 5", "is not a whole number"},
+                      BadLineCase{"Ann|A|01/05/70|+-5", "is not a whole number"},
+                      BadLineCase{"Ann|A|01/05/70|32768", "outside -32768..32767"},
+                      BadLineCase{"Ann|A|01/05/70|-32769", "outside -32768..32767"},
+                      BadLineCase{"Ann|A|01/05/70", "found 3"},
+                      BadLineCase{"Ann|A|01/05/70|10|x", "found 5"},
+                      BadLineCase{"Ann\x01|A|01/05/70|10", "control character"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index + 1); });
+
+TEST_P(MkUsersBadLineTest, NamesTheLineAndWritesNothing) {
+  const BadLineCase& c = GetParam();
+  for (const char* edition : {"5", "10"}) {
+    TempBoard board;
+    board.Write("users.dat", "old user file");
+    board.Write("users.txt", std::string("# line 1\nGood|G|01/01/01|10\n\n") + c.bad_line +
+                                 "\nAlso Good|AG|02/02/02|20\n");
+    RunResult run = RunMkUsers(board, {"--edition", edition, "--output", "users.dat", "users.txt"});
+    EXPECT_EQ(run.exit_code, 1) << c.bad_line;
+    EXPECT_NE(run.error_output.find("users.txt:4: "), std::string::npos) << run.error_output;
+    EXPECT_NE(run.error_output.find(c.message_part), std::string::npos) << run.error_output;
+    EXPECT_EQ(run.error_output.find("users.txt:2:"), std::string::npos) << run.error_output;
+    EXPECT_EQ(board.Read("users.dat"), "old user file") << c.bad_line;
+    EXPECT_EQ(board.List(), (std::vector<std::string>{"users.dat", "users.txt"})) << c.bad_line;
+  }
+}
+
+TEST(MkUsersTest, EveryBadLineIsReported) {
+  TempBoard board;
+  board.Write("users.txt", "A|a|01/01/01|1\nB|b|99/01/01|1\nC|c|01/01/01|1\nD|d|01/01/01\n");
+  RunResult run = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "users.txt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.error_output.find("users.txt:2: "), std::string::npos) << run.error_output;
+  EXPECT_NE(run.error_output.find("users.txt:4: "), std::string::npos) << run.error_output;
+  EXPECT_NE(run.error_output.find("2 bad lines; users.dat not written"), std::string::npos)
+      << run.error_output;
+  EXPECT_FALSE(board.Exists("users.dat"));
+}
+
+TEST(MkUsersTest, CommandLineErrorsExitWithTwoAndWriteNothing) {
+  TempBoard board;
+  board.Write("users.txt", "A|a|01/01/01|1\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"-o", "users.dat", "users.txt"},                                  // no edition
+      {"--edition", "7", "-o", "users.dat", "users.txt"},                // unknown edition
+      {"--edition", "5", "users.txt"},                                   // no output
+      {"--edition", "5", "-o", "users.dat"},                             // no list
+      {"--edition", "5", "-o", "users.dat", "users.txt", "--generate", "3"},  // both
+      {"--edition", "5", "-o", "users.dat", "--generate", "many"},
+      {"--edition", "5", "-o", "users.dat", "--frobnicate", "users.txt"},
+      {"--edition", "5", "-o", "users.dat", "--generate", "3", "--months", "0"},
+      {"--edition", "5", "-o", "users.dat", "--generate", "3", "--months", "2,13"},
+      {"--edition", "5", "-o", "users.dat", "--months", "2", "users.txt"},
+  };
+  for (const auto& args : cases) {
+    RunResult run = RunMkUsers(board, args);
+    EXPECT_EQ(run.exit_code, 2) << ::testing::PrintToString(args);
+    EXPECT_NE(run.error_output.find("usage: candles-mkusers"), std::string::npos)
+        << ::testing::PrintToString(args);
+    EXPECT_FALSE(board.Exists("users.dat")) << ::testing::PrintToString(args);
+  }
+  RunResult missing = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "absent.txt"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.error_output.find("cannot read absent.txt"), std::string::npos);
+  EXPECT_FALSE(board.Exists("users.dat"));
+}
+
+// The generated users: the record count asked for, the same bytes for the
+// same seed, others for another seed, and records that a board would hold:
+// a name, an alias, a real MM/DD/YY date, birthdays on every day of the year.
+TEST_P(MkUsersEditionTest, GeneratedUsersAreRepeatableAndCoverTheYear) {
+  const EditionPlaces& e = GetParam();
+  constexpr int kCount = 4000;
+  for (const auto& [name, seed] : {std::pair{"a.dat", "7"}, {"b.dat", "7"}, {"c.dat", "8"}}) {
+    RunResult run = RunMkUsers(board_, {"--edition", e.edition, "-o", name, "--generate",
+                                        std::to_string(kCount), "--seed", seed});
+    ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  }
+  std::string bytes = board_.Read("a.dat");
+  ASSERT_EQ(bytes.size(), kCount * e.record_size);
+  EXPECT_EQ(board_.Read("b.dat"), bytes);
+  EXPECT_NE(board_.Read("c.dat"), bytes);
+
+  static constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::set<std::string> days;
+  for (int i = 0; i < kCount; ++i) {
+    std::string record = bytes.substr(i * e.record_size, e.record_size);
+    std::string date = record.substr(e.birth_date, 9);
+    ASSERT_EQ(date[8], '\0') << "record " << i + 1;
+    int month = std::stoi(date.substr(0, 2));
+    int day = std::stoi(date.substr(3, 2));
+    ASSERT_TRUE(date[2] == '/' && date[5] == '/' && month >= 1 && month <= 12 && day >= 1 &&
+                day <= kDaysInMonth[month - 1])
+        << "record " << i + 1 << ": " << date;
+    days.insert(date.substr(0, 5));
+    EXPECT_NE(record[e.real_name], '\0') << "record " << i + 1;
+    std::string alias = record.substr(e.alias, e.alias_width);
+    alias.resize(alias.find('\0'));
+    std::string number = std::to_string(i + 1);
+    EXPECT_TRUE(alias.size() > number.size() && alias.ends_with(number))
+        << "record " << i + 1 << ": alias " << alias;
+  }
+  EXPECT_EQ(days.size(), 366u);
+}
+
+// --months keeps every generated birthday in the months given, and reaches
+// all of their days: the benchmark uses it to keep this month's names within
+// the programs' name store while the file is large.
+TEST(MkUsersTest, GeneratedBirthdaysStayInTheMonthsGiven) {
+  TempBoard board;
+  RunResult run = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "--generate", "2000",
+                                     "--months", "2,12"});
+  ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  std::string bytes = board.Read("users.dat");
+  ASSERT_EQ(bytes.size(), 2000u * 256);
+  std::set<std::string> days;
+  for (std::size_t at = 0; at < bytes.size(); at += 256) days.insert(bytes.substr(at + 91, 5));
+  std::set<std::string> expected;
+  for (int day = 1; day <= 29; ++day) expected.insert((day < 10 ? "02/0" : "02/") + std::to_string(day));
+  for (int day = 1; day <= 31; ++day) expected.insert((day < 10 ? "12/0" : "12/") + std::to_string(day));
+  EXPECT_EQ(days, expected);
+}
+
+}  // namespace
