@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "require.h"
 #include "config/settings.h"
 #include "platform/io_result.h"
 #include "text/text_helpers.h"
@@ -20,15 +21,6 @@
 namespace {
 
 constexpr char kConfigName[] = "fuzz.cfg";
-
-// A broken expectation names itself and crashes the run for the fuzzer.
-#define Require(condition)                                            \
-  do {                                                                \
-    if (!(condition)) {                                               \
-      std::fprintf(stderr, "expectation failed: %s\n", #condition); \
-      std::abort();                                                   \
-    }                                                                 \
-  } while (false)
 
 void ExpectedLines(const std::uint8_t* data, std::size_t size, std::string (&lines)[kSettingLineCount]) {
   std::size_t pos = 0;

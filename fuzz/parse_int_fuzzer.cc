@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "require.h"
 #include "text/short_string.h"
 
 namespace {
@@ -18,15 +19,6 @@ int DigitValue(unsigned char c, bool hex) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
-
-// A broken expectation names itself and crashes the run for the fuzzer.
-#define Require(condition)                                            \
-  do {                                                                \
-    if (!(condition)) {                                               \
-      std::fprintf(stderr, "expectation failed: %s\n", #condition); \
-      std::abort();                                                   \
-    }                                                                 \
-  } while (false)
 
 }  // namespace
 

@@ -37,6 +37,7 @@
 #include <set>
 #include <string>
 
+#include "require.h"
 #include "bulletin/bulletin_run.h"
 #include "config/settings.h"
 #include "driver/edition.h"
@@ -77,15 +78,6 @@ struct RunEnded {
 
 fs::path g_board;
 std::set<int> g_baseline_fds;
-
-// A broken expectation names itself and crashes the run for the fuzzer.
-#define Require(condition)                                            \
-  do {                                                                \
-    if (!(condition)) {                                               \
-      std::fprintf(stderr, "expectation failed: %s\n", #condition); \
-      std::abort();                                                   \
-    }                                                                 \
-  } while (false)
 
 std::set<int> OpenFds() {
   std::set<int> fds;

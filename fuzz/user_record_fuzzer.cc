@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "require.h"
 #include "text/short_string.h"
 #include "userfile/birthday_scan.h"
 #include "userfile/user_record.h"
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr std::size_t kHeaderBytes = 5;
-
-// A broken expectation names itself and crashes the run for the fuzzer.
-#define Require(condition)                                            \
-  do {                                                                \
-    if (!(condition)) {                                               \
-      std::fprintf(stderr, "expectation failed: %s\n", #condition); \
-      std::abort();                                                   \
-    }                                                                 \
-  } while (false)
 
 Text TwoDigits(int value) {
   char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
