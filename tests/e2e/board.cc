@@ -331,6 +331,11 @@ RunResult RunOnce(const std::string& program, const std::string& work_dir,
     if (sent > 0) stdin_sent = static_cast<std::size_t>(sent);
   }
 
+  int full_fd = options.stdout_to_dev_full ? open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
+  if (options.stdout_to_dev_full && full_fd < 0) {
+    ADD_FAILURE() << "open /dev/full: " << std::strerror(errno);
+    return result;
+  }
   pid_t child = fork();
   if (child < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -341,7 +346,7 @@ RunResult RunOnce(const std::string& program, const std::string& work_dir,
     setpgid(0, 0);
     if (chdir(work_dir.c_str()) != 0) _exit(126);
     dup2(stdin_fd, STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(full_fd >= 0 ? full_fd : out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     if (options.file_size_limit_bytes) {
       signal(SIGXFSZ, options.file_size_signal_default ? SIG_DFL : SIG_IGN);
@@ -354,6 +359,7 @@ RunResult RunOnce(const std::string& program, const std::string& work_dir,
   }
 
   setpgid(child, child);
+  if (full_fd >= 0) close(full_fd);
   close(out_pipe[1]);
   close(err_pipe[1]);
   close(stdin_fd);

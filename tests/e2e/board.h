@@ -175,6 +175,9 @@ struct RunOptions {
   // `ulimit -f` in a shell does (the program must ignore it itself).
   std::optional<std::uint64_t> file_size_limit_bytes;
   bool file_size_signal_default = false;
+  // Standard output goes to /dev/full (every write fails with ENOSPC);
+  // RunResult::output then stays empty.
+  bool stdout_to_dev_full = false;
   // Further "NAME=value" entries for the program's environment.
   std::vector<std::string> extra_environment;
   // The program is killed (SIGKILL) after this long; the result then has
