@@ -143,16 +143,9 @@ int RunSteps(const char* config_name, const ClockReading& clock) {
     ConsoleStart();
     ShowBanner();
     LoadSettings(2, argv);
-    ConsoleWriteLineEnd();
-    ConsoleWrite("Allocated memory:  " + FormatInt(HeapFreeBytes()) + " bytes.");
-    ConsoleWriteLineEnd();
+    ShowFreeMemory();
     today_date = TodayDateFromClock(clock);
-    MakeBulletin(today_date.month_text, today_date.day_text, today_date.year_text,
-                 today_date.month_name, today_date.weekday_name, settings.bulletin_path,
-                 settings.main_dir, settings.colour_flag, settings.board_name,
-                 settings.today_trailer, settings.min_level, settings.use_alias,
-                 settings.month_section, settings.whole_month);
-    ReportBulletinCreated(settings.bulletin_path);
+    MakeBulletinAndReport();
     EndProcess(0);
   } catch (const RunEnded& ended) {
     return ended.exit_code;

@@ -47,19 +47,27 @@ void ReportBulletinCreated(const Text& bulletin_path) {
   ConsoleWriteLineEnd();
 }
 
-void RunProgram(int argc, const char* const* argv) {
-  ConsoleStart();
-  ShowBanner();
-  LoadSettings(argc, argv);
+void ShowFreeMemory() {
   ConsoleWriteLineEnd();
   ConsoleWrite("Allocated memory:  " + FormatInt(HeapFreeBytes()) + " bytes.");
   ConsoleWriteLineEnd();
-  ReadTodayDate();
+}
+
+void MakeBulletinAndReport() {
   MakeBulletin(today_date.month_text, today_date.day_text, today_date.year_text,
                today_date.month_name, today_date.weekday_name, settings.bulletin_path,
                settings.main_dir, settings.colour_flag, settings.board_name,
                settings.today_trailer, settings.min_level, settings.use_alias,
                settings.month_section, settings.whole_month);
   ReportBulletinCreated(settings.bulletin_path);
+}
+
+void RunProgram(int argc, const char* const* argv) {
+  ConsoleStart();
+  ShowBanner();
+  LoadSettings(argc, argv);
+  ShowFreeMemory();
+  ReadTodayDate();
+  MakeBulletinAndReport();
   EndProcess(0);
 }

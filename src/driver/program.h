@@ -17,6 +17,13 @@ inline constexpr char kCreditText[] = "birthday bulletin generator";
 // ends the run with the runtime error report.
 void ShowBanner();
 
+// An empty line, then "Allocated memory:  " + the free heap budget + " bytes.".
+void ShowFreeMemory();
+
+// The bulletin run on the loaded settings and today's date, then the
+// closing report.
+void MakeBulletinAndReport();
+
 // An empty line, then "Created bulletin file " + path + ".".
 void ReportBulletinCreated(const Text& bulletin_path);
 
