@@ -18,53 +18,36 @@ const std::string kDots33(33, '.');
 // day 1, and today's birthdays (the one below the lowest level too) stand
 // under May 3rd.
 std::string WholeMonthBulletin(bool colour) {
-  auto code = [colour](const char* c) { return colour ? std::string(c) : std::string(); };
-  const std::string accent = code("@X0A"), title = code("@X0B"), text = code("@X09"),
-                    leader = code("@X08");
-  const std::string frame = "\xC4\xC4\xC4\xC4\xC4\xC4";
-  auto heading = [&](std::size_t blanks, const std::string& day) {
-    return Indented(blanks, leader + frame + " " + title + "May " + day + leader + " " + frame);
-  };
-  std::vector<std::string> lines;
-  if (colour) lines.push_back("@CLS@@MOREON@");
-  std::vector<std::string> body = {
-      Indented(2, accent + RuleText()),
-      Indented(24, title + "Today's birthdays on " + accent + "Lakeside BBS"),
-      Indented(30, text + "Friday, May 03, 1996"),
-      Indented(2, accent + RuleText()),
+  const LakesideCodes c(colour);
+  std::vector<std::string> lines = LakesideHeadLines(colour);
+  std::vector<std::string> month = {
+      Indented(2, c.accent + RuleText()),
+      Indented(25, c.accent + "May" + c.title + " birthdays for " + c.accent + "Lakeside BBS"),
+      Indented(2, c.accent + RuleText()),
       "",
-      Indented(12, title + "JANE DOE" + leader + kDots33 + text + "Happy birthday!"),
-      Indented(12, title + "JOHN DOE" + leader + kDots33 + text + "Happy birthday!"),
+      c.DayHeading(30, "1st"),
       "",
-      Indented(31, accent + "2" + text + " birthdays today!"),
+      Indented(36, c.text + "PAT PAST"),
       "",
-      Indented(2, accent + RuleText()),
-      Indented(25, accent + "May" + title + " birthdays for " + accent + "Lakeside BBS"),
-      Indented(2, accent + RuleText()),
+      c.DayHeading(30, "3rd"),
       "",
-      heading(30, "1st"),
+      Indented(36, c.text + "JANE DOE"),
+      Indented(36, c.text + "JOHN DOE"),
+      Indented(36, c.text + "LOW LEVEL"),
       "",
-      Indented(36, text + "PAT PAST"),
+      c.DayHeading(30, "9th"),
       "",
-      heading(30, "3rd"),
+      Indented(35, c.text + "MARY MAJOR"),
       "",
-      Indented(36, text + "JANE DOE"),
-      Indented(36, text + "JOHN DOE"),
-      Indented(36, text + "LOW LEVEL"),
+      c.DayHeading(29, "21st"),
       "",
-      heading(30, "9th"),
+      Indented(35, c.text + "ALEX SAMPLE"),
+      Indented(35, c.text + "RICHARD ROE"),
       "",
-      Indented(35, text + "MARY MAJOR"),
-      "",
-      heading(29, "21st"),
-      "",
-      Indented(35, text + "ALEX SAMPLE"),
-      Indented(35, text + "RICHARD ROE"),
-      "",
-      Indented(29, accent + "7" + text + " birthdays this month!"),
+      Indented(29, c.accent + "7" + c.text + " birthdays this month!"),
       "",
   };
-  lines.insert(lines.end(), body.begin(), body.end());
+  lines.insert(lines.end(), month.begin(), month.end());
   for (const std::string& line : FooterLines(colour)) lines.push_back(line);
   return CrLfLines(lines);
 }

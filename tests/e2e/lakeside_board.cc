@@ -16,42 +16,61 @@ std::vector<UserSpec> LakesideUsers() {
   };
 }
 
-std::string WorkedExampleBulletin(bool colour) {
+LakesideCodes::LakesideCodes(bool colour) {
   auto code = [colour](const char* c) { return colour ? std::string(c) : std::string(); };
-  const std::string accent = code("@X0A"), title = code("@X0B"), text = code("@X09"),
-                    leader = code("@X08");
+  accent = code("@X0A");
+  title = code("@X0B");
+  text = code("@X09");
+  leader = code("@X08");
+}
+
+std::string LakesideCodes::DayHeading(std::size_t blanks, const std::string& day) const {
   const std::string frame = "\xC4\xC4\xC4\xC4\xC4\xC4";
+  return Indented(blanks, leader + frame + " " + title + "May " + day + leader + " " + frame);
+}
+
+std::vector<std::string> LakesideHeadLines(bool colour) {
+  const LakesideCodes c(colour);
   std::vector<std::string> lines;
   if (colour) lines.push_back("@CLS@@MOREON@");
-  std::vector<std::string> body = {
-      Indented(2, accent + RuleText()),
-      Indented(24, title + "Today's birthdays on " + accent + "Lakeside BBS"),
-      Indented(30, text + "Friday, May 03, 1996"),
-      Indented(2, accent + RuleText()),
+  std::vector<std::string> head = {
+      Indented(2, c.accent + RuleText()),
+      Indented(24, c.title + "Today's birthdays on " + c.accent + "Lakeside BBS"),
+      Indented(30, c.text + "Friday, May 03, 1996"),
+      Indented(2, c.accent + RuleText()),
       "",
-      Indented(12, title + "JANE DOE" + leader + kDots33 + text + "Happy birthday!"),
-      Indented(12, title + "JOHN DOE" + leader + kDots33 + text + "Happy birthday!"),
+      Indented(12, c.title + "JANE DOE" + c.leader + kDots33 + c.text + "Happy birthday!"),
+      Indented(12, c.title + "JOHN DOE" + c.leader + kDots33 + c.text + "Happy birthday!"),
       "",
-      Indented(31, accent + "2" + text + " birthdays today!"),
-      "",
-      Indented(2, accent + RuleText()),
-      Indented(20, title + "Remaining " + accent + "May" + title + " birthdays for " + accent +
-                       "Lakeside BBS"),
-      Indented(2, accent + RuleText()),
-      "",
-      Indented(30, leader + frame + " " + title + "May 9th" + leader + " " + frame),
-      "",
-      Indented(35, text + "MARY MAJOR"),
-      "",
-      Indented(29, leader + frame + " " + title + "May 21st" + leader + " " + frame),
-      "",
-      Indented(35, text + "ALEX SAMPLE"),
-      Indented(35, text + "RICHARD ROE"),
-      "",
-      Indented(26, accent + "3" + text + " birthdays left this month!"),
+      Indented(31, c.accent + "2" + c.text + " birthdays today!"),
       "",
   };
-  lines.insert(lines.end(), body.begin(), body.end());
+  lines.insert(lines.end(), head.begin(), head.end());
+  return lines;
+}
+
+std::string WorkedExampleBulletin(bool colour) {
+  const LakesideCodes c(colour);
+  std::vector<std::string> lines = LakesideHeadLines(colour);
+  std::vector<std::string> month = {
+      Indented(2, c.accent + RuleText()),
+      Indented(20, c.title + "Remaining " + c.accent + "May" + c.title + " birthdays for " +
+                       c.accent + "Lakeside BBS"),
+      Indented(2, c.accent + RuleText()),
+      "",
+      c.DayHeading(30, "9th"),
+      "",
+      Indented(35, c.text + "MARY MAJOR"),
+      "",
+      c.DayHeading(29, "21st"),
+      "",
+      Indented(35, c.text + "ALEX SAMPLE"),
+      Indented(35, c.text + "RICHARD ROE"),
+      "",
+      Indented(26, c.accent + "3" + c.text + " birthdays left this month!"),
+      "",
+  };
+  lines.insert(lines.end(), month.begin(), month.end());
   for (const std::string& line : FooterLines(colour)) lines.push_back(line);
   return CrLfLines(lines);
 }

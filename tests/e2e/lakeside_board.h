@@ -2,6 +2,7 @@
 // 1996, and what a run on it gives.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,20 @@
 // past day of May, a user born today below level 10, and other months.
 // Nine records.
 std::vector<UserSpec> LakesideUsers();
+
+// The colour codes of the bulletin's slots, empty with colour off.
+struct LakesideCodes {
+  explicit LakesideCodes(bool colour);
+  std::string accent, title, text, leader;
+
+  // A day heading of May ("9th") after `blanks` blanks.
+  std::string DayHeading(std::size_t blanks, const std::string& day) const;
+};
+
+// The lines every bulletin of the board starts with: the first line with
+// colour on, the heading and today's section (JANE DOE, JOHN DOE), up to
+// and including the empty line after it.
+std::vector<std::string> LakesideHeadLines(bool colour);
 
 // The worked example's bulletin for LakesideUsers() under the default
 // ConfigSpec (WholeMonth R, month section on), colour off or on; every line
