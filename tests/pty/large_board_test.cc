@@ -39,7 +39,7 @@ TEST_P(LargeBoardTest, HundredThousandRecordsRunToTheEnd) {
   // Then the counter reaches 100,000 and the bulletin is the example's
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output, WorkedExampleLog(Program(), kRecords));
-  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin());
+  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
 }
 
 CANDLES_INSTANTIATE_FOR_BOTH_PROGRAMS(LargeBoardTest);

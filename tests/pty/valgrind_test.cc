@@ -42,7 +42,7 @@ TEST_P(ValgrindTest, CompleteRunIsClean) {
   RunResult run = RunUnderMemcheck();
   EXPECT_EQ(run.exit_code, 0) << run.error_output;
   EXPECT_EQ(run.output, WorkedExampleLog(Program(), 13));
-  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin());
+  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
 }
 
 TEST_P(ValgrindTest, EarlyEndsAreClean) {
