@@ -254,6 +254,20 @@ std::int64_t RecordFileLength(RecordFile& file) {
 
 std::int64_t RecordFilePosition(const RecordFile& file) { return file.position_bytes; }
 
+namespace {
+
+// Reads the next block from the host; false with code 100 when the read
+// fails or the file has no more bytes.
+bool RefillBlock(RecordFile& file) {
+  ssize_t got = ReadRetrying(file.handle, file.block.get(), kRecordBlockBytes);
+  file.block_next = 0;
+  file.block_bytes = got > 0 ? static_cast<std::size_t>(got) : 0;
+  if (got <= 0) SetIoResult(io_code::kDiskReadError);
+  return got > 0;
+}
+
+}  // namespace
+
 const unsigned char* ReadRecord(RecordFile& file) {
   if (IoResultPending()) return nullptr;
   if (file.handle < 0) {
@@ -261,34 +275,26 @@ const unsigned char* ReadRecord(RecordFile& file) {
     return nullptr;
   }
   const std::size_t size = file.record_size_bytes;
+  if (file.block_next == file.block_bytes && !RefillBlock(file)) return nullptr;
   // Most records lie whole in the block and are handed out in place; one
   // that the host delivered in pieces is gathered in the staging buffer.
+  const unsigned char* record = file.block.get() + file.block_next;
   if (file.block_bytes - file.block_next >= size) {
-    const unsigned char* record = file.block.get() + file.block_next;
     file.block_next += size;
-    file.position_bytes += static_cast<std::int64_t>(size);
-    return record;
-  }
-  std::size_t copied = 0;
-  while (copied < size) {
-    if (file.block_next == file.block_bytes) {
-      ssize_t got = ReadRetrying(file.handle, file.block.get(), kRecordBlockBytes);
-      file.block_next = 0;
-      file.block_bytes = got > 0 ? static_cast<std::size_t>(got) : 0;
-      if (got <= 0) {
-        SetIoResult(io_code::kDiskReadError);
-        return nullptr;
-      }
-      if (copied == 0 && file.block_bytes >= size) return ReadRecord(file);
+  } else {
+    std::size_t copied = 0;
+    while (copied < size) {
+      if (file.block_next == file.block_bytes && !RefillBlock(file)) return nullptr;
+      std::size_t take = file.block_bytes - file.block_next;
+      if (take > size - copied) take = size - copied;
+      std::memcpy(file.staging.get() + copied, file.block.get() + file.block_next, take);
+      file.block_next += take;
+      copied += take;
     }
-    std::size_t take = file.block_bytes - file.block_next;
-    if (take > size - copied) take = size - copied;
-    std::memcpy(file.staging.get() + copied, file.block.get() + file.block_next, take);
-    file.block_next += take;
-    copied += take;
+    record = file.staging.get();
   }
   file.position_bytes += static_cast<std::int64_t>(size);
-  return file.staging.get();
+  return record;
 }
 
 void CloseRecordFile(RecordFile& file) {

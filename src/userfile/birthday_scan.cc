@@ -27,10 +27,6 @@ constexpr char kUserFileName[] = "mwork\\users.dat";
   EndProcess(1);
 }
 
-}  // namespace
-
-namespace {
-
 // Up to `count` characters from 1-based `start`, as Slice gives them, as a
 // view into `text`.
 std::string_view Part(std::string_view text, std::size_t start, std::size_t count) {
@@ -62,8 +58,8 @@ BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
   std::string_view day = inputs.day_text.view();
   std::string_view today_part = Part(date, 1, 5);
   match.today = today_part.size() == month.size() + 1 + day.size() &&
-                today_part.substr(0, month.size()) == month && today_part[month.size()] == '/' &&
-                today_part.substr(month.size() + 1) == day && user.level >= inputs.min_level;
+                today_part.starts_with(month) && today_part[month.size()] == '/' &&
+                today_part.ends_with(day) && user.level >= inputs.min_level;
   std::string_view day_digits = Part(date, 4, 2);
   bool in_month = Part(date, 1, 2) == month && (inputs.whole_month || day_digits > day);
   if (in_month) {
