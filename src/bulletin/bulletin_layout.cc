@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "driver/program.h"
+#include "text/program_version.h"
 #include "platform/console.h"
 #include "text/text_helpers.h"
 

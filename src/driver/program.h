@@ -2,13 +2,9 @@
 // date, the bulletin run and the closing report.
 #pragma once
 
+#include "text/program_version.h"
 #include "text/short_string.h"
 
-// Version shown in the banner and in the bulletin's footer.
-inline constexpr char kVersionText[] = "3.6";
-
-// Credit text that follows "CANDLES v3.6 " in the banner and the footer.
-inline constexpr char kCreditText[] = "birthday bulletin generator";
 
 // Runs the whole job and ends the process; never returns.
 [[noreturn]] void RunProgram(int argc, const char* const* argv);
