@@ -8,5 +8,6 @@ struct ClockReading {
   int weekday;  // 0 to 6, 0 = Sunday
 };
 
-// Reads year, month, day and weekday at one moment, in local time.
+// Reads year, month, day and weekday at one moment, in local time, from
+// the current session's host.
 ClockReading ReadClock();

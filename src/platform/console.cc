@@ -1,18 +1,14 @@
 #include "platform/console.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/host_io.h"
 #include "platform/io_result.h"
-#include "platform/process.h"
+#include "platform/platform_state.h"
+#include "platform/session.h"
 
 namespace {
 
@@ -23,65 +19,17 @@ constexpr std::int64_t kRedrawIntervalNs = 20'000'000;
 // system calls, and the scan asks before every record.
 constexpr std::int64_t kKeyPollIntervalNs = 20'000'000;
 
-constexpr std::size_t kNothingDirty = static_cast<std::size_t>(-1);
+ConsoleState& State() { return Platform().console; }
 
-struct ConsoleState {
-  bool started = false;
-  bool on_terminal = false;
-
-  // The current line and the cursor in it (0-based column).
-  std::string line;
-  std::size_t cursor = 0;
-
-  // Terminal drawing: where the terminal's cursor stands, and the span of
-  // the line changed since the last draw.
-  std::size_t drawn_cursor = 0;
-  std::size_t dirty_from = kNothingDirty;
-  std::size_t dirty_to = 0;
-  std::int64_t last_draw_ns = -kRedrawIntervalNs;
-  std::int64_t last_key_poll_ns = -kKeyPollIntervalNs;
-
-  // Keyboard.
-  int pushback = -1;
-  bool input_finished = false;
-  bool keyboard_is_terminal = false;
-  bool terminal_mode_changed = false;
-  struct termios saved_mode = {};
-};
-
-ConsoleState g_console;
-volatile sig_atomic_t g_break_requested = 0;
-
-std::int64_t MonotonicNs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+// Writes all bytes to standard output; a failure leaves its code.
+void SendBytes(const std::string& bytes) {
+  int code = WriteAllToHost(StandardOutput(), bytes);
+  if (code != 0) SetIoResult(code);
 }
 
-// Writes all bytes to standard output; false with the code set on failure.
-bool SendBytes(const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t count = bytes.size();
-  while (count > 0) {
-    ssize_t written = write(STDOUT_FILENO, data, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      SetIoResult(DosCodeFromErrno(errno, IoOperation::kWrite));
-      return false;
-    }
-    if (written == 0) {
-      SetIoResult(io_code::kDiskWriteError);
-      return false;
-    }
-    data += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-void MarkDirty(std::size_t from, std::size_t to) {
-  if (g_console.dirty_from == kNothingDirty || from < g_console.dirty_from) g_console.dirty_from = from;
-  if (to > g_console.dirty_to) g_console.dirty_to = to;
+void MarkDirty(ConsoleState& c, std::size_t from, std::size_t to) {
+  if (c.dirty_from == std::string::npos || from < c.dirty_from) c.dirty_from = from;
+  if (to > c.dirty_to) c.dirty_to = to;
 }
 
 std::string CursorToColumn(std::size_t index) {
@@ -91,213 +39,191 @@ std::string CursorToColumn(std::size_t index) {
 // Sends the changed part of the line to the terminal and puts the terminal's
 // cursor where the console's is. Text written in sequence goes out as it is;
 // a cursor sequence is sent only where the cursor was placed.
-void DrawTerminal() {
+void DrawTerminal(ConsoleState& c) {
   std::string out;
-  if (g_console.dirty_from != kNothingDirty) {
-    if (g_console.dirty_from != g_console.drawn_cursor) out += CursorToColumn(g_console.dirty_from);
-    out.append(g_console.line, g_console.dirty_from, g_console.dirty_to - g_console.dirty_from);
-    g_console.drawn_cursor = g_console.dirty_to;
-    g_console.dirty_from = kNothingDirty;
-    g_console.dirty_to = 0;
+  if (c.dirty_from != std::string::npos) {
+    if (c.dirty_from != c.drawn_cursor) out += CursorToColumn(c.dirty_from);
+    out.append(c.line, c.dirty_from, c.dirty_to - c.dirty_from);
+    c.drawn_cursor = c.dirty_to;
+    c.dirty_from = std::string::npos;
+    c.dirty_to = 0;
   }
-  if (g_console.cursor != g_console.drawn_cursor) {
-    out += CursorToColumn(g_console.cursor);
-    g_console.drawn_cursor = g_console.cursor;
+  if (c.cursor != c.drawn_cursor) {
+    out += CursorToColumn(c.cursor);
+    c.drawn_cursor = c.cursor;
   }
-  g_console.last_draw_ns = MonotonicNs();
+  c.last_draw_ns = Host().monotonic_ns();
+  c.drawn_once = true;
   if (!out.empty()) SendBytes(out);
 }
 
-void PutAtCursor(const char* bytes, std::size_t count) {
-  std::size_t from = g_console.cursor;
-  if (g_console.line.size() < from + count) g_console.line.resize(from + count, ' ');
-  std::memcpy(g_console.line.data() + from, bytes, count);
-  g_console.cursor = from + count;
-  MarkDirty(from, g_console.cursor);
+void PutAtCursor(ConsoleState& c, const char* bytes, std::size_t count) {
+  std::size_t from = c.cursor;
+  if (c.line.size() < from + count) c.line.resize(from + count, ' ');
+  std::memcpy(c.line.data() + from, bytes, count);
+  c.cursor = from + count;
+  MarkDirty(c, from, c.cursor);
 }
 
 // Ends the line: the terminal gets what is pending and CR LF, a log gets the
 // line as it stands and CR LF.
-void EndLine() {
+void EndLine(ConsoleState& c) {
   std::string out;
-  if (g_console.on_terminal) {
-    DrawTerminal();
+  if (c.on_terminal) {
+    DrawTerminal(c);
     if (IoResultPending()) return;
     out = "\r\n";
   } else {
-    out = g_console.line + "\r\n";
+    out = c.line + "\r\n";
   }
-  g_console.line.clear();
-  g_console.cursor = 0;
-  g_console.drawn_cursor = 0;
-  g_console.dirty_from = kNothingDirty;
-  g_console.dirty_to = 0;
+  c.line.clear();
+  c.cursor = 0;
+  c.drawn_cursor = 0;
+  c.dirty_from = std::string::npos;
+  c.dirty_to = 0;
   SendBytes(out);
 }
 
-void RestoreTerminalMode() {
-  if (g_console.terminal_mode_changed) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_console.saved_mode);
-    g_console.terminal_mode_changed = false;
+// The checkpoint of every console write, line end and key read (the scan
+// writes its counter for every record): a break or stop request noticed by
+// the host goes to the run's handler. A break is acted on where the text
+// would have gone, so "^C" stands where the next text would.
+void Checkpoint() {
+  ConsoleState& c = State();
+  if (!c.started) return;
+  StopRequest request = Host().take_stop_request();
+  if (request.kind == StopKind::kNone) return;
+  if (c.stop_handler != nullptr) {
+    c.stop_handler(c.stop_context, request);
+    std::abort();  // a stop handler never returns
   }
-}
-
-void OnBreak(int) { g_break_requested = 1; }
-
-void OnFatalSignal(int signal_number) {
-  if (g_console.terminal_mode_changed) tcsetattr(STDIN_FILENO, TCSANOW, &g_console.saved_mode);
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
-bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
-
-void SetTerminalModeForRun() {
-  struct termios mode;
-  if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
-  g_console.saved_mode = mode;
-  mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-  sigset_t ttou;
-  sigset_t previous;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &previous);
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) g_console.terminal_mode_changed = true;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (!g_console.terminal_mode_changed) return;
-  for (int fatal : {SIGHUP, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-    struct sigaction action = {};
-    action.sa_handler = OnFatalSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(fatal, &action, nullptr);
-  }
-}
-
-// Acts on a Ctrl-Break noticed since the last console call.
-void HandleBreak() {
-  if (!g_break_requested) return;
-  g_console.pushback = -1;
-  if (g_console.keyboard_is_terminal) tcflush(STDIN_FILENO, TCIFLUSH);
-  TakeIoResult();
-  PutAtCursor("^C", 2);
-  EndLine();
-  EndProcess(255);
+  ConsoleEndForStop(request);
+  ConsoleClose();
+  if (request.kind == StopKind::kBreak) Host().end_process(255);
+  Host().end_by_signal(request.signal_number);
+  std::abort();
 }
 
 }  // namespace
 
 void ConsoleStart() {
-  if (g_console.started) return;
-  g_console = ConsoleState();
-  g_console.started = true;
-  g_console.on_terminal = isatty(STDOUT_FILENO) == 1;
-  g_console.keyboard_is_terminal = isatty(STDIN_FILENO) == 1;
+  ConsoleState& c = State();
+  if (c.started) return;
+  const HostCalls& host = Host();
+  c.started = true;
+  c.on_terminal = host.output_is_terminal();
+  c.keyboard_is_terminal = host.keyboard_is_terminal();
+  host.console_start();
+}
 
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-  sigaction(SIGXFSZ, &ignore, nullptr);
-  sigaction(SIGTTOU, &ignore, nullptr);
-
-  struct sigaction on_break = {};
-  on_break.sa_handler = OnBreak;  // no SA_RESTART: a blocked read returns
-  sigemptyset(&on_break.sa_mask);
-  sigaction(SIGINT, &on_break, nullptr);
-
-  if (g_console.keyboard_is_terminal && InForeground()) SetTerminalModeForRun();
+void SetStopHandler(StopHandler handler, void* context) {
+  State().stop_handler = handler;
+  State().stop_context = context;
 }
 
 void ConsoleWrite(const Text& text) {
-  HandleBreak();
+  Checkpoint();
   if (IoResultPending()) return;
-  PutAtCursor(text.data(), text.size());
+  PutAtCursor(State(), text.data(), text.size());
 }
 
 void ConsoleWriteLineEnd() {
-  HandleBreak();
+  Checkpoint();
   if (IoResultPending()) return;
-  EndLine();
+  EndLine(State());
 }
 
 void ConsoleFlush() {
-  if (!g_console.on_terminal || IoResultPending()) return;
-  if (MonotonicNs() - g_console.last_draw_ns >= kRedrawIntervalNs) DrawTerminal();
+  ConsoleState& c = State();
+  if (!c.on_terminal || IoResultPending()) return;
+  if (!c.drawn_once || Host().monotonic_ns() - c.last_draw_ns >= kRedrawIntervalNs) {
+    DrawTerminal(c);
+  }
 }
 
 void ConsoleMoveToColumn(int column) {
   if (IoResultPending()) return;
+  ConsoleState& c = State();
   std::size_t index = column > 1 ? static_cast<std::size_t>(column - 1) : 0;
-  if (index > g_console.line.size()) {
-    std::size_t from = g_console.line.size();
-    g_console.line.resize(index, ' ');
-    MarkDirty(from, index);
+  if (index > c.line.size()) {
+    std::size_t from = c.line.size();
+    c.line.resize(index, ' ');
+    MarkDirty(c, from, index);
   }
-  g_console.cursor = index;
+  c.cursor = index;
 }
 
 bool ConsoleKeyPressed() {
-  if (g_console.pushback >= 0) return true;
-  if (g_console.input_finished) return false;
-  if (g_console.keyboard_is_terminal) {
-    std::int64_t now = MonotonicNs();
-    if (now - g_console.last_key_poll_ns < kKeyPollIntervalNs) return false;
-    g_console.last_key_poll_ns = now;
-    // A run in the background of a terminal never reads it: that would stop it.
-    if (!InForeground()) return false;
+  ConsoleState& c = State();
+  if (c.pushback != kNoKey) return true;
+  if (c.input_finished) return false;
+  const HostCalls& host = Host();
+  if (c.keyboard_is_terminal) {
+    std::int64_t now = host.monotonic_ns();
+    if (c.key_polled_once && now - c.last_key_poll_ns < kKeyPollIntervalNs) return false;
+    c.last_key_poll_ns = now;
+    c.key_polled_once = true;
   }
-  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-  int ready = poll(&input, 1, 0);
-  if (ready < 0) {
-    if (errno != EINTR) g_console.input_finished = true;
+  int key = host.key_poll();
+  if (key == kKeyboardFinished) {
+    c.input_finished = true;
     return false;
   }
-  if (ready == 0) return false;
-  if (input.revents & POLLNVAL) {
-    g_console.input_finished = true;
-    return false;
-  }
-  unsigned char key;
-  ssize_t got = read(STDIN_FILENO, &key, 1);
-  if (got == 1) {
-    g_console.pushback = key;
-    return true;
-  }
-  if (got == 0 || (errno != EINTR && errno != EAGAIN)) g_console.input_finished = true;
-  return false;
+  if (key < 0) return false;
+  c.pushback = key;
+  return true;
 }
 
 char ConsoleReadKey() {
   for (;;) {
-    HandleBreak();
-    if (g_console.pushback >= 0) {
-      char key = static_cast<char>(g_console.pushback);
-      g_console.pushback = -1;
+    Checkpoint();
+    ConsoleState& c = State();
+    if (c.pushback != kNoKey) {
+      char key = static_cast<char>(c.pushback);
+      c.pushback = kNoKey;
       return key;
     }
-    if (g_console.input_finished) return 0;
-    if (g_console.on_terminal) DrawTerminal();
-    unsigned char key;
-    ssize_t got = read(STDIN_FILENO, &key, 1);
-    if (got == 1) return static_cast<char>(key);
-    if (got < 0 && errno == EINTR) continue;
-    g_console.input_finished = true;
-    return 0;
+    if (c.input_finished) return 0;
+    if (c.on_terminal) DrawTerminal(c);
+    int key = Host().key_read();
+    if (key == kHostInterrupted) continue;
+    if (key < 0) {
+      c.input_finished = true;
+      return 0;
+    }
+    return static_cast<char>(key);
+  }
+}
+
+void ConsoleDiscardTypedKeys() {
+  ConsoleState& c = State();
+  if (c.keyboard_is_terminal) Host().discard_typed_input();
+}
+
+void ConsoleEndForStop(StopRequest request) {
+  ConsoleState& c = State();
+  if (request.kind == StopKind::kBreak) {
+    c.pushback = kNoKey;
+    if (c.keyboard_is_terminal) Host().discard_typed_input();
+    TakeIoResult();
+    PutAtCursor(c, "^C", 2);
+    EndLine(c);
+  } else if (!IoResultPending() && (!c.line.empty() || c.cursor > 0)) {
+    EndLine(c);
   }
 }
 
 void ConsoleClose() {
-  if (!g_console.started) return;
-  if (g_console.on_terminal) {
-    DrawTerminal();
-  } else if (!g_console.line.empty()) {
-    SendBytes(g_console.line);
+  ConsoleState& c = State();
+  if (!c.started) return;
+  if (c.on_terminal) {
+    DrawTerminal(c);
+  } else if (!c.line.empty()) {
+    SendBytes(c.line);
   }
-  g_console.line.clear();
-  g_console.cursor = 0;
-  g_console.dirty_from = kNothingDirty;
-  RestoreTerminalMode();
-  g_console.started = false;
+  c.line.clear();
+  c.cursor = 0;
+  c.dirty_from = std::string::npos;
+  Host().console_restore();
+  c.started = false;
 }

@@ -4,28 +4,37 @@
 // On a terminal, text goes to the screen as it is written; placing the
 // cursor on a column of the current row uses CSI n G. Bringing the screen up
 // to date redraws at most every 20 ms; a line end, a key read and the end of
-// the process always draw what is pending first.
+// the run always draw what is pending first.
 //
 // Off a terminal (a pipe or a file) the console keeps its current line in
 // memory: text overwrites what stands at the cursor and extends the line,
 // moving the cursor past the end fills with blanks, and a line end sends the
 // line in its final state followed by CR LF. A line left unfinished is sent
-// as it stands when the process ends. So a log shows each line once.
+// as it stands when the console is closed. So a log shows each line once.
 //
 // While an I/O result is pending, writes and line ends do nothing. A failed
 // write leaves its code pending.
 //
-// Ctrl-Break is Ctrl-C: it is noticed at the next console write or key read,
-// which discards pending keyboard input, writes "^C" and a line end, and ends
-// the process with exit code 255.
+// Break and stop requests (Ctrl-C, Ctrl-Break, a stop signal) are noticed at
+// the console's checkpoints: every write, line end and key read. The stop
+// handler installed for the run acts on them; it does not return.
 #pragma once
 
+#include "platform/host.h"
 #include "text/short_string.h"
 
-// Takes over the console for the run: on a terminal in the foreground,
-// standard input is switched to non-canonical mode without echo (restored on
-// every way out); Ctrl-C, SIGPIPE, SIGXFSZ and SIGTTOU are handled.
+// What the run does with a break or stop request. Must not return.
+using StopHandler = void (*)(void* context, StopRequest request);
+
+// Takes over the console for the run: break and stop requests are noticed
+// from here on; on a terminal in the foreground, standard input is switched
+// to single keys without echo (given back by ConsoleClose).
 void ConsoleStart();
+
+// Installs the handler of break and stop requests for the run. Without one,
+// a request ends the console's line as ConsoleEndForStop does and the run
+// ends at once (exit code 255, or by the stop signal).
+void SetStopHandler(StopHandler handler, void* context);
 
 // Writes `text` at the cursor.
 void ConsoleWrite(const Text& text);
@@ -48,6 +57,16 @@ bool ConsoleKeyPressed();
 
 // Takes one key (one byte) from standard input; 0 at end of input.
 char ConsoleReadKey();
+
+// Drops whatever else was typed on a terminal keyboard (the other bytes of
+// an arrow or function key), so that none of it reaches the shell.
+void ConsoleDiscardTypedKeys();
+
+// The console's part of a break or stop: for a break, pending keys are
+// dropped, any pending I/O result is taken, and "^C" and a line end are
+// written; for a stop, the line being built is ended (off a terminal it is
+// sent as it stands).
+void ConsoleEndForStop(StopRequest request);
 
 // Sends what is pending and gives the terminal back as it was found. Safe to
 // call more than once.

@@ -1,9 +1,9 @@
 #include "platform/dos_path.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <vector>
+
+#include "platform/host.h"
+#include "platform/session.h"
 
 namespace {
 
@@ -11,9 +11,10 @@ constexpr std::size_t kDosNameLimit = 79;
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
 
-bool EntryExists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
+HostEntry Inspect(const std::string& path) {
+  HostEntry entry;
+  if (Host().inspect(path, &entry) != 0) entry = HostEntry();
+  return entry;
 }
 
 std::string Join(const std::string& directory, std::string_view component) {
@@ -26,15 +27,13 @@ std::string Join(const std::string& directory, std::string_view component) {
 // The entry of `directory` whose name equals `component` but for ASCII
 // letter case, or the empty string when there is none.
 std::string FindCaseVariant(const std::string& directory, std::string_view component) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return std::string();
+  std::vector<std::string> names;
+  if (Host().list_directory(directory, &names) != 0) return std::string();
   std::string best;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view name(entry->d_name);
+  for (const std::string& name : names) {
     if (!SameDosName(name, component)) continue;
-    if (best.empty() || name < std::string_view(best)) best.assign(name);
+    if (best.empty() || name < best) best = name;
   }
-  closedir(dir);
   return best;
 }
 
@@ -64,31 +63,41 @@ HostPath ResolveDosName(std::string_view name) {
   for (char& c : unix_name) {
     if (c == '\\') c = '/';
   }
-  std::vector<std::string_view> components;
-  std::string_view rest(unix_name);
-  while (!rest.empty()) {
-    std::size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    if (!part.empty()) components.push_back(part);
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
+  // Each component with its offset in the name, for the on-disk spelling.
+  struct Component {
+    std::string_view text;
+    std::size_t offset;
+  };
+  std::vector<Component> components;
+  std::size_t at = 0;
+  while (at < unix_name.size()) {
+    std::size_t slash = unix_name.find('/', at);
+    std::size_t end = slash == std::string::npos ? unix_name.size() : slash;
+    if (end > at) components.push_back({std::string_view(unix_name).substr(at, end - at), at});
+    at = end + 1;
   }
 
+  result.disk_spelling.assign(name);
   std::string path = unix_name.front() == '/' ? "/" : "";
   for (std::size_t i = 0; i < components.size(); ++i) {
-    std::string_view component = components[i];
+    std::string_view component = components[i].text;
     bool last = i + 1 == components.size();
     std::string exact = Join(path, component);
-    bool found = !result.directory_missing && EntryExists(exact);
+    HostEntry entry;
+    if (!result.directory_missing) entry = Inspect(exact);
+    bool found = entry.exists;
     if (!found && !result.directory_missing && component != "." && component != "..") {
       std::string variant = FindCaseVariant(path, component);
       if (!variant.empty()) {
         exact = Join(path, variant);
+        result.disk_spelling.replace(components[i].offset, variant.size(), variant);
+        entry = Inspect(exact);
         found = true;
       }
     }
-    if (!found && !last) result.directory_missing = true;
-    if (last) result.last_found = found;
+    // A directory on the way that is missing, or is a file, is a path not found.
+    if (!last && (!found || !entry.directory)) result.directory_missing = true;
+    if (last) result.last_found = found && !result.directory_missing;
     path = exact;
   }
   // A name of slashes only names the root.

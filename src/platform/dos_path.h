@@ -13,7 +13,10 @@
 
 struct HostPath {
   std::string path;                // empty for an empty name
-  bool directory_missing = false;  // a directory on the way does not exist
+  std::string disk_spelling;       // the cut DOS name with each component found
+                                   // spelled as on disk: "bday.ans" -> "BDAY.ANS"
+  bool directory_missing = false;  // a directory on the way does not exist, or
+                                   // is not a directory (a path through a file)
   bool last_found = false;         // the last component names an existing entry
 };
 

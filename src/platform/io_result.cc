@@ -1,58 +1,14 @@
 #include "platform/io_result.h"
 
-#include <cerrno>
-
-namespace {
-int g_pending_io_result = 0;
-}  // namespace
+#include "platform/platform_state.h"
 
 int TakeIoResult() {
-  int code = g_pending_io_result;
-  g_pending_io_result = 0;
+  int& pending = Platform().pending_io_result;
+  int code = pending;
+  pending = 0;
   return code;
 }
 
-bool IoResultPending() { return g_pending_io_result != 0; }
+bool IoResultPending() { return Platform().pending_io_result != 0; }
 
-void SetIoResult(int code) { g_pending_io_result = code; }
-
-int DosCodeFromErrno(int host_errno, IoOperation operation) {
-  switch (host_errno) {
-    case ENOENT:
-      return io_code::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return io_code::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return io_code::kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EEXIST:
-    case EISDIR:
-      return io_code::kAccessDenied;
-    case EXDEV:
-      return io_code::kNotSameDevice;
-    case EBADF:
-      return io_code::kFileNotOpen;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return io_code::kDiskWriteError;
-    default:
-      break;
-  }
-  switch (operation) {
-    case IoOperation::kRead:
-      return io_code::kDiskReadError;
-    case IoOperation::kWrite:
-    case IoOperation::kClose:
-      return io_code::kDiskWriteError;
-    default:
-      // EIO on an open, erase or rename is a failure of the disk; anything
-      // else there (a busy or special file) is refused access.
-      return host_errno == EIO ? io_code::kDiskWriteError : io_code::kAccessDenied;
-  }
-}
+void SetIoResult(int code) { Platform().pending_io_result = code; }

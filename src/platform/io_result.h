@@ -1,4 +1,4 @@
-// The program's one pending I/O result. A failing file or console operation
+// The run's one pending I/O result. A failing file or console operation
 // leaves its DOS error code here; it stays until it is taken. While a code is
 // pending, text reads and writes (the console's included) do nothing and a
 // read yields an empty text; open, close, erase and rename still run, and a
@@ -25,13 +25,3 @@ bool IoResultPending();
 // Records `code` as the pending result, replacing any earlier one.
 // REQUIRES: code != 0.
 void SetIoResult(int code);
-
-// The kind of operation that failed, for mapping host errors to DOS codes.
-enum class IoOperation { kOpen, kRead, kWrite, kClose, kErase, kRename };
-
-// Maps a host errno of a failed `operation` to its DOS code: ENOENT 2,
-// ENOTDIR/ENAMETOOLONG/ELOOP 3, EMFILE/ENFILE 4, EACCES/EPERM/EROFS/EEXIST/
-// EISDIR 5, EXDEV 17; read failures 100; ENOSPC/EFBIG/EDQUOT/EIO and other
-// write failures 101. ENOENT on a path whose directory is missing is mapped
-// by the caller, which knows the path (3).
-int DosCodeFromErrno(int host_errno, IoOperation operation);

@@ -1,7 +1,5 @@
 #include "text/text_helpers.h"
 
-#include "platform/files.h"
-#include "platform/io_result.h"
 
 namespace {
 constexpr int kScreenMiddleColumn = 40;
@@ -51,10 +49,4 @@ Text CutAtNul(const Text& text) {
   std::size_t nul = text.view().find('\0');
   if (nul == std::string_view::npos) return text;
   return Slice(text, 1, static_cast<std::int16_t>(nul));
-}
-
-bool FileExists(const Text& path) {
-  if (!path.empty()) ProbeFileForUpdate(path);
-  bool opened = TakeIoResult() == 0;
-  return opened && !path.empty();
 }

@@ -1,5 +1,5 @@
 // Small text helpers shared by the configuration reader, the user-file scan
-// and the bulletin writer. None keeps state.
+// and the bulletin writer. None keeps state or touches a file.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,3 @@ Text DotLeader(const Text& text, const Text& code, char filler, std::int16_t las
 
 // The part of `text` before its first NUL byte; the whole text without one.
 Text CutAtNul(const Text& text);
-
-// True when `path` names a file that can be opened for reading and writing.
-// A read-only file, a directory, a missing file and the empty path give
-// false. Leaves no I/O result pending.
-bool FileExists(const Text& path);

@@ -1,8 +1,7 @@
-#include "driver/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include "platform/console.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/host_io.h"
 
 namespace {
 
@@ -23,9 +22,8 @@ Text RuntimeErrorText(int code, CodePlace place) {
          Digits(place.segment, 4, 16) + ":" + Digits(place.offset, 4, 16) + ".";
 }
 
-void RaiseRuntimeError(int code, CodePlace place) {
+void WriteRuntimeErrorReport(int code, CodePlace place) {
   ConsoleClose();
   Text line = RuntimeErrorText(code, place) + "\r\n";
-  WriteStandardOutputRaw(line.data(), line.size());
-  EndProcess(code);
+  WriteAllToHost(StandardOutput(), line.view());
 }

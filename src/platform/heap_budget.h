@@ -1,6 +1,7 @@
 // The heap budget: a fixed 128,000 bytes from which the name-list nodes are
 // taken. Blocks are handed out in multiples of 8 bytes; a released block is
-// kept for the next request of the same size.
+// kept for the next request of the same size. Each session starts with the
+// whole budget free.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,3 @@ void HeapRelease(void* block, std::size_t size_bytes);
 
 // Bytes of the budget not handed out.
 std::int32_t HeapFreeBytes();
-
-// Forgets every block, as at the start of a run (for in-process harnesses).
-void HeapReset();

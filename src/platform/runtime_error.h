@@ -1,6 +1,6 @@
 // The runtime error report: the console is closed, "Runtime error NNN at
-// SSSS:OOOO." goes straight to standard output, and the process ends with
-// NNN as its exit code.
+// SSSS:OOOO." and CR LF go straight to standard output, and the run ends
+// with NNN as its exit code.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,12 @@ inline constexpr CodePlace kBannerEditionPlace{0x0000, 0x0063};
 inline constexpr CodePlace kBannerNoticePlace{0x0000, 0x0085};
 inline constexpr CodePlace kHeapBudgetPlace{0x0001, 0x0012};
 
+// The runtime error number of an exhausted heap budget.
+inline constexpr int kHeapOverflowError = 203;
+
 // "Runtime error 203 at 0001:0012." (without the line end).
 Text RuntimeErrorText(int code, CodePlace place);
 
-[[noreturn]] void RaiseRuntimeError(int code, CodePlace place);
+// Closes the console and writes the report line to standard output, past
+// the console; a failure of that write is ignored.
+void WriteRuntimeErrorReport(int code, CodePlace place);

@@ -1,0 +1,112 @@
+#include "platform/dos_files.h"
+
+#include "platform/dos_path.h"
+#include "platform/io_result.h"
+#include "platform/session.h"
+
+namespace {
+
+void FailNotFound(const HostPath& path) {
+  SetIoResult(path.directory_missing ? io_code::kPathNotFound : io_code::kFileNotFound);
+}
+
+// The result of a host call on a path: a "file not found" there is a "path
+// not found" when a directory on the way is missing.
+void Fail(int code, const HostPath& path) {
+  if (code == io_code::kFileNotFound && path.directory_missing) code = io_code::kPathNotFound;
+  SetIoResult(code);
+}
+
+HostEntry Inspect(const std::string& path) {
+  HostEntry entry;
+  if (Host().inspect(path, &entry) != 0) entry = HostEntry();
+  return entry;
+}
+
+}  // namespace
+
+HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
+  HostPath path = ResolveDosName(name.view());
+  if (path.path.empty() || !path.last_found) {
+    FailNotFound(path);
+    return kNoHandle;
+  }
+  HostEntry entry = Inspect(path.path);
+  if (!entry.exists) {
+    FailNotFound(path);
+    return kNoHandle;
+  }
+  if (entry.directory || (mode != HostOpenMode::kRead && entry.read_only)) {
+    SetIoResult(io_code::kAccessDenied);
+    return kNoHandle;
+  }
+  HostHandle handle = kNoHandle;
+  int code;
+  do {
+    code = Host().open(path.path, mode, &handle);
+  } while (code == kHostInterrupted);
+  if (code != 0) {
+    Fail(code, path);
+    return kNoHandle;
+  }
+  return handle;
+}
+
+void CloseHostHandle(HostHandle handle) {
+  int code = Host().close(handle);
+  if (code != 0 && code != kHostInterrupted) SetIoResult(code);
+}
+
+void EraseFile(const Text& name) {
+  HostPath path = ResolveDosName(name.view());
+  if (path.path.empty() || !path.last_found) {
+    FailNotFound(path);
+    return;
+  }
+  HostEntry entry = Inspect(path.path);
+  if (entry.directory || entry.read_only) {
+    SetIoResult(io_code::kAccessDenied);
+    return;
+  }
+  int code = Host().erase(path.path);
+  if (code != 0) Fail(code, path);
+}
+
+void RenameFile(const Text& from, const Text& to) {
+  HostPath source = ResolveDosName(from.view());
+  HostPath target = ResolveDosName(to.view());
+  if (source.path.empty() || !source.last_found) {
+    FailNotFound(source);
+    return;
+  }
+  if (target.path.empty() || target.directory_missing) {
+    SetIoResult(io_code::kPathNotFound);
+    return;
+  }
+  if (target.last_found) {
+    SetIoResult(io_code::kAccessDenied);
+    return;
+  }
+  const HostCalls& host = Host();
+  int code = host.rename_no_replace(source.path, target.path);
+  if (code != kHostUnsupported) {
+    if (code != 0) SetIoResult(code);
+    return;
+  }
+  // The file system cannot rename without replacing: a second name, then
+  // the first one removed. The second name is refused if the target exists.
+  code = host.link(source.path, target.path);
+  if (code == 0) code = host.erase(source.path);
+  if (code != 0) SetIoResult(code);
+}
+
+bool FileExists(const Text& path) {
+  // The test takes whatever result was pending, as opening and closing the
+  // file to test it would.
+  TakeIoResult();
+  if (path.empty()) return false;
+  HostPath host_path = ResolveDosName(path.view());
+  if (host_path.path.empty() || !host_path.last_found) return false;
+  HostEntry entry = Inspect(host_path.path);
+  return entry.exists && !entry.directory && !entry.read_only;
+}

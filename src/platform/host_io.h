@@ -1,0 +1,21 @@
+// The host calls that the DOS rules share: the one loop that writes all of
+// a buffer, reads that retry an interrupted call, and the standard streams.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/host.h"
+
+// Writes all `count` bytes, retrying interrupted calls and short writes.
+// Returns 0, or the DOS code of the failure (101 when the host accepts no
+// byte at all).
+int WriteAllToHost(HostHandle handle, const unsigned char* bytes, std::size_t count);
+int WriteAllToHost(HostHandle handle, std::string_view bytes);
+
+// Reads up to `count` bytes, retrying interrupted calls. Returns 0 or the
+// DOS code; `*got` is 0 at the end of the file.
+int ReadFromHost(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got);
+
+HostHandle StandardInput();
+HostHandle StandardOutput();

@@ -1,0 +1,62 @@
+// The state behind the current session, for the platform's own files only.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/heap_budget.h"
+#include "platform/host.h"
+
+// The console's current line and what the terminal shows of it.
+struct ConsoleState {
+  bool started = false;
+  bool on_terminal = false;
+  bool keyboard_is_terminal = false;
+
+  // The current line and the cursor in it (0-based column).
+  std::string line;
+  std::size_t cursor = 0;
+
+  // Terminal drawing: where the terminal's cursor stands, and the span of
+  // the line changed since the last draw (dirty_from == npos: none).
+  std::size_t drawn_cursor = 0;
+  std::size_t dirty_from = std::string::npos;
+  std::size_t dirty_to = 0;
+  std::int64_t last_draw_ns = 0;
+  bool drawn_once = false;
+  std::int64_t last_key_poll_ns = 0;
+  bool key_polled_once = false;
+
+  // Keyboard.
+  int pushback = kNoKey;
+  bool input_finished = false;
+
+  // Called at a checkpoint that finds a break or stop request.
+  StopHandler stop_handler = nullptr;
+  void* stop_context = nullptr;
+};
+
+struct HeapState {
+  static constexpr std::size_t kSizeClasses = 64;  // free lists for blocks up to 512 bytes
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  alignas(std::max_align_t) unsigned char arena[kHeapBudgetBytes];
+  std::size_t used = 0;      // bytes below the high-water mark
+  std::size_t released = 0;  // bytes of released blocks awaiting reuse
+  std::array<FreeBlock*, kSizeClasses> free_lists{};
+};
+
+struct PlatformState {
+  const HostCalls* host = nullptr;
+  int pending_io_result = 0;
+  ConsoleState console;
+  HeapState heap;
+};
+
+// The current session's state.
+// REQUIRES: a session is live.
+PlatformState& Platform();

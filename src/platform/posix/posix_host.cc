@@ -1,0 +1,322 @@
+// The host of a POSIX system (Linux): files through descriptors, the
+// terminal through termios, break and stop requests through signals.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/host.h"
+#include "platform/io_result.h"
+#include "platform/posix/dos_errno.h"
+
+namespace {
+
+// --- Files -----------------------------------------------------------------
+
+int Fail(IoOperation operation) { return DosCodeFromErrno(errno, operation); }
+
+int Inspect(const std::string& path, HostEntry* entry) {
+  *entry = HostEntry();
+  struct stat info;
+  int result;
+  do {
+    result = lstat(path.c_str(), &info);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return 0;  // no entry of that name (or none reachable)
+  entry->exists = true;
+  // The kind and the attribute are those of what a link points to.
+  if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return 0;
+  entry->directory = S_ISDIR(info.st_mode);
+  // The owner's write bit stands for the absence of DOS's read-only
+  // attribute; root is held to it too.
+  entry->read_only = (info.st_mode & S_IWUSR) == 0;
+  return 0;
+}
+
+int ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = opendir(path.empty() ? "." : path.c_str());
+  if (dir == nullptr) return Fail(IoOperation::kOpen);
+  while (const dirent* entry = readdir(dir)) {
+    std::string name(entry->d_name);
+    if (name != "." && name != "..") names->push_back(std::move(name));
+  }
+  closedir(dir);
+  return 0;
+}
+
+int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case HostOpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case HostOpenMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
+    case HostOpenMode::kCreate:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+  }
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    *handle = kNoHandle;
+    return Fail(IoOperation::kOpen);
+  }
+  *handle = fd;
+  return 0;
+}
+
+int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+  ssize_t result = read(static_cast<int>(handle), into, count);
+  if (result < 0) {
+    *got = 0;
+    return Fail(IoOperation::kRead);
+  }
+  *got = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int Write(HostHandle handle, const unsigned char* bytes, std::size_t count, std::size_t* written) {
+  ssize_t result = write(static_cast<int>(handle), bytes, count);
+  if (result < 0) {
+    *written = 0;
+    return Fail(IoOperation::kWrite);
+  }
+  *written = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int Close(HostHandle handle) {
+  // Linux closes the descriptor even when close() reports EINTR.
+  if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return Fail(IoOperation::kClose);
+  return 0;
+}
+
+int Length(HostHandle handle, std::int64_t* bytes) {
+  struct stat info;
+  if (fstat(static_cast<int>(handle), &info) != 0) {
+    *bytes = 0;
+    return Fail(IoOperation::kRead);
+  }
+  *bytes = static_cast<std::int64_t>(info.st_size);
+  return 0;
+}
+
+int Erase(const std::string& path) {
+  int result;
+  do {
+    result = unlink(path.c_str());
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : Fail(IoOperation::kErase);
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  int result;
+  do {
+    result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return 0;
+  if (errno == EINVAL || errno == ENOSYS) return kHostUnsupported;
+  return Fail(IoOperation::kRename);
+}
+
+int Link(const std::string& from, const std::string& to) {
+  int result;
+  do {
+    result = link(from.c_str(), to.c_str());
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : Fail(IoOperation::kRename);
+}
+
+HostHandle StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
+
+// --- Console and keyboard ----------------------------------------------------
+
+volatile sig_atomic_t g_break_requested = 0;
+volatile sig_atomic_t g_stop_signal = 0;
+
+struct TerminalMode {
+  bool changed = false;
+  struct termios saved = {};
+};
+TerminalMode g_terminal;
+
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool KeyboardIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+int KeyPoll() {
+  // A run in the background of a terminal never reads it: that would stop it.
+  if (KeyboardIsTerminal() && !InForeground()) return kNoKey;
+  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+  int ready = poll(&input, 1, 0);
+  if (ready < 0) return errno == EINTR ? kNoKey : kKeyboardFinished;
+  if (ready == 0) return kNoKey;
+  if (input.revents & POLLNVAL) return kKeyboardFinished;
+  unsigned char key;
+  ssize_t got = read(STDIN_FILENO, &key, 1);
+  if (got == 1) return key;
+  if (got == 0 || (errno != EINTR && errno != EAGAIN)) return kKeyboardFinished;
+  return kNoKey;
+}
+
+int KeyRead() {
+  unsigned char key;
+  ssize_t got = read(STDIN_FILENO, &key, 1);
+  if (got == 1) return key;
+  if (got < 0 && errno == EINTR) return kHostInterrupted;
+  return kKeyboardFinished;
+}
+
+void DiscardTypedInput() { tcflush(STDIN_FILENO, TCIFLUSH); }
+
+void RestoreTerminalMode() {
+  if (!g_terminal.changed) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.saved);
+  g_terminal.changed = false;
+}
+
+void OnBreak(int) { g_break_requested = 1; }
+void OnStopSignal(int signal_number) { g_stop_signal = signal_number; }
+
+// A crash still gives the terminal back before the process ends.
+void OnFatalSignal(int signal_number) {
+  if (g_terminal.changed) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.saved);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void Handle(int signal_number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;  // no SA_RESTART: a blocked read returns
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+void SetTerminalModeForRun() {
+  struct termios mode;
+  if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+  g_terminal.saved = mode;
+  mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) g_terminal.changed = true;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (!g_terminal.changed) return;
+  for (int fatal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) Handle(fatal, OnFatalSignal);
+}
+
+void ConsoleStart() {
+  g_break_requested = 0;
+  g_stop_signal = 0;
+  Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGXFSZ, SIG_IGN);
+  Handle(SIGTTOU, SIG_IGN);
+  Handle(SIGINT, OnBreak);
+  for (int stop : {SIGTERM, SIGHUP, SIGQUIT}) Handle(stop, OnStopSignal);
+  if (KeyboardIsTerminal() && InForeground()) SetTerminalModeForRun();
+}
+
+StopRequest TakeStopRequest() {
+  StopRequest request;
+  if (g_stop_signal != 0) {
+    request.kind = StopKind::kStop;
+    request.signal_number = g_stop_signal;
+    g_stop_signal = 0;
+  } else if (g_break_requested) {
+    request.kind = StopKind::kBreak;
+    g_break_requested = 0;
+  }
+  return request;
+}
+
+// --- Clock -------------------------------------------------------------------
+
+ClockReading ReadLocalClock() {
+  time_t now = time(nullptr);
+  struct tm local = {};
+  localtime_r(&now, &local);
+  return ClockReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
+std::int64_t MonotonicNs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// --- Process -----------------------------------------------------------------
+
+void PrepareStandardStreams() {
+  for (int fd : {STDIN_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is `fd` itself.
+    int null_fd = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
+
+void EndProcess(int exit_code) {
+  RestoreTerminalMode();
+  std::exit(exit_code);
+}
+
+void EndBySignal(int signal_number) {
+  RestoreTerminalMode();
+  std::fflush(nullptr);
+  signal(signal_number, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
+}
+
+constexpr HostCalls kPosixHost{
+    Inspect,
+    ListDirectory,
+    Open,
+    Read,
+    Write,
+    Close,
+    Length,
+    Erase,
+    RenameNoReplace,
+    Link,
+    StandardStream,
+    OutputIsTerminal,
+    KeyboardIsTerminal,
+    KeyPoll,
+    KeyRead,
+    DiscardTypedInput,
+    ConsoleStart,
+    RestoreTerminalMode,
+    TakeStopRequest,
+    ReadLocalClock,
+    MonotonicNs,
+    PrepareStandardStreams,
+    EndProcess,
+    EndBySignal,
+};
+
+}  // namespace
+
+const HostCalls& SystemHost() { return kPosixHost; }

@@ -1,0 +1,106 @@
+#include "platform/record_file.h"
+
+#include <cstring>
+
+#include "platform/dos_files.h"
+#include "platform/host_io.h"
+#include "platform/io_result.h"
+#include "platform/session.h"
+
+namespace {
+
+// Records are read from the host in blocks of this size: a whole number of
+// records of either edition, and small enough to keep memory flat.
+constexpr std::size_t kRecordBlockBytes = 64 * 1024;
+
+}  // namespace
+
+void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_bytes) {
+  file = RecordFile();
+  file.record_size_bytes = record_size_bytes;
+  file.handle = OpenExistingFile(name, HostOpenMode::kRead);
+  if (file.handle != kNoHandle) {
+    file.block.reset(new unsigned char[kRecordBlockBytes]);
+    file.staging.reset(new unsigned char[record_size_bytes]);
+  }
+}
+
+std::int64_t RecordFileLength(RecordFile& file) {
+  if (file.handle == kNoHandle) {
+    SetIoResult(io_code::kFileNotOpen);
+    return 0;
+  }
+  // The bytes of the next record are already in the block when it holds a
+  // whole record; the host is asked again whenever the next record needs
+  // the host, and whenever the position has reached the length last seen.
+  bool next_record_buffered = file.block_bytes - file.block_next >= file.record_size_bytes;
+  if (file.length_known && next_record_buffered && file.position_bytes < file.length_bytes) {
+    return file.length_bytes;
+  }
+  std::int64_t length = 0;
+  int code = Host().length(file.handle, &length);
+  if (code != 0) {
+    SetIoResult(code);
+    return 0;
+  }
+  file.length_bytes = length;
+  file.length_known = true;
+  return file.length_bytes;
+}
+
+std::int64_t RecordFilePosition(const RecordFile& file) { return file.position_bytes; }
+
+namespace {
+
+// Reads the next block from the host; false with code 100 when the read
+// fails or the file has no more bytes.
+bool RefillBlock(RecordFile& file) {
+  std::size_t got = 0;
+  int code = ReadFromHost(file.handle, file.block.get(), kRecordBlockBytes, &got);
+  file.block_next = 0;
+  file.block_bytes = code == 0 ? got : 0;
+  if (file.block_bytes == 0) SetIoResult(io_code::kDiskReadError);
+  return file.block_bytes > 0;
+}
+
+}  // namespace
+
+const unsigned char* ReadRecord(RecordFile& file) {
+  if (IoResultPending()) return nullptr;
+  if (file.handle == kNoHandle) {
+    SetIoResult(io_code::kFileNotOpen);
+    return nullptr;
+  }
+  const std::size_t size = file.record_size_bytes;
+  if (file.block_next == file.block_bytes && !RefillBlock(file)) return nullptr;
+  // Most records lie whole in the block and are handed out in place; one
+  // that the host delivered in pieces is gathered in the staging buffer.
+  const unsigned char* record = file.block.get() + file.block_next;
+  if (file.block_bytes - file.block_next >= size) {
+    file.block_next += size;
+  } else {
+    std::size_t copied = 0;
+    while (copied < size) {
+      if (file.block_next == file.block_bytes && !RefillBlock(file)) return nullptr;
+      std::size_t take = file.block_bytes - file.block_next;
+      if (take > size - copied) take = size - copied;
+      std::memcpy(file.staging.get() + copied, file.block.get() + file.block_next, take);
+      file.block_next += take;
+      copied += take;
+    }
+    record = file.staging.get();
+  }
+  file.position_bytes += static_cast<std::int64_t>(size);
+  return record;
+}
+
+void CloseRecordFile(RecordFile& file) {
+  if (file.handle == kNoHandle) {
+    SetIoResult(io_code::kFileNotOpen);
+    return;
+  }
+  CloseHostHandle(file.handle);
+  file.handle = kNoHandle;
+  file.block.reset();
+  file.staging.reset();
+}

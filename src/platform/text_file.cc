@@ -1,0 +1,137 @@
+#include "platform/text_file.h"
+
+#include "platform/dos_files.h"
+#include "platform/dos_path.h"
+#include "platform/host_io.h"
+#include "platform/io_result.h"
+#include "platform/session.h"
+
+namespace {
+
+constexpr unsigned char kCtrlZ = 0x1A;
+
+void FlushTextBuffer(TextFile& file) {
+  std::size_t count = file.buffered;
+  file.buffered = 0;
+  if (count == 0) return;
+  int code = WriteAllToHost(file.handle, file.buffer, count);
+  if (code != 0) SetIoResult(code);
+}
+
+// The next byte of a text file being read, or -1 at its end.
+int NextTextByte(TextFile& file, bool consume) {
+  if (file.at_end) return -1;
+  if (file.next == file.buffered) {
+    std::size_t got = 0;
+    int code = ReadFromHost(file.handle, file.buffer, kTextBufferBytes, &got);
+    file.next = 0;
+    file.buffered = 0;
+    if (code != 0 || got == 0) {
+      if (code != 0) SetIoResult(code);
+      file.at_end = true;
+      return -1;
+    }
+    file.buffered = got;
+  }
+  int byte = file.buffer[file.next];
+  if (byte == kCtrlZ) {
+    file.at_end = true;
+    return -1;
+  }
+  if (consume) ++file.next;
+  return byte;
+}
+
+}  // namespace
+
+void OpenTextForReading(TextFile& file, const Text& name) {
+  file = TextFile();
+  if (name.empty()) {
+    file.handle = StandardInput();
+    file.standard_stream = true;
+  } else {
+    file.handle = OpenExistingFile(name, HostOpenMode::kRead);
+    if (file.handle == kNoHandle) return;
+  }
+  file.mode = TextFileMode::kInput;
+}
+
+void CreateTextFile(TextFile& file, const Text& name) {
+  file = TextFile();
+  if (name.empty()) {
+    file.handle = StandardOutput();
+    file.standard_stream = true;
+    file.mode = TextFileMode::kOutput;
+    return;
+  }
+  HostPath path = ResolveDosName(name.view());
+  if (path.last_found) {
+    HostEntry entry;
+    if (Host().inspect(path.path, &entry) == 0 && (entry.directory || entry.read_only)) {
+      SetIoResult(io_code::kAccessDenied);
+      return;
+    }
+  }
+  int code;
+  do {
+    code = Host().open(path.path, HostOpenMode::kCreate, &file.handle);
+  } while (code == kHostInterrupted);
+  if (code != 0) {
+    file.handle = kNoHandle;
+    SetIoResult(code == io_code::kFileNotFound && path.directory_missing ? io_code::kPathNotFound
+                                                                           : code);
+    return;
+  }
+  file.mode = TextFileMode::kOutput;
+}
+
+Text ReadTextLine(TextFile& file) {
+  Text line;
+  if (IoResultPending()) return line;
+  if (file.mode != TextFileMode::kInput) {
+    SetIoResult(io_code::kFileNotOpen);
+    return line;
+  }
+  for (;;) {
+    int byte = NextTextByte(file, true);
+    if (byte < 0) break;
+    if (byte == '\r') {
+      if (NextTextByte(file, false) == '\n') NextTextByte(file, true);
+      break;
+    }
+    line.Append(static_cast<char>(byte));  // past 255 characters the rest is skipped
+  }
+  return line;
+}
+
+void WriteText(TextFile& file, const Text& text) {
+  if (IoResultPending()) return;
+  if (file.mode != TextFileMode::kOutput) {
+    SetIoResult(io_code::kFileNotOpen);
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    file.buffer[file.buffered++] = text.Byte(i);
+    if (file.buffered == kTextBufferBytes) {
+      FlushTextBuffer(file);
+      if (IoResultPending()) return;
+    }
+  }
+}
+
+void WriteTextLine(TextFile& file, const Text& text) {
+  WriteText(file, text);
+  WriteText(file, Text("\r\n"));
+}
+
+void CloseTextFile(TextFile& file) {
+  if (file.mode == TextFileMode::kClosed) {
+    SetIoResult(io_code::kFileNotOpen);
+    return;
+  }
+  if (file.mode == TextFileMode::kOutput && !IoResultPending()) FlushTextBuffer(file);
+  if (!file.standard_stream) CloseHostHandle(file.handle);
+  file.handle = kNoHandle;
+  file.mode = TextFileMode::kClosed;
+  file.buffered = 0;
+}
