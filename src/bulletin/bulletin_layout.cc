@@ -20,22 +20,30 @@ Text Rule() {
   return rule;
 }
 
+void Emit(BulletinSink& sink, const Text& line) {
+  if (sink.file != nullptr) {
+    WriteTextLine(*sink.file, line);
+  } else {
+    sink.line(sink.context, line);
+  }
+}
+
 // Joins `pieces` and writes the line centred, discounting `codes` colour
 // codes from its length.
-void WriteCentred(TextFile& bulletin, const BulletinColours& colours, int codes,
+void WriteCentred(BulletinSink& bulletin, const BulletinColours& colours, int codes,
                   std::initializer_list<Text> pieces) {
   Text line;
   for (const Text& piece : pieces) line.Append(piece);
-  WriteTextLine(bulletin, CentreLine(line, static_cast<std::int16_t>(colours.code_width * codes)));
+  Emit(bulletin, CentreLine(line, static_cast<std::int16_t>(colours.code_width * codes)));
 }
 
-void WriteEmpty(TextFile& bulletin) { WriteTextLine(bulletin, Text()); }
+void WriteEmpty(BulletinSink& bulletin) { Emit(bulletin, Text()); }
 
-void WriteRule(TextFile& bulletin, const BulletinColours& c) {
+void WriteRule(BulletinSink& bulletin, const BulletinColours& c) {
   WriteCentred(bulletin, c, 1, {c.accent, Rule()});
 }
 
-void WriteHeading(TextFile& bulletin, const BulletinColours& c, const BulletinWording& w) {
+void WriteHeading(BulletinSink& bulletin, const BulletinColours& c, const BulletinWording& w) {
   WriteRule(bulletin, c);
   WriteCentred(bulletin, c, 2, {c.title, "Today's birthdays on ", c.accent, w.board_name});
   WriteCentred(bulletin, c, 1,
@@ -44,7 +52,7 @@ void WriteHeading(TextFile& bulletin, const BulletinColours& c, const BulletinWo
   WriteEmpty(bulletin);
 }
 
-void WriteTodaySection(TextFile& bulletin, const BulletinColours& c, const BulletinWording& w,
+void WriteTodaySection(BulletinSink& bulletin, const BulletinColours& c, const BulletinWording& w,
                        BirthdayLists& lists) {
   if (lists.today_count == 0) {
     WriteCentred(bulletin, c, 4,
@@ -64,7 +72,7 @@ void WriteTodaySection(TextFile& bulletin, const BulletinColours& c, const Bulle
   WriteEmpty(bulletin);
 }
 
-void WriteDayBlock(TextFile& bulletin, const BulletinColours& c, const BulletinWording& w,
+void WriteDayBlock(BulletinSink& bulletin, const BulletinColours& c, const BulletinWording& w,
                    std::int16_t day, NameList& list) {
   WriteEmpty(bulletin);
   Text day_digits = StripZero(Slice(list->birth_text, 4, 2));
@@ -78,7 +86,7 @@ void WriteDayBlock(TextFile& bulletin, const BulletinColours& c, const BulletinW
   FreeList(list);
 }
 
-void WriteMonthSection(TextFile& bulletin, const BulletinColours& c, const BulletinWording& w,
+void WriteMonthSection(BulletinSink& bulletin, const BulletinColours& c, const BulletinWording& w,
                        BirthdayLists& lists) {
   Text month_suffix = w.whole_month ? Text(" ") : Text(" left ");
   std::int16_t start_day = w.whole_month ? std::int16_t{1} : ParseInt16(w.day_text);
@@ -111,7 +119,7 @@ void WriteMonthSection(TextFile& bulletin, const BulletinColours& c, const Bulle
   WriteEmpty(bulletin);
 }
 
-void WriteFooter(TextFile& bulletin, const BulletinColours& c) {
+void WriteFooter(BulletinSink& bulletin, const BulletinColours& c) {
   WriteRule(bulletin, c);
   WriteCentred(bulletin, c, 1,
                {c.text, "CANDLES v", kVersionText, Text(" ") + kCreditText});
@@ -124,22 +132,42 @@ bool ColourOn(const Text& colour_flag) {
   return !colour_flag.empty() && UpperChar(colour_flag.At(1)) == 'Y';
 }
 
+BulletinColours ColoursFor(const Text& colour_flag) {
+  if (!ColourOn(colour_flag)) return BulletinColours();
+  return {"@X0A", "@X0B", "@X09", "@X08", "@X0C", "@X0D", 8};
+}
+
 BulletinColours SetUpColours(const Text& colour_flag, TextFile& bulletin, BirthdayLists& lists) {
   lists.today_count = 0;
   lists.month_count = 0;
-  BulletinColours colours;
-  if (ColourOn(colour_flag)) {
-    WriteTextLine(bulletin, "@CLS@@MOREON@");
-    colours = {"@X0A", "@X0B", "@X09", "@X08", "@X0C", "@X0D", 8};
-  }
-  return colours;
+  if (ColourOn(colour_flag)) WriteTextLine(bulletin, "@CLS@@MOREON@");
+  return ColoursFor(colour_flag);
+}
+
+void ForEachBulletinLine(const BulletinColours& colours, const BulletinWording& wording,
+                         BirthdayLists& lists, BulletinSink& sink) {
+  WriteHeading(sink, colours, wording);
+  WriteTodaySection(sink, colours, wording, lists);
+  if (wording.month_section) WriteMonthSection(sink, colours, wording, lists);
+  WriteFooter(sink, colours);
 }
 
 void WriteBulletinLines(TextFile& bulletin, const BulletinColours& colours,
                         const BulletinWording& wording, BirthdayLists& lists) {
   ConsoleWriteLineEnd();
-  WriteHeading(bulletin, colours, wording);
-  WriteTodaySection(bulletin, colours, wording, lists);
-  if (wording.month_section) WriteMonthSection(bulletin, colours, wording, lists);
-  WriteFooter(bulletin, colours);
+  BulletinSink sink{&bulletin};
+  ForEachBulletinLine(colours, wording, lists, sink);
+}
+
+int VisibleColumns(const Text& line, const BulletinColours& colours) {
+  int columns = static_cast<int>(line.size());
+  if (colours.code_width == 0) return columns;
+  for (const Text* code : {&colours.accent, &colours.title, &colours.text, &colours.leader,
+                           &colours.no_party, &colours.frown}) {
+    for (std::size_t at = line.view().find(code->view()); at != std::string_view::npos;
+         at = line.view().find(code->view(), at + code->size())) {
+      columns -= static_cast<int>(code->size());
+    }
+  }
+  return columns;
 }

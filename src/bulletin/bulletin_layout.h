@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/files.h"
+#include "lists/name_list.h"
+#include "platform/text_file.h"
 #include "text/short_string.h"
-#include "userfile/birthday_scan.h"
 
 // The six colour slots: four-character codes with colour on, empty with
 // colour off.
@@ -33,8 +33,19 @@ struct BulletinWording {
   bool whole_month = false;
 };
 
+// Where the bulletin's lines go: the bulletin file, or (file nullptr) a
+// function that looks at each line.
+struct BulletinSink {
+  TextFile* file = nullptr;
+  void (*line)(void* context, const Text& line) = nullptr;
+  void* context = nullptr;
+};
+
 // Colour is on when the flag's first character, upper-cased, is 'Y'.
 bool ColourOn(const Text& colour_flag);
+
+// The six slots for the flag: the colour codes, or empty texts.
+BulletinColours ColoursFor(const Text& colour_flag);
 
 // Fills the slots for the flag and, with colour on, writes the bulletin's
 // first line "@CLS@@MOREON@". Sets both counts to 0.
@@ -45,3 +56,12 @@ BulletinColours SetUpColours(const Text& colour_flag, TextFile& bulletin, Birthd
 // The file is not closed here.
 void WriteBulletinLines(TextFile& bulletin, const BulletinColours& colours,
                         const BulletinWording& wording, BirthdayLists& lists);
+
+// Gives every line of the bulletin, without its line end, to `sink`, from
+// the lists and counts, releasing each list once its names are given.
+void ForEachBulletinLine(const BulletinColours& colours, const BulletinWording& wording,
+                         BirthdayLists& lists, BulletinSink& sink);
+
+// The columns a bulletin line takes on the caller's screen: its length
+// without the colour codes.
+int VisibleColumns(const Text& line, const BulletinColours& colours);

@@ -1,54 +1,31 @@
 #include "bulletin/bulletin_run.h"
 
-#include "bulletin/bulletin_file.h"
 #include "bulletin/bulletin_layout.h"
-#include "driver/edition.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/io_result.h"
-#include "platform/process.h"
+#include "lists/name_list.h"
 #include "userfile/birthday_scan.h"
 
-namespace {
+Outcome MakeBulletin(const Settings& settings, const TodayDate& today, const Edition& edition,
+                     BulletinFile& bulletin) {
+  Outcome prepared = PrepareBulletin(bulletin, settings.bulletin_path);
+  if (!prepared.GoesOn()) return prepared;
 
-// The run's own state, from the creation of the bulletin to its close.
-struct BulletinRun {
-  BulletinFile bulletin;
   BirthdayLists lists;
-};
-
-BulletinRun run;
-
-// A bulletin that did not reach the disk whole is not passed off as
-// written: the previous one is put back where there is a backup, and the
-// run ends with the error.
-void FinishBulletin(BulletinFile& bulletin) {
-  CloseTextFile(bulletin.file);
-  if (TakeIoResult() == 0) return;
-  if (!bulletin.backup_name.empty()) {
-    EraseFile(bulletin.path);
-    RenameFile(bulletin.backup_name, bulletin.path);
-    TakeIoResult();
+  BulletinColours colours = SetUpColours(settings.colour_flag, bulletin.file, lists);
+  ScanInputs inputs{&edition.layout,      settings.main_dir, settings.use_alias,
+                    settings.min_level,   settings.whole_month, today.month_text,
+                    today.day_text};
+  Outcome scanned = ScanUsers(inputs, lists);
+  if (!scanned.GoesOn()) {
+    FreeLists(lists);
+    if (scanned.end == RunEnd::kKeyWaiting) return AbortRun(bulletin);
+    PutBackPreviousBulletin(bulletin);
+    return scanned;
   }
-  ConsoleWrite("Error:  bulletin " + bulletin.path + " could not be written.");
-  ConsoleWriteLineEnd();
-  EndProcess(1);
-}
 
-}  // namespace
-
-void MakeBulletin(Text month_text, Text day_text, Text year_text, Text month_name,
-                  Text weekday_name, Text bulletin_path, Text main_dir, Text colour_flag,
-                  Text board_name, Text today_trailer, std::int16_t min_level, bool use_alias,
-                  bool month_section, bool whole_month) {
-  run = BulletinRun();
-  PrepareBulletin(run.bulletin, bulletin_path);
-  BulletinColours colours = SetUpColours(colour_flag, run.bulletin.file, run.lists);
-  ScanInputs inputs{&kEdition.layout, main_dir,  use_alias, min_level,
-                    whole_month,      month_text, day_text};
-  ScanUsers(inputs, run.lists, run.bulletin);
-  BulletinWording wording{month_name, day_text,      year_text,     weekday_name,
-                          board_name, today_trailer, month_section, whole_month};
-  WriteBulletinLines(run.bulletin.file, colours, wording, run.lists);
-  FinishBulletin(run.bulletin);
+  BulletinWording wording{today.month_name,       today.day_text,       today.year_text,
+                          today.weekday_name,     settings.board_name,  settings.today_trailer,
+                          settings.month_section, settings.whole_month};
+  WriteBulletinLines(bulletin.file, colours, wording, lists);
+  FreeLists(lists);
+  return FinishBulletin(bulletin);
 }

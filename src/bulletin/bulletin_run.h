@@ -2,13 +2,17 @@
 // of the user file, and the bulletin's text.
 #pragma once
 
-#include <cstdint>
+#include "bulletin/bulletin_file.h"
+#include "config/settings.h"
+#include "config/today_date.h"
+#include "platform/outcome.h"
+#include "userfile/edition.h"
 
-#include "text/short_string.h"
-
-// Returns once the bulletin is written and closed; every failure and the
-// abort by key end the process inside the run.
-void MakeBulletin(Text month_text, Text day_text, Text year_text, Text month_name,
-                  Text weekday_name, Text bulletin_path, Text main_dir, Text colour_flag,
-                  Text board_name, Text today_trailer, std::int16_t min_level, bool use_alias,
-                  bool month_section, bool whole_month);
+// Runs the job on `settings` and `today` for the edition's user file.
+// `bulletin` is the run's bulletin file (kept by the caller, so that a stop
+// request can put the previous bulletin back). Returns GoOn once the
+// bulletin is written and closed. Every other end, the abort by key
+// included, has written its console lines, has put the previous bulletin
+// back where it was moved aside, and says how the run ends.
+Outcome MakeBulletin(const Settings& settings, const TodayDate& today, const Edition& edition,
+                     BulletinFile& bulletin);

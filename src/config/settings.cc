@@ -2,10 +2,9 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/dos_files.h"
 #include "platform/io_result.h"
-#include "platform/process.h"
-#include "text/text_helpers.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -39,8 +38,6 @@ bool ReadSwitch(const SwitchLine& rule, const Text& line, bool& value, Text& err
 
 }  // namespace
 
-Settings settings;
-
 Text ConfigPath(int argc, const char* const* argv) {
   Text path = FirstParameter(argc, argv);
   if (path.empty()) path = kDefaultConfigPath;
@@ -72,18 +69,19 @@ SettingLines ReadSettingLines(const Text& path) {
   TextFile file;
   OpenTextForReading(file, path);
   for (Text& line : read.lines) line = ReadTextLine(file);
-  CloseTextFile(file);
+  // A file that never opened is not closed: its open's code stays the one
+  // taken.
+  if (file.mode != TextFileMode::kClosed) CloseTextFile(file);
   read.io_result = TakeIoResult();
   return read;
 }
 
-void LoadSettings(int argc, const char* const* argv) {
-  Text path = ConfigPath(argc, argv);
+Outcome LoadSettings(const Text& path, Settings& settings) {
   if (!FileExists(path)) {
     ConsoleWriteLineEnd();
     ConsoleWrite("Error:  configuration file " + path + " does not exist!");
     ConsoleWriteLineEnd();
-    EndProcess(1);
+    return EndRun(RunEnd::kConfigMissing);
   }
   ConsoleWriteLineEnd();
   ConsoleWrite("Config file:  " + path);
@@ -94,7 +92,8 @@ void LoadSettings(int argc, const char* const* argv) {
   if (!check.error.empty()) {
     ConsoleWrite(check.error);
     ConsoleWriteLineEnd();
-    EndProcess(1);
+    return EndRun(read.io_result != 0 ? RunEnd::kConfigUnreadable : RunEnd::kConfigInvalid);
   }
   settings = check.settings;
+  return GoOn();
 }

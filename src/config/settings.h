@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/outcome.h"
 #include "text/short_string.h"
 
 struct Settings {
@@ -20,9 +21,6 @@ struct Settings {
   bool month_section = false;  // line 8: Y
   bool whole_month = false;    // line 9: A
 };
-
-// The program-wide settings, filled once by LoadSettings.
-extern Settings settings;
 
 inline constexpr int kSettingLineCount = 9;
 
@@ -40,14 +38,16 @@ struct SettingsCheck {
 };
 SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_result);
 
-// Reads the nine lines of the open-able file at `path`, with failure
-// checking off, and returns them with the I/O result taken after the close.
+// Reads the nine lines of the file at `path`, with failure checking off, and
+// returns them with the I/O result taken after the close: the open's own
+// code when the file could not be opened.
 struct SettingLines {
   Text lines[kSettingLineCount];
   int io_result = 0;
 };
 SettingLines ReadSettingLines(const Text& path);
 
-// Finds, reads and checks the configuration file and fills `settings`. Every
-// problem is reported on the console and ends the process with exit code 1.
-void LoadSettings(int argc, const char* const* argv);
+// Finds, reads and checks the configuration file at `path` and fills
+// `settings`. Every problem is reported on the console and ends the run with
+// exit code 1.
+Outcome LoadSettings(const Text& path, Settings& settings);

@@ -1,14 +1,17 @@
 #include "driver/program.h"
 
+#include <cstdlib>
+
+#include "bulletin/bulletin_file.h"
 #include "bulletin/bulletin_run.h"
 #include "config/settings.h"
-#include "driver/edition.h"
-#include "driver/heap_budget.h"
-#include "driver/runtime_error.h"
-#include "driver/today_date.h"
+#include "config/today_date.h"
+#include "driver/command_options.h"
 #include "platform/console.h"
+#include "platform/heap_budget.h"
 #include "platform/io_result.h"
-#include "platform/process.h"
+#include "platform/runtime_error.h"
+#include "platform/session.h"
 
 #ifndef CANDLES_BUILD_DATE
 #define CANDLES_BUILD_DATE "unknown date"
@@ -16,11 +19,46 @@
 
 namespace {
 
+// What a stop request may have to put right: the bulletin being made.
+struct RunState {
+  BulletinFile bulletin;
+};
+
 // A banner write must have gone through: a failure of its own, or one
 // already pending, ends the run with the runtime error report.
-void CheckBannerWrite(CodePlace place) {
+Outcome CheckBannerWrite(CodePlace place) {
   int code = TakeIoResult();
-  if (code != 0) RaiseRuntimeError(code, place);
+  if (code != 0) return RuntimeError(code, place);
+  return GoOn();
+}
+
+// Ctrl-Break and the stop signals, noticed at a console checkpoint: the
+// previous bulletin goes back where it was moved aside, the console's line
+// is ended, the terminal is given back, and the process ends: with 255 after
+// a break, by the signal itself after a stop.
+void OnStopRequest(void* context, StopRequest request) {
+  RunState& run = *static_cast<RunState*>(context);
+  ConsoleEndForStop(request);
+  PutBackPreviousBulletin(run.bulletin);
+  ConsoleClose();
+  const HostCalls& host = Host();
+  if (request.kind == StopKind::kBreak) host.end_process(255);
+  host.end_by_signal(request.signal_number);
+  std::abort();
+}
+
+Outcome RunSteps(const Edition& edition, int argc, const char* const* argv, RunState& run) {
+  Outcome outcome = ShowBanner(edition);
+  if (!outcome.GoesOn()) return outcome;
+  Settings settings;
+  outcome = LoadSettings(ConfigPath(argc, argv), settings);
+  if (!outcome.GoesOn()) return outcome;
+  ShowFreeMemory();
+  TodayDate today = ReadTodayDate();
+  outcome = MakeBulletin(settings, today, edition, run.bulletin);
+  if (!outcome.GoesOn()) return outcome;
+  ReportBulletinCreated(settings.bulletin_path);
+  return EndRun(RunEnd::kBulletinWritten, 0);
 }
 
 }  // namespace
@@ -29,16 +67,18 @@ Text RightsNoticeText() {
   return Text("  (c) the CANDLES developers, built ") + CANDLES_BUILD_DATE;
 }
 
-void ShowBanner() {
+Outcome ShowBanner(const Edition& edition) {
   ConsoleWrite(Text("CANDLES v") + kVersionText + " " + kCreditText);
   ConsoleWriteLineEnd();
-  CheckBannerWrite(kBannerFirstLinePlace);
-  ConsoleWrite(Text(kEdition.edition_text));
+  Outcome outcome = CheckBannerWrite(kBannerFirstLinePlace);
+  if (!outcome.GoesOn()) return outcome;
+  ConsoleWrite(Text(edition.edition_text));
   ConsoleFlush();
-  CheckBannerWrite(kBannerEditionPlace);
+  outcome = CheckBannerWrite(kBannerEditionPlace);
+  if (!outcome.GoesOn()) return outcome;
   ConsoleWrite(RightsNoticeText());
   ConsoleWriteLineEnd();
-  CheckBannerWrite(kBannerNoticePlace);
+  return CheckBannerWrite(kBannerNoticePlace);
 }
 
 void ReportBulletinCreated(const Text& bulletin_path) {
@@ -53,21 +93,26 @@ void ShowFreeMemory() {
   ConsoleWriteLineEnd();
 }
 
-void MakeBulletinAndReport() {
-  MakeBulletin(today_date.month_text, today_date.day_text, today_date.year_text,
-               today_date.month_name, today_date.weekday_name, settings.bulletin_path,
-               settings.main_dir, settings.colour_flag, settings.board_name,
-               settings.today_trailer, settings.min_level, settings.use_alias,
-               settings.month_section, settings.whole_month);
-  ReportBulletinCreated(settings.bulletin_path);
+int RunProgram(const Edition& edition, const HostCalls& host, int argc, const char* const* argv) {
+  host.prepare_standard_streams();
+  PlatformSession session(host);
+  CommandOption option = ReadCommandOption(argc, argv);
+  if (option != CommandOption::kRun) return RunCommandOption(option, edition, argc, argv);
+
+  RunState run;
+  SetStopHandler(OnStopRequest, &run);
+  ConsoleStart();
+  Outcome outcome = RunSteps(edition, argc, argv, run);
+  if (outcome.end == RunEnd::kRuntimeError) {
+    WriteRuntimeErrorReport(outcome.exit_code, outcome.place);
+  }
+  ConsoleClose();
+  return outcome.exit_code;
 }
 
-void RunProgram(int argc, const char* const* argv) {
-  ConsoleStart();
-  ShowBanner();
-  LoadSettings(argc, argv);
-  ShowFreeMemory();
-  ReadTodayDate();
-  MakeBulletinAndReport();
-  EndProcess(0);
+void RunProgramAndExit(const Edition& edition, int argc, const char* const* argv) {
+  const HostCalls& host = SystemHost();
+  int exit_code = RunProgram(edition, host, argc, argv);
+  host.end_process(exit_code);
+  std::abort();
 }

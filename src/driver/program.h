@@ -1,24 +1,30 @@
 // The program's one pass: banner, configuration, free-memory line, today's
-// date, the bulletin run and the closing report.
+// date, the bulletin run and the closing report; and the run's end.
 #pragma once
 
+#include "platform/host.h"
+#include "platform/outcome.h"
 #include "text/program_version.h"
 #include "text/short_string.h"
+#include "userfile/edition.h"
 
+// Runs the whole job once for `edition` on `host` with the command line
+// `argv` (argv[0] the program's name) and returns the exit code the process
+// is to end with. Everything the run sets up belongs to this call. A break
+// or stop request ends the process through the host and does not return
+// (an in-memory host unwinds to its harness instead).
+int RunProgram(const Edition& edition, const HostCalls& host, int argc, const char* const* argv);
 
-// Runs the whole job and ends the process; never returns.
-[[noreturn]] void RunProgram(int argc, const char* const* argv);
+// Runs the program and ends the process with its exit code: the whole of
+// each program's main.
+[[noreturn]] void RunProgramAndExit(const Edition& edition, int argc, const char* const* argv);
 
 // Writes the three banner lines' texts; each write is tested, and a failure
 // ends the run with the runtime error report.
-void ShowBanner();
+Outcome ShowBanner(const Edition& edition);
 
 // An empty line, then "Allocated memory:  " + the free heap budget + " bytes.".
 void ShowFreeMemory();
-
-// The bulletin run on the loaded settings and today's date, then the
-// closing report.
-void MakeBulletinAndReport();
 
 // An empty line, then "Created bulletin file " + path + ".".
 void ReportBulletinCreated(const Text& bulletin_path);

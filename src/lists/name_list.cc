@@ -2,14 +2,13 @@
 
 #include <new>
 
-#include "driver/heap_budget.h"
-#include "driver/runtime_error.h"
+#include "platform/heap_budget.h"
 
-static_assert(sizeof(NameNode) <= 56, "a node must fit its 56-byte heap block");
-
-namespace {
-constexpr int kHeapOverflowError = 203;
-}  // namespace
+// The heap budget hands out blocks in multiples of 8 bytes: a node must fit
+// the block its request is rounded up to.
+static_assert(sizeof(NameNode) <= (kNameNodeBlockBytes + 7) / 8 * 8,
+              "a node must fit the heap block it is requested with");
+static_assert(alignof(NameNode) <= 8, "heap blocks are aligned to 8 bytes");
 
 NameNode* FindPredecessor(NameNode* first, const Text& key) {
   std::string_view cut_key = key.view().substr(0, decltype(NameNode::name)::kCapacity);
@@ -46,11 +45,17 @@ void FreeList(NameList& list) {
   while (list != nullptr) RemoveNode(list, list, nullptr);
 }
 
-void FileName(NameList& list, const Text& name, const Text& birth_text) {
+bool FileName(NameList& list, const Text& name, const Text& birth_text) {
   void* block = HeapAllocate(kNameNodeBlockBytes);
-  if (block == nullptr) RaiseRuntimeError(kHeapOverflowError, kHeapBudgetPlace);
+  if (block == nullptr) return false;
   NameNode* node = new (block) NameNode;
   node->name = name;
   node->birth_text = birth_text;
   InsertAfter(list, node, FindPredecessor(list, node->name));
+  return true;
+}
+
+void FreeLists(BirthdayLists& lists) {
+  FreeList(lists.today);
+  for (NameList& day : lists.days) FreeList(day);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "text/short_string.h"
 
@@ -36,6 +37,21 @@ void RemoveNode(NameList& list, NameNode* node, NameNode* predecessor);
 void FreeList(NameList& list);
 
 // Takes a node from the heap budget for `name` (cut to 31 characters) and
-// `birth_text`, and links it in at its sorted place. When the budget is
-// exhausted the run ends with runtime error 203.
-void FileName(NameList& list, const Text& name, const Text& birth_text);
+// `birth_text`, and links it in at its sorted place. Returns false, filing
+// nothing, when the budget is exhausted (the run then ends with runtime
+// error 203).
+[[nodiscard]] bool FileName(NameList& list, const Text& name, const Text& birth_text);
+
+inline constexpr int kDaysInLongestMonth = 31;
+
+// What the scan files and the bulletin writer reads: today's names, this
+// month's names by day, and how many names each got.
+struct BirthdayLists {
+  NameList today = nullptr;
+  NameList days[kDaysInLongestMonth + 1] = {};  // days[1] to days[31]
+  std::int16_t today_count = 0;
+  std::int16_t month_count = 0;
+};
+
+// Releases every node of every list.
+void FreeLists(BirthdayLists& lists);

@@ -90,6 +90,9 @@ struct HostCalls {
   int (*rename_no_replace)(const std::string& from, const std::string& to);
   // A second name for the file `from` (fails when `to` exists).
   int (*link)(const std::string& from, const std::string& to);
+  // True when the running user may create a file in the directory ("" is
+  // the working directory). Asked by the board check only; creates nothing.
+  bool (*may_create_in)(const std::string& directory);
   // The handle of a standard stream (never closed by the program).
   HostHandle (*standard_stream)(HostStream stream);
 

@@ -15,6 +15,8 @@ enum class RunEnd {
   kUserFileUnreadable,  // "Error:  problem reading users.dat"
   kBulletinNotCreated,  // "... could not be created."
   kBulletinNotWritten,  // "... could not be written."
+  kKeyWaiting,          // the scan found a key waiting: the run is to be
+                        // aborted (nothing written yet)
   kAbortedByKey,        // "Program aborted..."
   kRuntimeError,        // the runtime error report is still to be written
 };

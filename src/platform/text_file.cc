@@ -135,3 +135,10 @@ void CloseTextFile(TextFile& file) {
   file.mode = TextFileMode::kClosed;
   file.buffered = 0;
 }
+
+void AbandonTextFile(TextFile& file) {
+  if (file.mode != TextFileMode::kClosed && !file.standard_stream) Host().close(file.handle);
+  file.handle = kNoHandle;
+  file.mode = TextFileMode::kClosed;
+  file.buffered = 0;
+}

@@ -48,3 +48,8 @@ void WriteTextLine(TextFile& file, const Text& text);
 // Sends what is buffered, then closes the file. Closing a file that is not
 // open fails with code 103.
 void CloseTextFile(TextFile& file);
+
+// Closes the file without sending what is buffered, so that it stays on
+// disk as it stands; for a file whose writing is given up. Failures are
+// ignored.
+void AbandonTextFile(TextFile& file);

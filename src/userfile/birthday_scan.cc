@@ -1,9 +1,11 @@
 #include "userfile/birthday_scan.h"
 
+#include <cstdint>
+#include <string>
+
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/io_result.h"
-#include "platform/process.h"
+#include "platform/record_file.h"
 
 namespace {
 
@@ -12,19 +14,27 @@ constexpr int kCounterColumn = 25;
 
 constexpr char kUserFileName[] = "mwork\\users.dat";
 
-[[noreturn]] void FailOpen(const ScanInputs& inputs) {
+Outcome FailOpen(const ScanInputs& inputs) {
   TakeIoResult();
   ConsoleWrite("Error:  " + inputs.main_dir + kUserFileName + " could not be opened.");
   ConsoleWriteLineEnd();
-  EndProcess(1);
+  return EndRun(RunEnd::kUserFileNotOpened);
 }
 
-[[noreturn]] void FailRead() {
+Outcome FailRead(RecordFile& users) {
+  CloseRecordFile(users);
   TakeIoResult();
   ConsoleMoveToColumn(kCounterColumn);
   ConsoleWrite("Error:  problem reading users.dat");
   ConsoleWriteLineEnd();
-  EndProcess(1);
+  return EndRun(RunEnd::kUserFileUnreadable);
+}
+
+// A record number or total in decimal. Counts beyond what FormatInt takes
+// (a file of more than 2^31 records) are written whole all the same.
+Text FormatCount(std::int64_t count) {
+  if (count >= INT32_MIN && count <= INT32_MAX) return FormatInt(static_cast<std::int32_t>(count));
+  return Text(std::string_view(std::to_string(count)));
 }
 
 // Up to `count` characters from 1-based `start`, as Slice gives them, as a
@@ -72,7 +82,7 @@ BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
   return match;
 }
 
-void ScanUsers(const ScanInputs& inputs, BirthdayLists& lists, BulletinFile& bulletin) {
+Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
   const UserRecordLayout& layout = *inputs.layout;
   ConsoleWriteLineEnd();
   ConsoleWrite("Press any key to abort.");
@@ -80,29 +90,35 @@ void ScanUsers(const ScanInputs& inputs, BirthdayLists& lists, BulletinFile& bul
 
   RecordFile users;
   OpenRecordFile(users, inputs.main_dir + kUserFileName, layout.record_size_bytes);
-  if (IoResultPending()) FailOpen(inputs);
+  if (IoResultPending()) return FailOpen(inputs);
   std::int64_t record_total =
       RecordFileLength(users) / static_cast<std::int64_t>(layout.record_size_bytes);
-  if (IoResultPending()) FailOpen(inputs);
+  if (IoResultPending()) {
+    CloseRecordFile(users);
+    return FailOpen(inputs);
+  }
 
   ConsoleWriteLineEnd();
-  ConsoleWrite("Processing user record:       of " +
-               FormatInt(static_cast<std::int32_t>(record_total)));
+  ConsoleWrite("Processing user record:       of " + FormatCount(record_total));
   ConsoleFlush();
 
   lists = BirthdayLists();
-  std::int32_t record_counter = 0;
+  std::int64_t record_counter = 0;
   for (;;) {
     std::int64_t length = RecordFileLength(users);
-    if (IoResultPending()) FailRead();
+    if (IoResultPending()) return FailRead(users);
     if (RecordFilePosition(users) >= length) break;
-    if (ConsoleKeyPressed()) AbortRun(bulletin);
+    if (ConsoleKeyPressed()) {
+      CloseRecordFile(users);
+      TakeIoResult();
+      return EndRun(RunEnd::kKeyWaiting);
+    }
     const unsigned char* record = ReadRecord(users);
-    if (record == nullptr) FailRead();
+    if (record == nullptr) return FailRead(users);
 
     ++record_counter;
     ConsoleMoveToColumn(kCounterColumn);
-    ConsoleWrite(FormatInt(record_counter));
+    ConsoleWrite(FormatCount(record_counter));
     ConsoleFlush();
 
     // Both tests want this month in the first two date bytes; most records
@@ -112,13 +128,22 @@ void ScanUsers(const ScanInputs& inputs, BirthdayLists& lists, BulletinFile& bul
     BirthdayMatch match = MatchBirthday(user, inputs);
     if (match.today) {
       ++lists.today_count;
-      FileName(lists.today, user.listed_name, user.birth_date_text);
+      if (!FileName(lists.today, user.listed_name, user.birth_date_text)) {
+        CloseRecordFile(users);
+        TakeIoResult();
+        return RuntimeError(kHeapOverflowError, kHeapBudgetPlace);
+      }
     }
     if (match.month) {
       ++lists.month_count;
-      FileName(lists.days[match.month_day], user.listed_name, user.birth_date_text);
+      if (!FileName(lists.days[match.month_day], user.listed_name, user.birth_date_text)) {
+        CloseRecordFile(users);
+        TakeIoResult();
+        return RuntimeError(kHeapOverflowError, kHeapBudgetPlace);
+      }
     }
   }
   CloseRecordFile(users);
   TakeIoResult();
+  return GoOn();
 }

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "bulletin/bulletin_file.h"
 #include "lists/name_list.h"
+#include "platform/outcome.h"
 #include "text/short_string.h"
 #include "userfile/user_record.h"
 #include "userfile/user_record_layout.h"
@@ -19,15 +19,6 @@ struct ScanInputs {
   bool whole_month;
   Text month_text;  // "05"
   Text day_text;    // "09"
-};
-
-inline constexpr int kDaysInLongestMonth = 31;
-
-struct BirthdayLists {
-  NameList today = nullptr;
-  NameList days[kDaysInLongestMonth + 1] = {};  // days[1] to days[31]
-  std::int16_t today_count = 0;
-  std::int16_t month_count = 0;
 };
 
 // Which lists one user goes into. `month_day` is 1 to 31 when `month` holds.
@@ -43,7 +34,9 @@ struct BirthdayMatch {
 BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs);
 
 // Reads MainDir + "mwork\users.dat" from the first record to the last and
-// fills `lists`. Returns at the end of the file; an unreadable file or
-// record ends the process with exit code 1, and a pending key aborts the
-// run through AbortRun.
-void ScanUsers(const ScanInputs& inputs, BirthdayLists& lists, BulletinFile& bulletin);
+// fills `lists` (which it sets empty first). Returns GoOn at the end of the
+// file, with the file closed. A key waiting before a record gives kKeyWaiting
+// (the key is left for the abort to take); an unreadable file or record is
+// reported on the console and ends the run with exit code 1; an exhausted
+// heap budget ends it with runtime error 203.
+Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists);

@@ -137,6 +137,10 @@ int Link(const std::string& from, const std::string& to) {
   return result == 0 ? 0 : Fail(IoOperation::kRename);
 }
 
+bool MayCreateIn(const std::string& directory) {
+  return access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
+}
+
 HostHandle StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
 
 // --- Console and keyboard ----------------------------------------------------
@@ -301,6 +305,7 @@ constexpr HostCalls kPosixHost{
     Erase,
     RenameNoReplace,
     Link,
+    MayCreateIn,
     StandardStream,
     OutputIsTerminal,
     KeyboardIsTerminal,

@@ -1,4 +1,4 @@
-#include "driver/today_date.h"
+#include "config/today_date.h"
 
 namespace {
 
@@ -18,8 +18,6 @@ Text TwoDigits(Text number) {
 
 }  // namespace
 
-TodayDate today_date;
-
 TodayDate TodayDateFromClock(const ClockReading& clock) {
   TodayDate date;
   date.month_text = FormatInt(clock.month);
@@ -32,4 +30,4 @@ TodayDate TodayDateFromClock(const ClockReading& clock) {
   return date;
 }
 
-void ReadTodayDate() { today_date = TodayDateFromClock(ReadClock()); }
+TodayDate ReadTodayDate() { return TodayDateFromClock(ReadClock()); }

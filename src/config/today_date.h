@@ -12,11 +12,8 @@ struct TodayDate {
   Text weekday_name;  // "Sunday" ...
 };
 
-// The program-wide date, filled once by ReadTodayDate.
-extern TodayDate today_date;
-
 // The texts for one clock reading.
 TodayDate TodayDateFromClock(const ClockReading& clock);
 
-// Queries the clock once and fills today_date.
-void ReadTodayDate();
+// Queries the clock of the current session's host once.
+TodayDate ReadTodayDate();

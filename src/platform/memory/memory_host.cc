@@ -1,0 +1,416 @@
+#include "platform/memory/memory_host.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/io_result.h"
+
+namespace {
+MemoryHost* g_active = nullptr;
+}  // namespace
+
+// The host calls, acting on the active MemoryHost.
+struct MemoryHostAccess {
+  static MemoryHost& H() {
+    if (g_active == nullptr) std::abort();
+    return *g_active;
+  }
+
+  static std::string Parent(const std::string& canonical) {
+    std::size_t slash = canonical.rfind('/');
+    return slash == std::string::npos ? std::string() : canonical.substr(0, slash);
+  }
+
+  // Counts the call and runs what was put on it; the code of a fault on it,
+  // or 0.
+  static int Enter(HostCall call, const std::string& path) {
+    MemoryHost& h = H();
+    ++h.counts_[call];
+    int code = 0;
+    for (MemoryHost::Trigger& t : h.triggers_) {
+      if (t.call != call || (!t.path.empty() && t.path != path)) continue;
+      if (++t.seen != t.nth) continue;
+      if (t.action) t.action(h);
+      if (t.code != 0 && code == 0) code = t.code;
+    }
+    return code;
+  }
+
+  static std::string HandlePath(HostHandle handle) {
+    MemoryHost& h = H();
+    auto it = h.open_.find(handle);
+    return it == h.open_.end() ? std::string() : it->second.path;
+  }
+
+  static bool IsStandard(HostHandle handle) { return handle >= 0 && handle <= 2; }
+
+  static int Inspect(const std::string& path, HostEntry* entry) {
+    std::string p = MemoryHost::Canonical(path);
+    *entry = HostEntry();
+    if (int code = Enter(HostCall::kInspect, p)) return code;
+    auto it = H().entries_.find(p);
+    if (it == H().entries_.end()) return 0;
+    entry->exists = true;
+    entry->directory = it->second.directory;
+    entry->read_only = it->second.read_only;
+    return 0;
+  }
+
+  static int ListDirectory(const std::string& path, std::vector<std::string>* names) {
+    std::string p = MemoryHost::Canonical(path);
+    names->clear();
+    if (int code = Enter(HostCall::kListDirectory, p)) return code;
+    auto it = H().entries_.find(p);
+    if (it == H().entries_.end()) return io_code::kPathNotFound;
+    if (!it->second.directory) return io_code::kPathNotFound;
+    for (const auto& [name, entry] : H().entries_) {
+      if (name.empty() || Parent(name) != p) continue;
+      names->push_back(p.empty() ? name : name.substr(p.size() + 1));
+    }
+    return 0;
+  }
+
+  static int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+    std::string p = MemoryHost::Canonical(path);
+    *handle = kNoHandle;
+    if (int code = Enter(HostCall::kOpen, p)) return code;
+    MemoryHost& h = H();
+    auto parent = h.entries_.find(Parent(p));
+    if (parent == h.entries_.end()) return io_code::kPathNotFound;
+    if (!parent->second.directory) return io_code::kPathNotFound;
+    auto it = h.entries_.find(p);
+    if (mode == HostOpenMode::kCreate) {
+      if (it != h.entries_.end() && (it->second.directory || it->second.read_only)) {
+        return io_code::kAccessDenied;
+      }
+      h.entries_[p] = MemoryHost::Entry();
+    } else {
+      if (it == h.entries_.end()) return io_code::kFileNotFound;
+      if (it->second.directory) return io_code::kAccessDenied;
+      if (mode == HostOpenMode::kReadWrite && it->second.read_only) return io_code::kAccessDenied;
+    }
+    *handle = h.next_handle_++;
+    h.open_[*handle] = MemoryHost::OpenFile{p, mode, 0};
+    return 0;
+  }
+
+  static int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+    *got = 0;
+    MemoryHost& h = H();
+    if (int code = Enter(HostCall::kRead, HandlePath(handle))) return code;
+    if (h.max_read_bytes_ != 0) count = std::min(count, h.max_read_bytes_);
+    if (handle == 0) {
+      std::size_t take = std::min(count, h.stdin_bytes_.size() - h.stdin_next_);
+      std::memcpy(into, h.stdin_bytes_.data() + h.stdin_next_, take);
+      h.stdin_next_ += take;
+      *got = take;
+      return 0;
+    }
+    auto it = h.open_.find(handle);
+    if (it == h.open_.end() || it->second.mode == HostOpenMode::kCreate) {
+      return io_code::kDiskReadError;
+    }
+    auto entry = h.entries_.find(it->second.path);
+    if (entry == h.entries_.end()) return io_code::kDiskReadError;
+    const std::string& bytes = entry->second.bytes;
+    auto position = static_cast<std::size_t>(it->second.position);
+    if (position >= bytes.size()) return 0;
+    std::size_t take = std::min(count, bytes.size() - position);
+    std::memcpy(into, bytes.data() + position, take);
+    it->second.position += static_cast<std::int64_t>(take);
+    *got = take;
+    return 0;
+  }
+
+  static int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                   std::size_t* written) {
+    *written = 0;
+    MemoryHost& h = H();
+    if (int code = Enter(HostCall::kWrite, handle == 1 ? "<stdout>" : HandlePath(handle))) {
+      return code;
+    }
+    if (h.max_write_bytes_ != 0) count = std::min(count, h.max_write_bytes_);
+    if (handle == 1 || handle == 2) {
+      if (handle == 1) h.stdout_bytes_.append(reinterpret_cast<const char*>(bytes), count);
+      *written = count;
+      return 0;
+    }
+    auto it = h.open_.find(handle);
+    if (it == h.open_.end() || it->second.mode == HostOpenMode::kRead) {
+      return io_code::kDiskWriteError;
+    }
+    std::string& file = h.entries_[it->second.path].bytes;
+    auto position = static_cast<std::size_t>(it->second.position);
+    if (file.size() < position + count) file.resize(position + count, '\0');
+    file.replace(position, count, reinterpret_cast<const char*>(bytes), count);
+    it->second.position += static_cast<std::int64_t>(count);
+    *written = count;
+    return 0;
+  }
+
+  static int Close(HostHandle handle) {
+    MemoryHost& h = H();
+    int code = Enter(HostCall::kClose, HandlePath(handle));
+    if (IsStandard(handle)) return code;
+    // The descriptor is gone whatever the close reports.
+    if (h.open_.erase(handle) == 0 && code == 0) return io_code::kFileNotOpen;
+    return code;
+  }
+
+  static int Length(HostHandle handle, std::int64_t* bytes) {
+    *bytes = 0;
+    MemoryHost& h = H();
+    if (int code = Enter(HostCall::kLength, HandlePath(handle))) return code;
+    auto it = h.open_.find(handle);
+    if (it == h.open_.end()) return io_code::kFileNotOpen;
+    auto entry = h.entries_.find(it->second.path);
+    if (entry != h.entries_.end()) *bytes = static_cast<std::int64_t>(entry->second.bytes.size());
+    return 0;
+  }
+
+  static int Erase(const std::string& path) {
+    std::string p = MemoryHost::Canonical(path);
+    if (int code = Enter(HostCall::kErase, p)) return code;
+    auto it = H().entries_.find(p);
+    if (it == H().entries_.end()) return io_code::kFileNotFound;
+    if (it->second.directory) return io_code::kAccessDenied;
+    H().entries_.erase(it);
+    return 0;
+  }
+
+  static int RenameNoReplace(const std::string& from, const std::string& to) {
+    std::string f = MemoryHost::Canonical(from);
+    std::string t = MemoryHost::Canonical(to);
+    if (int code = Enter(HostCall::kRename, f)) return code;
+    MemoryHost& h = H();
+    auto source = h.entries_.find(f);
+    if (source == h.entries_.end()) return io_code::kFileNotFound;
+    if (h.entries_.count(t) != 0) return io_code::kAccessDenied;
+    auto parent = h.entries_.find(Parent(t));
+    if (parent == h.entries_.end() || !parent->second.directory) return io_code::kPathNotFound;
+    MemoryHost::Entry moved = source->second;
+    h.entries_.erase(source);
+    h.entries_[t] = moved;
+    for (auto& [handle, open] : h.open_) {
+      if (open.path == f) open.path = t;
+    }
+    return 0;
+  }
+
+  static int Link(const std::string& from, const std::string& to) {
+    std::string f = MemoryHost::Canonical(from);
+    std::string t = MemoryHost::Canonical(to);
+    if (int code = Enter(HostCall::kLink, f)) return code;
+    MemoryHost& h = H();
+    auto source = h.entries_.find(f);
+    if (source == h.entries_.end()) return io_code::kFileNotFound;
+    if (source->second.directory) return io_code::kAccessDenied;
+    if (h.entries_.count(t) != 0) return io_code::kAccessDenied;
+    auto parent = h.entries_.find(Parent(t));
+    if (parent == h.entries_.end() || !parent->second.directory) return io_code::kPathNotFound;
+    // A copy stands for a second name: the first is erased right after.
+    h.entries_[t] = source->second;
+    return 0;
+  }
+
+  static bool MayCreateIn(const std::string& directory) {
+    auto it = H().entries_.find(MemoryHost::Canonical(directory));
+    return it != H().entries_.end() && it->second.directory && !it->second.read_only;
+  }
+
+  static HostHandle StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
+  static bool OutputIsTerminal() { return H().output_terminal_; }
+  static bool KeyboardIsTerminal() { return H().keyboard_terminal_; }
+
+  static int KeyPoll() {
+    MemoryHost& h = H();
+    if (int code = Enter(HostCall::kKeyPoll, "")) return code;
+    ++h.polls_;
+    if (h.stdin_next_ >= h.stdin_bytes_.size()) return kKeyboardFinished;
+    if (h.polls_ < h.key_from_poll_) return kNoKey;
+    return static_cast<unsigned char>(h.stdin_bytes_[h.stdin_next_++]);
+  }
+
+  static int KeyRead() {
+    MemoryHost& h = H();
+    if (int code = Enter(HostCall::kKeyRead, "")) return code;
+    if (h.stdin_next_ >= h.stdin_bytes_.size()) return kKeyboardFinished;
+    return static_cast<unsigned char>(h.stdin_bytes_[h.stdin_next_++]);
+  }
+
+  static void DiscardTypedInput() {
+    MemoryHost& h = H();
+    ++h.discards_;
+    h.stdin_next_ = h.stdin_bytes_.size();
+  }
+
+  static void ConsoleStart() {}
+  static void ConsoleRestore() {}
+
+  static StopRequest TakeStopRequest() {
+    MemoryHost& h = H();
+    ++h.stop_calls_;
+    auto it = h.stop_requests_.find(h.stop_calls_);
+    return it == h.stop_requests_.end() ? StopRequest() : it->second;
+  }
+
+  static ClockReading ReadClock() { return H().clock_; }
+  static std::int64_t MonotonicNs() {
+    MemoryHost& h = H();
+    h.now_ns_ += h.tick_ns_;
+    return h.now_ns_;
+  }
+
+  static void PrepareStandardStreams() {}
+
+  static void EndProcess(int exit_code) { throw MemoryRunEnded{exit_code, 0}; }
+  static void EndBySignal(int signal_number) {
+    throw MemoryRunEnded{128 + signal_number, signal_number};
+  }
+
+  static constexpr HostCalls kCalls{
+      Inspect,        ListDirectory,      Open,
+      Read,           Write,              Close,
+      Length,         Erase,              RenameNoReplace,
+      Link,           MayCreateIn,        StandardStream,
+      OutputIsTerminal, KeyboardIsTerminal, KeyPoll,
+      KeyRead,        DiscardTypedInput,  ConsoleStart,
+      ConsoleRestore, TakeStopRequest,    ReadClock,
+      MonotonicNs,    PrepareStandardStreams, EndProcess,
+      EndBySignal,
+  };
+};
+
+MemoryHost::MemoryHost() {
+  if (g_active != nullptr) std::abort();
+  g_active = this;
+  entries_[""] = Entry{true, false, {}};
+}
+
+MemoryHost::~MemoryHost() { g_active = nullptr; }
+
+const HostCalls& MemoryHost::Calls() const { return MemoryHostAccess::kCalls; }
+
+std::string MemoryHost::Canonical(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(at, slash - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = slash + 1;
+  }
+  std::string canonical;
+  for (const std::string& part : parts) {
+    if (!canonical.empty()) canonical += '/';
+    canonical += part;
+  }
+  return canonical;
+}
+
+void MemoryHost::MakeDirectory(const std::string& path) {
+  std::string p = Canonical(path);
+  std::string so_far;
+  std::size_t at = 0;
+  while (at <= p.size() && !p.empty()) {
+    std::size_t slash = p.find('/', at);
+    if (slash == std::string::npos) slash = p.size();
+    so_far = p.substr(0, slash);
+    Entry& entry = entries_[so_far];
+    entry.directory = true;
+    at = slash + 1;
+  }
+}
+
+void MemoryHost::WriteFile(const std::string& path, const std::string& bytes) {
+  std::string p = Canonical(path);
+  std::size_t slash = p.rfind('/');
+  if (slash != std::string::npos) MakeDirectory(p.substr(0, slash));
+  Entry& entry = entries_[p];
+  entry.directory = false;
+  entry.bytes = bytes;
+}
+
+void MemoryHost::SetReadOnly(const std::string& path, bool read_only) {
+  auto it = entries_.find(Canonical(path));
+  if (it != entries_.end()) it->second.read_only = read_only;
+}
+
+void MemoryHost::Remove(const std::string& path) {
+  std::string p = Canonical(path);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    bool inside = it->first == p || (it->first.size() > p.size() &&
+                                     it->first.compare(0, p.size(), p) == 0 &&
+                                     it->first[p.size()] == '/');
+    if (inside && !it->first.empty()) {
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool MemoryHost::Exists(const std::string& path) const { return entries_.count(Canonical(path)) != 0; }
+
+bool MemoryHost::IsDirectory(const std::string& path) const {
+  auto it = entries_.find(Canonical(path));
+  return it != entries_.end() && it->second.directory;
+}
+
+std::optional<std::string> MemoryHost::ReadFile(const std::string& path) const {
+  auto it = entries_.find(Canonical(path));
+  if (it == entries_.end() || it->second.directory) return std::nullopt;
+  return it->second.bytes;
+}
+
+std::map<std::string, std::string> MemoryHost::Files() const {
+  std::map<std::string, std::string> files;
+  for (const auto& [path, entry] : entries_) {
+    if (!entry.directory) files[path] = entry.bytes;
+  }
+  return files;
+}
+
+int MemoryHost::OpenHandles() const { return static_cast<int>(open_.size()); }
+
+void MemoryHost::SetStandardInput(const std::string& bytes, int from_poll) {
+  stdin_bytes_ = bytes;
+  stdin_next_ = 0;
+  key_from_poll_ = from_poll;
+}
+
+void MemoryHost::RequestStopAt(int nth, StopRequest request) { stop_requests_[nth] = request; }
+
+void MemoryHost::FailCall(HostCall call, int nth, int code, const std::string& path) {
+  triggers_.push_back(Trigger{call, nth, path.empty() ? path : Canonical(path), code, {}, 0});
+}
+
+void MemoryHost::BeforeCall(HostCall call, int nth, std::function<void(MemoryHost&)> action,
+                            const std::string& path) {
+  triggers_.push_back(
+      Trigger{call, nth, path.empty() ? path : Canonical(path), 0, std::move(action), 0});
+}
+
+int MemoryHost::CallCount(HostCall call) const {
+  auto it = counts_.find(call);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+MemoryRun RunOnMemoryHost(MemoryHost& host, const std::function<int()>& body) {
+  (void)host;
+  MemoryRun run;
+  try {
+    run.exit_code = body();
+  } catch (const MemoryRunEnded& ended) {
+    run.exit_code = ended.exit_code;
+    run.signal_number = ended.signal_number;
+    run.ended_by_host = true;
+  }
+  return run;
+}

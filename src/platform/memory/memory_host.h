@@ -1,0 +1,150 @@
+// An in-memory host for tests and fuzzing: a file tree, standard streams, a
+// keyboard, a clock and break or stop requests, all held in this object, and
+// faults injected on the Nth call of a kind. A run on it touches no real
+// file and ends by throwing MemoryRunEnded to the code that started it.
+//
+//   MemoryHost host;
+//   host.WriteFile("candles.cfg", config);
+//   host.WriteFile("bbs/mwork/users.dat", users);
+//   MemoryRun run = RunOnMemoryHost(host, [&] {
+//     return RunProgram(kEdition5xx, host.Calls(), argc, argv); });
+//   // run.exit_code, host.StandardOutputBytes(), host.ReadFile("BDAY.TXT")
+//
+// Paths are host paths ('/' between components); "." components are
+// dropped and a leading '/' is ignored, so "a/./b", "/a/b" and "a/b" name
+// one entry. Only one MemoryHost may be active (live) at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+// The kinds of host call a fault can be put on.
+enum class HostCall {
+  kInspect, kListDirectory, kOpen, kRead, kWrite, kClose, kLength, kErase, kRename, kLink,
+  kKeyPoll, kKeyRead,
+};
+
+// Thrown by end_process and end_by_signal.
+struct MemoryRunEnded {
+  int exit_code = 0;      // end_process's code, or 128 + the signal number
+  int signal_number = 0;  // end_by_signal: the signal; 0 otherwise
+};
+
+// How a run on the memory host ended.
+struct MemoryRun {
+  int exit_code = 0;
+  int signal_number = 0;   // the run ended by this stop signal
+  bool ended_by_host = false;  // through end_process or end_by_signal
+};
+
+class MemoryHost {
+ public:
+  MemoryHost();
+  ~MemoryHost();
+  MemoryHost(const MemoryHost&) = delete;
+  MemoryHost& operator=(const MemoryHost&) = delete;
+
+  // The table of host calls that act on this object.
+  const HostCalls& Calls() const;
+
+  // --- The file tree -------------------------------------------------------
+  void MakeDirectory(const std::string& path);  // parents too
+  void WriteFile(const std::string& path, const std::string& bytes);  // parents too
+  void SetReadOnly(const std::string& path, bool read_only);
+  void Remove(const std::string& path);  // a file, or a directory and all in it
+  bool Exists(const std::string& path) const;
+  bool IsDirectory(const std::string& path) const;
+  // The file's bytes; nullopt when there is no such file.
+  std::optional<std::string> ReadFile(const std::string& path) const;
+  // Every file's path and bytes, in path order.
+  std::map<std::string, std::string> Files() const;
+  // Files currently open (not counting the standard streams).
+  int OpenHandles() const;
+
+  // --- Standard streams and the keyboard ----------------------------------
+  const std::string& StandardOutputBytes() const { return stdout_bytes_; }
+  void SetOutputIsTerminal(bool terminal) { output_terminal_ = terminal; }
+  void SetKeyboardIsTerminal(bool terminal) { keyboard_terminal_ = terminal; }
+  // Bytes that standard input gives, as keys and as a text file; after them
+  // the input is finished. A key becomes visible to key_poll only from its
+  // `from_poll`th poll on (1 = the first).
+  void SetStandardInput(const std::string& bytes, int from_poll = 1);
+  // Standard output takes at most this many bytes a write (0: all).
+  void SetMaxWriteBytes(std::size_t bytes) { max_write_bytes_ = bytes; }
+  // Every read gives at most this many bytes (0: as many as asked).
+  void SetMaxReadBytes(std::size_t bytes) { max_read_bytes_ = bytes; }
+  // Times the typed input was discarded.
+  int DiscardCount() const { return discards_; }
+
+  // --- Clock, requests and faults -----------------------------------------
+  void SetClock(ClockReading clock) { clock_ = clock; }
+  // Each monotonic_ns call moves the clock on by this much (default 1 ms).
+  void SetTickNs(std::int64_t tick_ns) { tick_ns_ = tick_ns; }
+  // take_stop_request gives `request` at its `nth` call (1 = the first).
+  void RequestStopAt(int nth, StopRequest request);
+  // The `nth` call (1 = the first) of `call` fails with `code` (a DOS code,
+  // kHostInterrupted or kHostUnsupported) and does nothing else. With
+  // `path` set, only calls on that path (or a handle opened on it) count.
+  void FailCall(HostCall call, int nth, int code, const std::string& path = "");
+  // `action` runs just before the `nth` call of `call` (on `path`, if set).
+  void BeforeCall(HostCall call, int nth, std::function<void(MemoryHost&)> action,
+                  const std::string& path = "");
+  // How many calls of `call` were made so far.
+  int CallCount(HostCall call) const;
+
+  // The path in the canonical form the tree keys by.
+  static std::string Canonical(const std::string& path);
+
+ private:
+  friend struct MemoryHostAccess;
+
+  struct Entry {
+    bool directory = false;
+    bool read_only = false;
+    std::string bytes;
+  };
+  struct OpenFile {
+    std::string path;
+    HostOpenMode mode = HostOpenMode::kRead;
+    std::int64_t position = 0;
+  };
+  struct Trigger {
+    HostCall call;
+    int nth;
+    std::string path;  // canonical; empty: any
+    int code = 0;      // non-zero: the call fails with it
+    std::function<void(MemoryHost&)> action;
+    int seen = 0;
+  };
+
+  std::map<std::string, Entry> entries_;  // "" is the root directory
+  std::map<HostHandle, OpenFile> open_;
+  HostHandle next_handle_ = 100;
+  std::string stdout_bytes_;
+  std::string stdin_bytes_;
+  std::size_t stdin_next_ = 0;
+  int key_from_poll_ = 1;
+  int polls_ = 0;
+  bool output_terminal_ = false;
+  bool keyboard_terminal_ = false;
+  std::size_t max_write_bytes_ = 0;
+  std::size_t max_read_bytes_ = 0;
+  int discards_ = 0;
+  ClockReading clock_{1996, 5, 3, 5};
+  std::int64_t now_ns_ = 0;
+  std::int64_t tick_ns_ = 1'000'000;
+  int stop_calls_ = 0;
+  std::map<int, StopRequest> stop_requests_;
+  std::vector<Trigger> triggers_;
+  std::map<HostCall, int> counts_;
+};
+
+// Runs `body` (which starts a run on `host`, e.g. RunProgram) and gives how
+// it ended: its return value, or the end the host was asked for.
+MemoryRun RunOnMemoryHost(MemoryHost& host, const std::function<int()>& body);
