@@ -1,0 +1,15 @@
+# GoogleTest built for the target from its sources, for a cross build where
+# no GoogleTest of the target is installed: Debian's googletest package puts
+# them in /usr/src/googletest. Gives the targets GTest::gtest and
+# GTest::gtest_main, and find_package(GTest) finds them.
+set(CANDLES_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources built for the target")
+if(NOT EXISTS ${CANDLES_GTEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "no GoogleTest sources in ${CANDLES_GTEST_SOURCE_DIR} (Debian package googletest)")
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${CANDLES_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+add_library(GTest::gtest ALIAS gtest)
+add_library(GTest::gtest_main ALIAS gtest_main)
+file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/gtest-config.cmake
+     "# GoogleTest of this build tree (cmake/googletest_from_source.cmake)\nset(GTest_FOUND TRUE)\n")
