@@ -40,7 +40,7 @@ void FreeList(NameList& list);
 // `birth_text`, and links it in at its sorted place. Returns false, filing
 // nothing, when the budget is exhausted (the run then ends with runtime
 // error 203).
-[[nodiscard]] bool FileName(NameList& list, const Text& name, const Text& birth_text);
+bool FileName(NameList& list, const Text& name, const Text& birth_text);
 
 inline constexpr int kDaysInLongestMonth = 31;
 

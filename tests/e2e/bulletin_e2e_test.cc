@@ -182,8 +182,9 @@ TEST_P(BulletinRunTest, IncompleteLastRecordEndsWithTheReadErrorOnTheProgressLin
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") + ScanStart() +
                             "Processing user record: Error:  problem reading users.dat\r\n");
-  EXPECT_EQ(board_.Read("BDAY.TXT"), "");
-  EXPECT_EQ(board_.Read("BDAY.BAK"), "last night's bulletin\r\n");
+  // The failed night leaves last night's bulletin where the callers read it.
+  EXPECT_EQ(board_.Read("BDAY.TXT"), "last night's bulletin\r\n");
+  EXPECT_FALSE(board_.Exists("BDAY.BAK"));
 }
 
 TEST_P(BulletinRunTest, UserFileThatCannotBeOpenedIsNamedInFull) {
@@ -370,9 +371,10 @@ TEST_P(BulletinRunTest, DosStyleConfigurationFindsNamesInAnyCase) {
   EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program(), "bday.cfg") +
                             BackupNotice("TXT\\BDAY.BAK") + ScanStart() + ProgressLine(9, 9) +
                             "\r\n" + ClosingReport("TXT\\BDAY.ANS"));
-  EXPECT_EQ(board_.List("Txt"), (std::vector<std::string>{"BDAY.ANS", "BDAY.BAK"}));
-  EXPECT_EQ(board_.Read("Txt/BDAY.BAK"), "last night's bulletin\r\n");
-  EXPECT_EQ(board_.Read("Txt/BDAY.ANS"), WorkedExampleBulletin(false));
+  // The bulletin and its backup are named after the spelling on disk.
+  EXPECT_EQ(board_.List("Txt"), (std::vector<std::string>{"bday.BAK", "bday.ans"}));
+  EXPECT_EQ(board_.Read("Txt/bday.BAK"), "last night's bulletin\r\n");
+  EXPECT_EQ(board_.Read("Txt/bday.ans"), WorkedExampleBulletin(false));
 }
 
 // 2,285 nodes fit the heap budget; the 2,286th ends the run with runtime
@@ -399,8 +401,8 @@ TEST_P(BulletinRunTest, HeapBudgetHolds2285Names) {
   EXPECT_TRUE(std::regex_match(overflow.output.substr(before_error.size()),
                                std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
       << overflow.output.substr(before_error.size());
-  EXPECT_EQ(board_.Read("BDAY.TXT"), "");
-  EXPECT_EQ(board_.Read("BDAY.BAK"), "last night's bulletin\r\n");
+  EXPECT_EQ(board_.Read("BDAY.TXT"), "last night's bulletin\r\n");
+  EXPECT_FALSE(board_.Exists("BDAY.BAK"));
 
   // Given one fewer, all of them are listed in order.
   users.erase(users.begin());

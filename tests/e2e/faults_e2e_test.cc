@@ -158,8 +158,8 @@ TEST_P(FaultTest, LastRecordOneByteShort) {
                             Overwritten(ProgressLine(8, 8), 25,
                                         "Error:  problem reading users.dat") +
                             "\r\n");
-  EXPECT_EQ(board_.Read("BDAY.TXT"), "");
-  EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
+  EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight);
+  EXPECT_FALSE(board_.Exists("BDAY.BAK"));
 }
 
 // A file of the board before the run, and what must be there after it.

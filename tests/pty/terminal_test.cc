@@ -167,7 +167,7 @@ TEST_P(LongScanTest, KeyDuringScanAbortsAndRestoresBackup) {
   ExpectTerminalRestored();
 }
 
-TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndLeavesFiles) {
+TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndPutsTheBulletinBack) {
   board_.Write("BDAY.TXT", kOldBulletin);
   WriteUsers(QuietUserFile(*Program().layout, kLongScanRecords));
   session_.Start(Program().path, {}, board_.Root(), kFakeTime);
@@ -187,9 +187,9 @@ TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndLeavesFiles) {
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[rows.size() - 2], progress) << "nothing may follow the ^C line";
   EXPECT_EQ(rows.back(), "");
-  // The new bulletin stays as it was (nothing written yet), the backup too.
-  EXPECT_EQ(board_.Read("BDAY.TXT"), "");
-  EXPECT_EQ(board_.Read("BDAY.BAK"), kOldBulletin);
+  // The previous bulletin is put back, and no backup is left.
+  EXPECT_EQ(board_.Read("BDAY.TXT"), kOldBulletin);
+  EXPECT_FALSE(board_.Exists("BDAY.BAK"));
   ExpectTerminalRestored();
 }
 

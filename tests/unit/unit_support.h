@@ -1,6 +1,7 @@
 // Small helpers shared by the unit tests: a temporary directory with file
-// helpers, a capture of standard output at the descriptor level, and a hook
-// that turns EndProcess into an exception the test can catch.
+// helpers, a capture of standard output at the descriptor level, and the
+// exit code of a step's outcome. Every test runs in a platform session of
+// its own on the system host (session_per_test.cc).
 #pragma once
 
 #include <fcntl.h>
@@ -18,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/io_result.h"
-#include "platform/process.h"
+#include "platform/outcome.h"
 #include "text/short_string.h"
 
 namespace unit {
@@ -112,33 +113,9 @@ class StdoutCapture {
   std::string text_;
 };
 
-// Thrown by the EndProcess hook in place of ending the process.
-struct ProcessEnded {
-  int exit_code;
-};
-
-inline void ThrowProcessEnded(int exit_code) { throw ProcessEnded{exit_code}; }
-
-// While alive, EndProcess throws ProcessEnded instead of ending the process.
-class EndProcessHook {
- public:
-  EndProcessHook() { SetEndProcessHandler(ThrowProcessEnded); }
-  ~EndProcessHook() { SetEndProcessHandler(nullptr); }
-  EndProcessHook(const EndProcessHook&) = delete;
-  EndProcessHook& operator=(const EndProcessHook&) = delete;
-};
-
-// Runs `body`, which must end the process, and returns the exit code it
-// ended with; -1 when it returned instead.
-template <typename Body>
-int ExitCodeOf(Body body) {
-  EndProcessHook hook;
-  try {
-    body();
-  } catch (const ProcessEnded& ended) {
-    return ended.exit_code;
-  }
-  return -1;
+// The exit code a step's outcome calls for, or -1 when the run goes on.
+inline int ExitCodeOf(const Outcome& outcome) {
+  return outcome.GoesOn() ? -1 : outcome.exit_code;
 }
 
 // A text of `count` copies of `c`.

@@ -31,10 +31,10 @@ TEST(BackupNameForTest, LastThreeCharactersBecomeBak) {
 class PrepareBulletinTest : public unit::IoResultGuard {
  protected:
   // Runs PrepareBulletin on `name` in the directory; returns its exit code
-  // (-1 when it returned) and keeps the console output.
+  // (-1 when the run goes on) and keeps the console output.
   int Prepare(const std::string& name) {
     unit::StdoutCapture capture;
-    int code = unit::ExitCodeOf([&] { PrepareBulletin(bulletin_, dir_.Name(name)); });
+    int code = unit::ExitCodeOf(PrepareBulletin(bulletin_, dir_.Name(name)));
     console_ = capture.Finish();
     return code;
   }
@@ -117,7 +117,7 @@ TEST_F(PrepareBulletinTest, AMissingDirectoryFailsTheCreation) {
 
 TEST_F(PrepareBulletinTest, AnEmptyPathIsStandardOutputWithoutBackup) {
   unit::StdoutCapture capture;
-  int code = unit::ExitCodeOf([&] { PrepareBulletin(bulletin_, Text()); });
+  int code = unit::ExitCodeOf(PrepareBulletin(bulletin_, Text()));
   WriteTextLine(bulletin_.file, Text("to standard output"));
   CloseTextFile(bulletin_.file);
   EXPECT_EQ(capture.Finish(), "to standard output\r\n");

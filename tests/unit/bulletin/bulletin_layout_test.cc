@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/heap_budget.h"
-#include "driver/program.h"
+#include "platform/heap_budget.h"
+#include "text/program_version.h"
 #include "lists/name_list.h"
-#include "platform/files.h"
+#include "platform/dos_files.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
 #include "platform/io_result.h"
 #include "unit/unit_support.h"
 
@@ -41,14 +43,6 @@ std::string Dots(std::size_t count) { return std::string(count, '.'); }
 
 class BulletinLayoutTest : public unit::IoResultGuard {
  protected:
-  void SetUp() override {
-    unit::IoResultGuard::SetUp();
-    HeapReset();
-  }
-  void TearDown() override {
-    HeapReset();
-    unit::IoResultGuard::TearDown();
-  }
 
   // The worked example's wording: Friday, 3 May 1996 on Lakeside BBS.
   static BulletinWording Wording(bool month_section, bool whole_month) {

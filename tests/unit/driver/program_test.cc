@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "driver/edition.h"
-#include "driver/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/io_result.h"
 #include "unit/unit_support.h"
 
@@ -15,7 +14,7 @@ class ProgramTest : public unit::IoResultGuard {};
 
 TEST_F(ProgramTest, BannerLinesAndTheEditionLine) {
   unit::StdoutCapture capture;
-  ShowBanner();
+  ShowBanner(kEdition5xx);
   std::string expected = std::string("CANDLES v3.6 ") + kCreditText + "\r\n" +
                          "TriBBS 5.xx compatible version." + std::string(RightsNoticeText().view()) +
                          "\r\n";
@@ -32,14 +31,19 @@ TEST_F(ProgramTest, RightsNoticeBeginsWithTwoBlanks) {
 
 TEST_F(ProgramTest, VersionAndEditionTexts) {
   EXPECT_STREQ(kVersionText, "3.6");
-  EXPECT_EQ(std::string(kEdition.edition_text).size(), 31u);
+  EXPECT_EQ(std::string(kEdition5xx.edition_text).size(), 31u);
+  EXPECT_EQ(std::string(kEdition10.edition_text).size(), 31u);
 }
 
 TEST_F(ProgramTest, ABannerWriteWithAFailurePendingEndsWithTheRuntimeErrorReport) {
   unit::StdoutCapture capture;
   SetIoResult(io_code::kAccessDenied);
-  int code = unit::ExitCodeOf([] { ShowBanner(); });
-  EXPECT_EQ(code, 5);
+  Outcome outcome = ShowBanner(kEdition5xx);
+  EXPECT_EQ(outcome.end, RunEnd::kRuntimeError);
+  EXPECT_EQ(outcome.exit_code, 5);
+  EXPECT_EQ(outcome.place.offset, kBannerFirstLinePlace.offset);
+  // The driver writes the report for the outcome.
+  WriteRuntimeErrorReport(outcome.exit_code, outcome.place);
   std::string output = capture.Finish();
   EXPECT_EQ(output, std::string(RuntimeErrorText(5, kBannerFirstLinePlace).view()) + "\r\n");
 }

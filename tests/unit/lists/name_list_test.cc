@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/heap_budget.h"
+#include "platform/heap_budget.h"
 #include "unit/unit_support.h"
 
 namespace {
 
 class NameListTest : public ::testing::Test {
  protected:
-  void SetUp() override { HeapReset(); }
-  void TearDown() override { HeapReset(); }
-
   static std::vector<std::string> Names(NameList list) {
     std::vector<std::string> names;
     for (NameNode* node = list; node != nullptr; node = node->next) names.emplace_back(node->name.view());
@@ -206,9 +203,8 @@ TEST_F(NameListTest, The2286thNodeEndsTheRunWithRuntimeError203) {
   for (int i = 0; i < 2285; ++i) FileName(lists[i % 32], FormatInt(i), Text("05/09/61"));
   EXPECT_EQ(HeapFreeBytes(), 40);
   unit::StdoutCapture capture;
-  int code = unit::ExitCodeOf([&] { FileName(lists[0], Text("ONE TOO MANY"), Text()); });
-  EXPECT_EQ(capture.Finish(), "Runtime error 203 at 0001:0012.\r\n");
-  EXPECT_EQ(code, 203);
+  EXPECT_FALSE(FileName(lists[0], Text("ONE TOO MANY"), Text()));
+  EXPECT_EQ(capture.Finish(), "") << "the run, not the list, reports the runtime error";
   for (NameNode* node = lists[0]; node != nullptr; node = node->next) {
     EXPECT_NE(node->name.view(), "ONE TOO MANY");
   }

@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/dos_files.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
 #include "platform/io_result.h"
 #include "unit/unit_support.h"
 

@@ -1,4 +1,6 @@
-#include "platform/files.h"
+#include "platform/dos_files.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -317,14 +319,28 @@ TEST_F(FilesTest, RenameOfAMissingFileOrIntoAMissingDirectory) {
   EXPECT_EQ(dir_.Read("bday.txt"), "bulletin");
 }
 
-TEST_F(FilesTest, ProbeForUpdateNeitherCreatesNorEmpties) {
+TEST_F(FilesTest, OpeningForUpdateNeitherCreatesNorEmpties) {
   dir_.Write("bday.txt", "contents");
-  ProbeFileForUpdate(dir_.Name("bday.txt"));
+  HostHandle handle = OpenExistingFile(dir_.Name("bday.txt"), HostOpenMode::kReadWrite);
+  ASSERT_NE(handle, kNoHandle);
+  CloseHostHandle(handle);
   EXPECT_EQ(TakeIoResult(), 0);
   EXPECT_EQ(dir_.Read("bday.txt"), "contents");
-  ProbeFileForUpdate(dir_.Name("new.txt"));
+  EXPECT_EQ(OpenExistingFile(dir_.Name("new.txt"), HostOpenMode::kReadWrite), kNoHandle);
   EXPECT_EQ(TakeIoResult(), 2);
   EXPECT_FALSE(dir_.Exists("new.txt"));
+}
+
+TEST_F(FilesTest, APathThroughAFileIsAPathNotFound) {
+  dir_.Write("b.txt", "a file, not a directory");
+  TextFile file;
+  OpenTextForReading(file, dir_.Name("b.txt\\c"));
+  EXPECT_EQ(TakeIoResult(), 3);
+  CreateTextFile(file, dir_.Name("b.txt\\c"));
+  EXPECT_EQ(TakeIoResult(), 3);
+  EraseFile(dir_.Name("b.txt\\c"));
+  EXPECT_EQ(TakeIoResult(), 3);
+  EXPECT_EQ(dir_.Read("b.txt"), "a file, not a directory");
 }
 
 }  // namespace

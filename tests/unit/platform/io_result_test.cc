@@ -4,7 +4,9 @@
 
 #include <cerrno>
 
-#include "platform/files.h"
+#include "platform/dos_files.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
 #include "unit/unit_support.h"
 
 namespace {
@@ -94,30 +96,6 @@ TEST_F(IoResultTest, EraseAndRenameStillRunWhileACodeIsPending) {
   EXPECT_FALSE(dir_.Exists("a.txt"));
   EXPECT_EQ(dir_.Read("b.txt"), "A");
   EXPECT_EQ(TakeIoResult(), 101);
-}
-
-TEST(DosCodeFromErrnoTest, Table) {
-  const struct {
-    int host_errno;
-    IoOperation operation;
-    int code;
-  } cases[] = {
-      {ENOENT, IoOperation::kOpen, 2},        {ENOTDIR, IoOperation::kOpen, 3},
-      {ENAMETOOLONG, IoOperation::kOpen, 3},  {ELOOP, IoOperation::kOpen, 3},
-      {EMFILE, IoOperation::kOpen, 4},        {ENFILE, IoOperation::kOpen, 4},
-      {EACCES, IoOperation::kOpen, 5},        {EPERM, IoOperation::kErase, 5},
-      {EROFS, IoOperation::kOpen, 5},         {EEXIST, IoOperation::kRename, 5},
-      {EISDIR, IoOperation::kOpen, 5},        {EXDEV, IoOperation::kRename, 17},
-      {EIO, IoOperation::kRead, 100},         {EINVAL, IoOperation::kRead, 100},
-      {ENOSPC, IoOperation::kWrite, 101},     {EFBIG, IoOperation::kWrite, 101},
-      {EDQUOT, IoOperation::kWrite, 101},     {EIO, IoOperation::kWrite, 101},
-      {EINVAL, IoOperation::kWrite, 101},     {ENOSPC, IoOperation::kClose, 101},
-      {EBADF, IoOperation::kWrite, 103},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(DosCodeFromErrno(c.host_errno, c.operation), c.code)
-        << "errno " << c.host_errno << ", operation " << static_cast<int>(c.operation);
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "driver/heap_budget.h"
+#include "platform/heap_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,14 @@
 #include <set>
 #include <vector>
 
+#include "platform/host.h"
+#include "platform/session.h"
+
 namespace {
 
-class HeapBudgetTest : public ::testing::Test {
- protected:
-  void SetUp() override { HeapReset(); }
-  void TearDown() override { HeapReset(); }
-};
+// Each test runs in a session of its own, which starts with the whole
+// budget free.
+class HeapBudgetTest : public ::testing::Test {};
 
 TEST_F(HeapBudgetTest, TheWholeBudgetIsFreeAtTheStart) {
   EXPECT_EQ(HeapFreeBytes(), 128000);
@@ -52,7 +53,7 @@ TEST_F(HeapBudgetTest, BlocksAreTakenInMultiplesOf8Bytes) {
     std::int32_t taken;
   } cases[] = {{1, 8}, {7, 8}, {8, 8}, {9, 16}, {50, 56}, {56, 56}, {57, 64}};
   for (const auto& c : cases) {
-    HeapReset();
+    PlatformSession fresh(SystemHost());
     ASSERT_NE(HeapAllocate(c.request), nullptr) << c.request;
     EXPECT_EQ(HeapFreeBytes(), 128000 - c.taken) << c.request;
   }
@@ -85,7 +86,7 @@ TEST_F(HeapBudgetTest, TheWholeBudgetAsOneBlock) {
   EXPECT_NE(HeapAllocate(128000), nullptr);
   EXPECT_EQ(HeapFreeBytes(), 0);
   EXPECT_EQ(HeapAllocate(1), nullptr);
-  HeapReset();
+  PlatformSession fresh(SystemHost());
   EXPECT_EQ(HeapAllocate(128001), nullptr);
   EXPECT_EQ(HeapFreeBytes(), 128000);
 }

@@ -1,4 +1,4 @@
-#include "driver/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,18 @@ TEST(RuntimeErrorTextTest, EachRaisePlaceIsDistinct) {
   }
 }
 
-TEST(RaiseRuntimeErrorTest, WritesTheReportToStandardOutputAndEndsWithTheNumber) {
+TEST(WriteRuntimeErrorReportTest, WritesTheReportToStandardOutput) {
   unit::StdoutCapture capture;
-  int code = unit::ExitCodeOf([] { RaiseRuntimeError(101, {0x0000, 0x0041}); });
+  WriteRuntimeErrorReport(101, {0x0000, 0x0041});
   EXPECT_EQ(capture.Finish(), "Runtime error 101 at 0000:0041.\r\n");
-  EXPECT_EQ(code, 101);
+}
+
+TEST(WriteRuntimeErrorReportTest, TheOutcomeCarriesTheNumberAsTheExitCode) {
+  Outcome outcome = RuntimeError(203, kHeapBudgetPlace);
+  EXPECT_FALSE(outcome.GoesOn());
+  EXPECT_EQ(outcome.end, RunEnd::kRuntimeError);
+  EXPECT_EQ(outcome.exit_code, 203);
+  EXPECT_EQ(outcome.place.offset, 0x0012);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "driver/today_date.h"
+#include "config/today_date.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Fails when a file under src/ includes a header of a layer above its own,
+# or of a sibling layer, or when a file outside src/platform/posix and
+# src/platform/win32 includes a system header of POSIX or Windows.
+#
+#   text < platform < config, lists < userfile < bulletin < driver
+#
+# view (the preview) stands apart: it may use text only.
+#
+#   scripts/check-layers.sh [SRC_DIR]     (default: src beside this script)
+set -euo pipefail
+src=${1:-"$(dirname "$0")/../src"}
+cd "$src"
+
+rank() {
+  case $1 in
+    text) echo 0 ;;
+    platform) echo 1 ;;
+    config|lists) echo 2 ;;
+    userfile) echo 3 ;;
+    bulletin) echo 4 ;;
+    driver) echo 5 ;;
+    view) echo 9 ;;
+    *) echo -1 ;;
+  esac
+}
+
+allowed() {  # from-layer to-layer
+  local from=$1 to=$2
+  [[ $from == "$to" ]] && return 0
+  [[ $from == view ]] && { [[ $to == text ]]; return; }
+  [[ $to == view ]] && return 1
+  local a b
+  a=$(rank "$from")
+  b=$(rank "$to")
+  ((b < a))
+}
+
+system_header='^#include <(unistd|fcntl|poll|signal|termios|dirent|pwd|grp|windows|winbase|io|direct|conio)\.h>|^#include <sys/'
+problems=0
+while IFS= read -r file; do
+  layer=${file%%/*}
+  while IFS= read -r include; do
+    target=${include#*\"}
+    target=${target%%/*}
+    [[ $target == "$include" ]] && continue
+    if ! allowed "$layer" "$target"; then
+      echo "$file: includes ${include#*#include } (layer $layer may not use $target)"
+      problems=$((problems + 1))
+    fi
+  done < <(grep -E '^#include "[a-z_]+/' "$file" || true)
+  case $file in
+    platform/posix/*|platform/win32/*) ;;
+    *)
+      if grep -qE "$system_header" "$file"; then
+        echo "$file: includes a system header of the host outside platform/posix and platform/win32"
+        problems=$((problems + 1))
+      fi
+      ;;
+  esac
+done < <(find . -name '*.h' -o -name '*.cc' | sed 's|^\./||' | sort)
+
+if ((problems > 0)); then
+  echo "$problems include(s) against the layers" >&2
+  exit 1
+fi
+echo "layers ok"
