@@ -77,7 +77,7 @@ TEST_F(PrepareBulletinTest, AnOlderBackupInAnotherCaseIsReplacedNotDoubled) {
   dir_.Write("bday.bak", "older backup");
   EXPECT_EQ(Prepare("BDAY.TXT"), -1);
   EXPECT_EQ(dir_.Read("BDAY.BAK"), "previous bulletin");
-  EXPECT_FALSE(dir_.Exists("bday.bak"));
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT"}));
 }
 
 TEST_F(PrepareBulletinTest, AReadOnlyBulletinCountsAsAbsentAndCannotBeCreated) {

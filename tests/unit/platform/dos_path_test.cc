@@ -63,6 +63,7 @@ TEST_F(DosPathTest, EachComponentIsFoundInAnyLetterCase) {
 }
 
 TEST_F(DosPathTest, AnExactEntryWinsOverACaseVariant) {
+  CANDLES_SKIP_WHERE_NAMES_IGNORE_CASE();
   dir_.Write("Bday.txt", "variant\r\n");
   dir_.Write("bday.txt", "exact\r\n");
   int code = -1;
@@ -71,6 +72,7 @@ TEST_F(DosPathTest, AnExactEntryWinsOverACaseVariant) {
 }
 
 TEST_F(DosPathTest, OfSeveralVariantsTheFirstInByteOrderIsUsed) {
+  CANDLES_SKIP_WHERE_NAMES_IGNORE_CASE();
   dir_.Write("bDAY.TXT", "third\r\n");
   dir_.Write("BDAY.txt", "first\r\n");
   dir_.Write("Bday.TXT", "second\r\n");
@@ -84,6 +86,7 @@ TEST_F(DosPathTest, BytesAbove0x7FMustMatchExactly) {
   int code = -1;
   EXPECT_EQ(FirstLine(dir_.Name("CAF\x82.TXT"), code), "cafe");
   EXPECT_EQ(code, 0);
+  CANDLES_SKIP_WHERE_NAMES_IGNORE_CASE();
   EXPECT_EQ(FirstLine(dir_.Name("CAF\x90.TXT"), code), "");
   EXPECT_EQ(code, 2);
 }

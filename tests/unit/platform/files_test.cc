@@ -108,7 +108,7 @@ TEST_F(FilesTest, CreateReplacesTheFileFoundInAnotherCase) {
   CloseTextFile(file);
   EXPECT_EQ(TakeIoResult(), 0);
   EXPECT_EQ(dir_.Read("bday.bak"), "new");
-  EXPECT_FALSE(dir_.Exists("BDAY.BAK"));
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"bday.bak"});
 }
 
 TEST_F(FilesTest, CreateRefusesReadOnlyFileAndDirectoryWithCode5) {
