@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #ifndef CANDLES5_PATH
 #error "CANDLES5_PATH must name the built candles5"
@@ -33,17 +34,45 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------
 // Programs.
 
-const ProgramUnderTest& Candles5() {
+namespace {
+
+// The environment variable's value, or `otherwise` when it is unset or empty.
+std::string EnvironmentOr(const char* name, const std::string& otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::string(value) : otherwise;
+}
+
+bool IsWindowsProgram(const std::string& path) { return path.ends_with(".exe"); }
+
+}  // namespace
+
+const ProgramUnderTest& NativeCandles5() {
   static const ProgramUnderTest program{"candles5", CANDLES5_PATH, &kLayout5xx,
                                         "TriBBS 5.xx compatible version."};
   return program;
 }
 
-const ProgramUnderTest& Candles10() {
+const ProgramUnderTest& NativeCandles10() {
   static const ProgramUnderTest program{"candles10", CANDLES10_PATH, &kLayout10,
                                         "TriBBS 10.0 compatible version."};
   return program;
 }
+
+const ProgramUnderTest& Candles5() {
+  static const ProgramUnderTest program{"candles5",
+                                        EnvironmentOr("CANDLES5_PATH", CANDLES5_PATH),
+                                        &kLayout5xx, "TriBBS 5.xx compatible version."};
+  return program;
+}
+
+const ProgramUnderTest& Candles10() {
+  static const ProgramUnderTest program{"candles10",
+                                        EnvironmentOr("CANDLES10_PATH", CANDLES10_PATH),
+                                        &kLayout10, "TriBBS 10.0 compatible version."};
+  return program;
+}
+
+bool TestingWindowsPrograms() { return IsWindowsProgram(Candles5().path); }
 
 std::vector<ProgramUnderTest> BothPrograms() { return {Candles5(), Candles10()}; }
 
@@ -57,7 +86,9 @@ std::string ExpectedBanner(const ProgramUnderTest& program) {
 }
 
 std::string ExpectedBanner(const std::string& program_path) {
-  if (program_path == Candles10().path) return ExpectedBanner(Candles10());
+  if (program_path == Candles10().path || program_path == NativeCandles10().path) {
+    return ExpectedBanner(Candles10());
+  }
   return ExpectedBanner(Candles5());
 }
 
@@ -248,8 +279,21 @@ std::string FindFaketime() {
   return "/usr/bin/faketime";
 }
 
-std::vector<std::string> ChildEnvironment(const RunOptions& options) {
+// The variables a Windows program's runner needs: wine's (WINEPREFIX,
+// WINEDEBUG, ...), the runner's time bound, and the user's home.
+void AddRunnerEnvironment(std::vector<std::string>& env) {
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    if (text.starts_with("WINE") || text.starts_with("CANDLES_WINE_") ||
+        text.starts_with("HOME=") || text.starts_with("USER=")) {
+      env.emplace_back(text);
+    }
+  }
+}
+
+std::vector<std::string> ChildEnvironment(const std::string& program, const RunOptions& options) {
   std::vector<std::string> env;
+  if (IsWindowsProgram(program)) AddRunnerEnvironment(env);
   const char* path = std::getenv("PATH");
   env.push_back(std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"));
   env.push_back("TZ=UTC");
@@ -293,9 +337,28 @@ RunResult RunOnce(const std::string& program, const std::string& work_dir,
                   const std::vector<std::string>& args, const std::string& date,
                   const RunOptions& options) {
   RunResult result;
-  std::vector<std::string> argv_texts = {FindFaketime(), date, program};
+  std::vector<std::string> argv_texts = {FindFaketime(), date};
+  if (IsWindowsProgram(program)) {
+    std::string runner = EnvironmentOr("CANDLES_PROGRAM_RUNNER", "");
+    if (runner.empty()) {
+      ADD_FAILURE() << program << " is a Windows program: CANDLES_PROGRAM_RUNNER must name its runner";
+      return result;
+    }
+    argv_texts.push_back(runner);
+    if (options.stdin_source == StdinSource::kPipe) {
+      // A Unix pipe is no Win32 pipe to a program under wine.
+      std::string helper = EnvironmentOr("CANDLES_WIN32_PIPE_HELPER", "");
+      if (helper.empty()) {
+        ADD_FAILURE() << "a pipe as standard input of " << program
+                      << " needs CANDLES_WIN32_PIPE_HELPER";
+        return result;
+      }
+      argv_texts.push_back(helper);
+    }
+  }
+  argv_texts.push_back(program);
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<std::string> env_texts = ChildEnvironment(options);
+  std::vector<std::string> env_texts = ChildEnvironment(program, options);
   std::vector<char*> argv = PointerArray(argv_texts);
   std::vector<char*> envp = PointerArray(env_texts);
 

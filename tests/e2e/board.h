@@ -34,8 +34,26 @@ struct ProgramUnderTest {
   std::string edition_text;        // second banner line, before the rights notice
 };
 
+// The programs under test: those of this build, or the ones the environment
+// names (CANDLES5_PATH, CANDLES10_PATH), e.g. the Windows build's .exe files.
 const ProgramUnderTest& Candles5();
 const ProgramUnderTest& Candles10();
+
+// The programs of this build, whatever the environment names.
+const ProgramUnderTest& NativeCandles5();
+const ProgramUnderTest& NativeCandles10();
+
+// True when the programs under test are Windows programs (.exe): each run
+// goes through the command that CANDLES_PROGRAM_RUNNER names (e.g.
+// scripts/wine-run.sh), and a pipe as standard input through the helper that
+// CANDLES_WIN32_PIPE_HELPER names, which makes it a Win32 pipe.
+bool TestingWindowsPrograms();
+
+// Skips the current test when the programs under test are Windows programs:
+// for what only a POSIX system has (file-size limits, /dev/full, file
+// modes other than read-only, two names that differ only in case).
+#define CANDLES_SKIP_FOR_WINDOWS_PROGRAMS(why) \
+  if (TestingWindowsPrograms()) GTEST_SKIP() << "Windows programs: " << (why)
 
 // Both programs, candles5 first; for INSTANTIATE_TEST_SUITE_P.
 std::vector<ProgramUnderTest> BothPrograms();
@@ -193,7 +211,10 @@ struct RunResult {
 };
 void PrintTo(const RunResult& result, std::ostream* out);
 
-// Runs `faketime <date> <program> <args...>` with the working directory
+// Runs `faketime <date> <program> <args...>` (a Windows program through the
+// runner: `faketime <date> <runner> [<pipe helper>] <program> <args...>`,
+// with the parent's WINE* variables, HOME and USER added to the
+// environment below) with the working directory
 // `work_dir`, standard input as `options` says, standard output and error
 // captured separately, and an environment of PATH, TZ=UTC,
 // ASAN_OPTIONS=verify_asan_link_order=0 (followed by the parent's

@@ -1,0 +1,565 @@
+// The Windows host on its own, under wine or on Windows: every call on real
+// files in a temporary directory and on real pipes, files and the null
+// device as standard streams. Code page 437 is checked against the
+// system's own conversion (MultiByteToWideChar), not against the host's
+// table.
+#include <windows.h>
+#include <winioctl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host.h"
+#include "unit/unit_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const HostCalls& Host() { return SystemHost(); }
+
+// The system's reading of a code-page-437 byte.
+wchar_t SystemCp437(unsigned char byte) {
+  char narrow = static_cast<char>(byte);
+  wchar_t wide = 0;
+  if (MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, &narrow, 1, &wide, 1) != 1) return 0;
+  return wide;
+}
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWhole(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Creates `path` through the host with `bytes` in it; false when any call fails.
+bool CreateThroughHost(const std::string& path, const std::string& bytes) {
+  HostHandle handle = kNoHandle;
+  if (Host().open(path, HostOpenMode::kCreate, &handle) != 0) return false;
+  std::size_t written = 0;
+  int code = Host().write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
+                          bytes.size(), &written);
+  int closed = Host().close(handle);
+  return code == 0 && written == bytes.size() && closed == 0;
+}
+
+// Everything the host reads from `path`, or "<failed N>" with the DOS code.
+std::string ReadThroughHost(const std::string& path) {
+  HostHandle handle = kNoHandle;
+  if (int code = Host().open(path, HostOpenMode::kRead, &handle); code != 0) {
+    return "<failed " + std::to_string(code) + ">";
+  }
+  std::string bytes;
+  unsigned char buffer[7];  // small, so that reads end inside the file
+  for (;;) {
+    std::size_t got = 0;
+    if (int code = Host().read(handle, buffer, sizeof buffer, &got); code != 0) {
+      Host().close(handle);
+      return "<failed " + std::to_string(code) + ">";
+    }
+    if (got == 0) break;
+    bytes.append(reinterpret_cast<const char*>(buffer), got);
+  }
+  Host().close(handle);
+  return bytes;
+}
+
+std::vector<std::string> Listed(const std::string& path) {
+  std::vector<std::string> names;
+  EXPECT_EQ(Host().list_directory(path, &names), 0) << path;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --- Names ---------------------------------------------------------------------
+
+TEST(Win32NamesTest, EveryByteAbove0x7FIsItsCodePage437CharacterOnDisk) {
+  unit::TempDir dir;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    // A directory of its own for each: Windows names ignore letter case, so
+    // "n\x87" (c cedilla) would be "n\x80" (C cedilla) again beside it.
+    std::string directory = dir.Path(std::to_string(byte));
+    fs::create_directory(directory);
+    std::string name = "n";
+    name.push_back(static_cast<char>(byte));
+    ASSERT_TRUE(CreateThroughHost(directory + "/" + name, name)) << "byte " << byte;
+
+    wchar_t expected = SystemCp437(static_cast<unsigned char>(byte));
+    ASSERT_NE(expected, 0) << "byte " << byte;
+    std::vector<std::wstring> on_disk;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      on_disk.push_back(entry.path().filename().wstring());
+    }
+    EXPECT_EQ(on_disk, (std::vector<std::wstring>{std::wstring{L'n', expected}}))
+        << "byte " << byte << " is not U+" << std::hex << static_cast<unsigned>(expected);
+    EXPECT_EQ(Listed(directory), std::vector<std::string>{name}) << "byte " << byte;
+    EXPECT_EQ(ReadThroughHost(directory + "/" + name), name) << "byte " << byte;
+  }
+}
+
+TEST(Win32NamesTest, Byte0x82InAPathIsEAcute) {
+  unit::TempDir dir;
+  ASSERT_TRUE(CreateThroughHost(dir.Path("caf\x82.txt"), "menu"));
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / L"caf\u00e9.txt"), "menu");
+  fs::create_directory(fs::path(dir.path()) / L"d\u00e9j\u00e0");
+  ASSERT_TRUE(CreateThroughHost(dir.Path("d\x82j\x85/f.txt"), "in the directory"));
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / L"d\u00e9j\u00e0" / L"f.txt"), "in the directory");
+}
+
+TEST(Win32NamesTest, ANameWithoutCodePage437CharactersIsLeftOutOfTheListing) {
+  unit::TempDir dir;
+  WriteWhole(fs::path(dir.path()) / L"plain.txt", "a");
+  WriteWhole(fs::path(dir.path()) / L"\u00e9t\u00e9.txt", "b");      // é is 0x82
+  WriteWhole(fs::path(dir.path()) / L"\u0100.txt", "c");             // Ā: not in code page 437
+  WriteWhole(fs::path(dir.path()) / L"x\u4e2d\u6587.txt", "d");      // CJK
+  fs::create_directory(fs::path(dir.path()) / L"sub");
+  EXPECT_EQ(Listed(dir.path()), (std::vector<std::string>{"plain.txt", "sub", "\x82t\x82.txt"}));
+  EXPECT_EQ(Listed(dir.Path("sub")), std::vector<std::string>{});
+}
+
+TEST(Win32NamesTest, ListingAMissingDirectoryFailsWithPathNotFound) {
+  unit::TempDir dir;
+  std::vector<std::string> names{"stale"};
+  EXPECT_EQ(Host().list_directory(dir.Path("none"), &names), 3);
+  EXPECT_TRUE(names.empty());
+}
+
+// --- Entries -----------------------------------------------------------------
+
+TEST(Win32InspectTest, TellsFilesDirectoriesAndTheReadOnlyAttribute) {
+  unit::TempDir dir;
+  WriteWhole(fs::path(dir.path()) / "file.txt", "x");
+  WriteWhole(fs::path(dir.path()) / "locked.txt", "x");
+  ASSERT_TRUE(SetFileAttributesW((fs::path(dir.path()) / "locked.txt").c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
+  fs::create_directory(fs::path(dir.path()) / "sub");
+  struct {
+    std::string name;
+    HostEntry expected;
+  } cases[] = {
+      {"file.txt", {true, false, false}},
+      {"FILE.TXT", {true, false, false}},
+      {"locked.txt", {true, false, true}},
+      {"sub", {true, true, false}},
+      {"missing.txt", {false, false, false}},
+      {"missing/file.txt", {false, false, false}},
+      {"file.txt/inside", {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    HostEntry entry{true, true, true};
+    EXPECT_EQ(Host().inspect(dir.Path(c.name), &entry), 0) << c.name;
+    EXPECT_EQ(entry.exists, c.expected.exists) << c.name;
+    EXPECT_EQ(entry.directory, c.expected.directory) << c.name;
+    EXPECT_EQ(entry.read_only, c.expected.read_only) << c.name;
+  }
+}
+
+TEST(Win32InspectTest, MayCreateOnlyInAnExistingDirectory) {
+  unit::TempDir dir;
+  WriteWhole(fs::path(dir.path()) / "file.txt", "x");
+  EXPECT_TRUE(Host().may_create_in(dir.path()));
+  EXPECT_TRUE(Host().may_create_in(""));  // the working directory
+  EXPECT_FALSE(Host().may_create_in(dir.Path("missing")));
+  EXPECT_FALSE(Host().may_create_in(dir.Path("file.txt")));
+}
+
+// --- Files -------------------------------------------------------------------
+
+TEST(Win32FilesTest, BytesGoOutAndComeBackExactly) {
+  unit::TempDir dir;
+  // Line ends, a Ctrl-Z, a NUL and high bytes: no text-mode translation.
+  const std::string bytes("line\n\r\n\x1a\x00\xff\x82 end", 15);
+  ASSERT_TRUE(CreateThroughHost(dir.Path("bytes.bin"), bytes));
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bytes.bin"), bytes);
+  EXPECT_EQ(ReadThroughHost(dir.Path("bytes.bin")), bytes);
+}
+
+TEST(Win32FilesTest, CreateEmptiesAFileAndReadWriteKeepsIt) {
+  unit::TempDir dir;
+  WriteWhole(fs::path(dir.path()) / "kept.txt", "kept");
+  HostHandle handle = kNoHandle;
+  ASSERT_EQ(Host().open(dir.Path("kept.txt"), HostOpenMode::kReadWrite, &handle), 0);
+  std::int64_t length = -1;
+  EXPECT_EQ(Host().length(handle, &length), 0);
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(Host().close(handle), 0);
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "kept.txt"), "kept");
+
+  ASSERT_EQ(Host().open(dir.Path("kept.txt"), HostOpenMode::kCreate, &handle), 0);
+  EXPECT_EQ(Host().length(handle, &length), 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(Host().close(handle), 0);
+}
+
+TEST(Win32FilesTest, LengthIsTheWholeSixtyFourBitSize) {
+  unit::TempDir dir;
+  // Past the signed and the unsigned 32-bit range; the files are sparse.
+  for (std::int64_t size : {std::int64_t{0}, std::int64_t{1}, (std::int64_t{1} << 31) + 5,
+                            std::int64_t{3} << 30, (std::int64_t{1} << 32) + 256}) {
+    fs::path path = fs::path(dir.path()) / "big.dat";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD ignored = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+
+    HostHandle handle = kNoHandle;
+    ASSERT_EQ(Host().open(dir.Path("big.dat"), HostOpenMode::kRead, &handle), 0);
+    std::int64_t length = -1;
+    EXPECT_EQ(Host().length(handle, &length), 0);
+    EXPECT_EQ(length, size);
+    EXPECT_EQ(Host().close(handle), 0);
+  }
+}
+
+TEST(Win32FilesTest, RenameNeverReplacesAndLinkAddsASecondName) {
+  unit::TempDir dir;
+  WriteWhole(fs::path(dir.path()) / "bday.txt", "bulletin");
+  WriteWhole(fs::path(dir.path()) / "bday.bak", "backup");
+
+  EXPECT_EQ(Host().rename_no_replace(dir.Path("bday.txt"), dir.Path("bday.bak")), 5);
+  EXPECT_EQ(Host().link(dir.Path("bday.txt"), dir.Path("BDAY.BAK")), 5);
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.txt"), "bulletin");
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.bak"), "backup");
+
+  EXPECT_EQ(Host().erase(dir.Path("bday.bak")), 0);
+  EXPECT_EQ(Host().link(dir.Path("bday.txt"), dir.Path("second.txt")), 0);
+  EXPECT_EQ(Host().rename_no_replace(dir.Path("bday.txt"), dir.Path("bday.bak")), 0);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.bak", "second.txt"}));
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.bak"), "bulletin");
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "second.txt"), "bulletin");
+}
+
+TEST(Win32FilesTest, FailuresGiveTheirDosCodes) {
+  unit::TempDir dir;
+  WriteWhole(fs::path(dir.path()) / "file.txt", "x");
+  WriteWhole(fs::path(dir.path()) / "other.txt", "y");
+  WriteWhole(fs::path(dir.path()) / "locked.txt", "z");
+  ASSERT_TRUE(SetFileAttributesW((fs::path(dir.path()) / "locked.txt").c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
+  fs::create_directory(fs::path(dir.path()) / "sub");
+  HostHandle handle = kNoHandle;
+  // (Opening a read-only file for writing is refused above the host, by its
+  // attribute: under wine a process of root may open it.)
+  struct {
+    const char* what;
+    int code;
+    int expected;
+  } cases[] = {
+      {"open a missing file", Host().open(dir.Path("none.txt"), HostOpenMode::kRead, &handle), 2},
+      {"open in a missing directory",
+       Host().open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle), 3},
+      {"create in a missing directory",
+       Host().open(dir.Path("none/x.txt"), HostOpenMode::kCreate, &handle), 3},
+      {"open a directory", Host().open(dir.Path("sub"), HostOpenMode::kRead, &handle), 5},
+      {"erase a missing file", Host().erase(dir.Path("none.txt")), 2},
+      {"erase in a missing directory", Host().erase(dir.Path("none/x.txt")), 3},
+      {"erase a read-only file", Host().erase(dir.Path("locked.txt")), 5},
+      {"rename a missing file", Host().rename_no_replace(dir.Path("none.txt"), dir.Path("n.txt")),
+       2},
+      {"rename onto a file", Host().rename_no_replace(dir.Path("file.txt"), dir.Path("other.txt")),
+       5},
+      {"rename onto a directory", Host().rename_no_replace(dir.Path("file.txt"), dir.Path("sub")),
+       5},
+      {"link onto a file", Host().link(dir.Path("file.txt"), dir.Path("other.txt")), 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.code, c.expected) << c.what;
+  EXPECT_EQ(handle, kNoHandle);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"file.txt", "locked.txt", "other.txt", "sub"}));
+}
+
+TEST(Win32FilesTest, ReadingAtTheEndGivesNothingAndNoFailure) {
+  unit::TempDir dir;
+  WriteWhole(fs::path(dir.path()) / "one.txt", "1");
+  HostHandle handle = kNoHandle;
+  ASSERT_EQ(Host().open(dir.Path("one.txt"), HostOpenMode::kRead, &handle), 0);
+  unsigned char buffer[4];
+  std::size_t got = 99;
+  EXPECT_EQ(Host().read(handle, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(got, 1u);
+  EXPECT_EQ(Host().read(handle, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(Host().close(handle), 0);
+}
+
+// --- Standard streams ------------------------------------------------------------
+
+// Puts the three standard handles back as they were when the test ends.
+class StandardHandles {
+ public:
+  StandardHandles()
+      : input_(GetStdHandle(STD_INPUT_HANDLE)),
+        output_(GetStdHandle(STD_OUTPUT_HANDLE)),
+        error_(GetStdHandle(STD_ERROR_HANDLE)) {}
+  ~StandardHandles() {
+    SetStdHandle(STD_INPUT_HANDLE, input_);
+    SetStdHandle(STD_OUTPUT_HANDLE, output_);
+    SetStdHandle(STD_ERROR_HANDLE, error_);
+  }
+  StandardHandles(const StandardHandles&) = delete;
+  StandardHandles& operator=(const StandardHandles&) = delete;
+
+ private:
+  HANDLE input_;
+  HANDLE output_;
+  HANDLE error_;
+};
+
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  Pipe() { CreatePipe(&read, &write, nullptr, 0); }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  void CloseRead() {
+    if (read != nullptr) CloseHandle(read);
+    read = nullptr;
+  }
+  void CloseWrite() {
+    if (write != nullptr) CloseHandle(write);
+    write = nullptr;
+  }
+  void Send(const std::string& bytes) {
+    DWORD written = 0;
+    WriteFile(write, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+  std::string Drain() {
+    CloseWrite();
+    std::string bytes;
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    return bytes;
+  }
+};
+
+HANDLE OpenNul(DWORD access) {
+  return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
+}
+
+// A file holding `bytes`, open for reading at its start.
+HANDLE FileWith(const unit::TempDir& dir, const std::string& bytes) {
+  fs::path path = fs::path(dir.path()) / "stdin.txt";
+  WriteWhole(path, bytes);
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+TEST(Win32StreamsTest, PipesFilesAndTheNullDeviceAreNoTerminal) {
+  StandardHandles saved;
+  unit::TempDir dir;
+  Pipe pipe;
+  HANDLE file = FileWith(dir, "x");
+  HANDLE nul_in = OpenNul(GENERIC_READ);
+  HANDLE nul_out = OpenNul(GENERIC_WRITE);
+  struct {
+    const char* what;
+    HANDLE input;
+    HANDLE output;
+  } cases[] = {
+      {"pipe", pipe.read, pipe.write},
+      {"file", file, file},
+      {"null device", nul_in, nul_out},
+      {"no handle", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SetStdHandle(STD_INPUT_HANDLE, c.input);
+    SetStdHandle(STD_OUTPUT_HANDLE, c.output);
+    EXPECT_FALSE(Host().keyboard_is_terminal()) << c.what;
+    EXPECT_FALSE(Host().output_is_terminal()) << c.what;
+  }
+  CloseHandle(file);
+  CloseHandle(nul_in);
+  CloseHandle(nul_out);
+}
+
+TEST(Win32StreamsTest, StandardOutputGetsTheBytesAsTheyAre) {
+  StandardHandles saved;
+  Pipe pipe;
+  SetStdHandle(STD_OUTPUT_HANDLE, pipe.write);
+  Host().console_start();
+  // Off a console the cursor sequence is not translated either.
+  const std::string bytes = "Processing\x1b[25G12\r\nline\n\x1a\x82";
+  HostHandle output = Host().standard_stream(HostStream::kOutput);
+  EXPECT_EQ(output, reinterpret_cast<HostHandle>(pipe.write));
+  std::size_t written = 0;
+  EXPECT_EQ(Host().write(output, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                         &written),
+            0);
+  EXPECT_EQ(written, bytes.size());
+  Host().console_restore();
+  SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+  EXPECT_EQ(pipe.Drain(), bytes);
+}
+
+TEST(Win32StreamsTest, WritingToAPipeNobodyReadsIsAWriteFault) {
+  Pipe pipe;
+  pipe.CloseRead();
+  std::size_t written = 0;
+  const unsigned char byte = 'x';
+  EXPECT_EQ(Host().write(reinterpret_cast<HostHandle>(pipe.write), &byte, 1, &written), 101);
+  EXPECT_EQ(written, 0u);
+}
+
+TEST(Win32StreamsTest, MissingInputAndErrorAreOpenedOnTheNullDevice) {
+  StandardHandles saved;
+  Pipe output;
+  SetStdHandle(STD_INPUT_HANDLE, nullptr);
+  SetStdHandle(STD_OUTPUT_HANDLE, output.write);
+  SetStdHandle(STD_ERROR_HANDLE, INVALID_HANDLE_VALUE);
+  Host().prepare_standard_streams();
+
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(input, INVALID_HANDLE_VALUE);
+  ASSERT_NE(error, nullptr);
+  ASSERT_NE(error, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileType(input), static_cast<DWORD>(FILE_TYPE_CHAR));
+  char byte;
+  DWORD count = 99;
+  EXPECT_TRUE(ReadFile(input, &byte, 1, &count, nullptr));
+  EXPECT_EQ(count, 0u);  // the null device is at its end
+  EXPECT_TRUE(WriteFile(error, "lost", 4, &count, nullptr));
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(GetStdHandle(STD_OUTPUT_HANDLE), output.write);  // left alone
+  CloseHandle(input);
+  CloseHandle(error);
+}
+
+// --- The keyboard -----------------------------------------------------------------
+
+// Runs key_poll and key_read with `input` as standard input.
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void Use(HANDLE input) {
+    SetStdHandle(STD_INPUT_HANDLE, input);
+    Host().console_start();
+  }
+  void TearDown() override { Host().console_restore(); }
+
+  StandardHandles saved_;
+};
+
+TEST_F(KeyboardTest, APipeGivesItsBytesThenNoKeyUntilItEnds) {
+  Pipe pipe;
+  pipe.Send("ab");
+  Use(pipe.read);
+  EXPECT_FALSE(Host().keyboard_is_terminal());
+  EXPECT_EQ(Host().key_poll(), 'a');
+  EXPECT_EQ(Host().key_poll(), 'b');
+  EXPECT_EQ(Host().key_poll(), kNoKey);  // the writer may still send one
+  pipe.Send("\x82");
+  EXPECT_EQ(Host().key_poll(), 0x82);
+  pipe.CloseWrite();
+  EXPECT_EQ(Host().key_poll(), kKeyboardFinished);
+  EXPECT_EQ(Host().key_read(), kKeyboardFinished);
+}
+
+TEST_F(KeyboardTest, ReadingAPipeWaitsForTheKey) {
+  Pipe pipe;
+  Use(pipe.read);
+  std::thread typist([&pipe] {
+    Sleep(100);
+    pipe.Send("z");
+    Sleep(100);
+    pipe.CloseWrite();
+  });
+  EXPECT_EQ(Host().key_read(), 'z');
+  EXPECT_EQ(Host().key_read(), kKeyboardFinished);
+  typist.join();
+}
+
+TEST_F(KeyboardTest, AFileGivesOneByteAtATimeThenItsEnd) {
+  unit::TempDir dir;
+  HANDLE file = FileWith(dir, "xyz");
+  Use(file);
+  EXPECT_EQ(Host().key_poll(), 'x');
+  EXPECT_EQ(Host().key_read(), 'y');
+  EXPECT_EQ(Host().key_poll(), 'z');
+  EXPECT_EQ(Host().key_poll(), kKeyboardFinished);
+  EXPECT_EQ(Host().key_read(), kKeyboardFinished);
+  Host().console_restore();
+  CloseHandle(file);
+}
+
+TEST_F(KeyboardTest, TheNullDeviceAndNoInputAreNeverAKey) {
+  HANDLE nul = OpenNul(GENERIC_READ);
+  for (HANDLE input : {nul, static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE}) {
+    Use(input);
+    EXPECT_FALSE(Host().keyboard_is_terminal());
+    EXPECT_EQ(Host().key_poll(), kKeyboardFinished);
+    EXPECT_EQ(Host().key_read(), kKeyboardFinished);
+    Host().discard_typed_input();  // nothing to drop, and no failure
+    Host().console_restore();
+  }
+  CloseHandle(nul);
+}
+
+TEST_F(KeyboardTest, NoRequestIsPendingAfterTheStart) {
+  Pipe pipe;
+  Use(pipe.read);
+  StopRequest request = Host().take_stop_request();
+  EXPECT_EQ(request.kind, StopKind::kNone);
+}
+
+// --- Clock --------------------------------------------------------------------------
+
+// The weekday of a Gregorian date, 0 = Sunday (Sakamoto's method).
+int WeekdayOf(int year, int month, int day) {
+  static const int kMonthOffset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 3) year -= 1;
+  return (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
+}
+
+TEST(Win32ClockTest, TodayIsTheLocalDateWithItsWeekday) {
+  SYSTEMTIME before;
+  SYSTEMTIME after;
+  ClockReading reading{};
+  // Read again should the date change between the readings.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    GetLocalTime(&before);
+    reading = Host().read_clock();
+    GetLocalTime(&after);
+    if (before.wDay == after.wDay) break;
+  }
+  EXPECT_EQ(reading.year, after.wYear);
+  EXPECT_EQ(reading.month, after.wMonth);
+  EXPECT_EQ(reading.day, after.wDay);
+  EXPECT_EQ(reading.weekday, WeekdayOf(reading.year, reading.month, reading.day));
+}
+
+TEST(Win32ClockTest, MonotonicClockCountsNanoseconds) {
+  std::int64_t start = Host().monotonic_ns();
+  ULONGLONG start_ms = GetTickCount64();
+  Sleep(60);
+  std::int64_t end = Host().monotonic_ns();
+  ULONGLONG elapsed_ms = GetTickCount64() - start_ms;
+  EXPECT_GE(end - start, 40'000'000);  // the time slept, in nanoseconds
+  // Within 100 ms of what the tick count saw, however busy the machine.
+  EXPECT_LE(end - start, static_cast<std::int64_t>(elapsed_ms + 100) * 1'000'000);
+  EXPECT_LE(start, Host().monotonic_ns());
+}
+
+}  // namespace
