@@ -280,12 +280,14 @@ std::string FindFaketime() {
 }
 
 // The variables a Windows program's runner needs: wine's (WINEPREFIX,
-// WINEDEBUG, ...), the runner's time bound, and the user's home.
+// WINEDEBUG, ...), the runner's time bound, the user's home, and the locale,
+// by which wine spells non-ASCII names on disk (UTF-8 under a UTF-8 locale).
 void AddRunnerEnvironment(std::vector<std::string>& env) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view text = *entry;
     if (text.starts_with("WINE") || text.starts_with("CANDLES_WINE_") ||
-        text.starts_with("HOME=") || text.starts_with("USER=")) {
+        text.starts_with("HOME=") || text.starts_with("USER=") || text.starts_with("LANG=") ||
+        text.starts_with("LC_")) {
       env.emplace_back(text);
     }
   }

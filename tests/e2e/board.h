@@ -213,7 +213,7 @@ void PrintTo(const RunResult& result, std::ostream* out);
 
 // Runs `faketime <date> <program> <args...>` (a Windows program through the
 // runner: `faketime <date> <runner> [<pipe helper>] <program> <args...>`,
-// with the parent's WINE* variables, HOME and USER added to the
+// with the parent's WINE* variables, HOME, USER, LANG and LC_* added to the
 // environment below) with the working directory
 // `work_dir`, standard input as `options` says, standard output and error
 // captured separately, and an environment of PATH, TZ=UTC,

@@ -27,6 +27,8 @@ TEST_P(FaultTest, DiskFullPutsThePreviousBulletinBack) {
   // The signal of the file-size limit ignored beforehand, or left to its
   // default as in a shell after `ulimit -f`.
   for (bool signal_default : {false, true}) {
+    // A Windows program knows no file-size signal (wine takes it for a crash).
+    if (signal_default && TestingWindowsPrograms()) continue;
     WriteConfig();
     WriteUsers(LakesideUsers());
     board_.Write("BDAY.TXT", kLastNight);
