@@ -1,0 +1,177 @@
+// The Windows programs against this build's: each board is made twice, one
+// copy for each build, both are run alike, and the consoles, exit codes and
+// everything left on the boards must be the same bytes. Runs when the
+// programs under test are the Windows build's (scripts/windows-test.sh);
+// skipped otherwise.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/board_test.h"
+#include "e2e/lakeside_board.h"
+
+#ifndef CANDLES_SOURCE_DIR
+#error "CANDLES_SOURCE_DIR must name the source tree (for the example boards)"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CrossCase {
+  const char* name;
+  int edition;  // 5 or 10
+  std::function<void(const TempBoard&, const UserRecordLayout&)> make_board;
+  std::string work_dir;  // relative to the board's root
+  std::vector<std::string> args;
+  std::string date;
+  int exit_code;  // what both must give: the case shows what it claims
+  bool stdout_to_dev_full = false;
+};
+
+// Every entry of the board, directories marked with a trailing '/', with
+// the bytes of each file.
+std::map<std::string, std::string> Tree(const TempBoard& board) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(board.Root())) {
+    std::string name = fs::relative(entry.path(), board.Root()).generic_string();
+    if (entry.is_directory()) {
+      tree[name + "/"] = "";
+    } else {
+      tree[name] = board.Read(name);
+    }
+  }
+  return tree;
+}
+
+void CopyExample(const TempBoard& board) {
+  fs::copy(fs::path(CANDLES_SOURCE_DIR) / "example", board.Root(), fs::copy_options::recursive);
+}
+
+void Lakeside(const TempBoard& board, const UserRecordLayout& layout, const ConfigSpec& config) {
+  board.Write("candles.cfg", ConfigText(config));
+  board.Write(kUserFile, UserFileBytes(layout, LakesideUsers()));
+}
+
+ConfigSpec Colour() {
+  ConfigSpec config;
+  config.colour_flag = "Y";
+  config.whole_month = "A";
+  config.use_alias = "A";
+  return config;
+}
+
+std::vector<CrossCase> CrossCases() {
+  auto example = [](const TempBoard& board, const UserRecordLayout&) { CopyExample(board); };
+  auto lakeside = [](const TempBoard& board, const UserRecordLayout& layout) {
+    Lakeside(board, layout, ConfigSpec{});
+  };
+  return {
+      {"Example5", 5, example, "", {}, "2024-02-29 08:00:00", 0},
+      {"Example5OnNewYearsEve", 5, example, "", {"candles.cfg"}, "1999-12-31 23:00:00", 0},
+      {"Example10", 10, example, "board10", {}, "2024-02-29 08:00:00", 0},
+      {"Example10InJuly", 10, example, "board10", {}, "2025-07-04 08:00:00", 0},
+      {"Lakeside5", 5, lakeside, "", {}, kFriday3May1996, 0},
+      {"Lakeside10", 10, lakeside, "", {}, kFriday3May1996, 0},
+      {"LakesideColourAliasesWholeMonth", 5,
+       [](const TempBoard& board, const UserRecordLayout& layout) {
+         Lakeside(board, layout, Colour());
+       },
+       "", {}, kFriday3May1996, 0},
+      {"LakesideWithPreviousBulletinAndBackup", 10,
+       [](const TempBoard& board, const UserRecordLayout& layout) {
+         Lakeside(board, layout, ConfigSpec{});
+         board.Write("BDAY.TXT", "last night's bulletin\r\n");
+         board.Write("BDAY.BAK", "the night before\r\n");
+       },
+       "", {}, kFriday3May1996, 0},
+      {"BulletinOnStandardOutput", 5,
+       [](const TempBoard& board, const UserRecordLayout& layout) {
+         ConfigSpec config;
+         config.bulletin_path = "";
+         Lakeside(board, layout, config);
+       },
+       "", {}, kFriday3May1996, 0},
+      {"MissingUserFile", 5,
+       [](const TempBoard& board, const UserRecordLayout&) {
+         board.Write("candles.cfg", ConfigText(ConfigSpec{}));
+         board.MakeDir("bbs/mwork");
+       },
+       "", {}, kFriday3May1996, 1},
+      {"MissingConfiguration", 10, [](const TempBoard&, const UserRecordLayout&) {}, "",
+       {"NOPE.CFG"}, kFriday3May1996, 1},
+      {"BadConfigurationLine", 5,
+       [](const TempBoard& board, const UserRecordLayout& layout) {
+         ConfigSpec config;
+         config.month_section = "maybe";
+         Lakeside(board, layout, config);
+       },
+       "", {}, kFriday3May1996, 1},
+      {"ReadOnlyBulletin", 10,
+       [](const TempBoard& board, const UserRecordLayout& layout) {
+         Lakeside(board, layout, ConfigSpec{});
+         board.Write("BDAY.TXT", "last night's bulletin\r\n");
+         board.Chmod("BDAY.TXT", 0444);
+       },
+       "", {}, kFriday3May1996, 1},
+      {"IncompleteLastRecord", 10,
+       [](const TempBoard& board, const UserRecordLayout& layout) {
+         board.Write("candles.cfg", ConfigText(ConfigSpec{}));
+         board.Write(kUserFile, UserFileBytes(layout, LakesideUsers()) + std::string(100, 'x'));
+       },
+       "", {}, kFriday3May1996, 1},
+      {"TooManyBirthdaysToday", 5,
+       [](const TempBoard& board, const UserRecordLayout& layout) {
+         ConfigSpec config;
+         config.month_section = "N";
+         board.Write("candles.cfg", ConfigText(config));
+         std::vector<UserSpec> users;
+         for (int i = 0; i < 2400; ++i) users.push_back({"USER " + std::to_string(i), "", "05/03/60", 10});
+         board.Write(kUserFile, UserFileBytes(layout, users));
+       },
+       "", {}, kFriday3May1996, 203},
+      {"ConsoleOnAFullDevice", 5, lakeside, "", {}, kFriday3May1996, 101, true},
+  };
+}
+
+class CrossBuildTest : public ::testing::TestWithParam<CrossCase> {
+ protected:
+  void SetUp() override {
+    if (!TestingWindowsPrograms()) {
+      GTEST_SKIP() << "compares the Windows programs (CANDLES5_PATH, CANDLES10_PATH) with this build's";
+    }
+  }
+};
+
+TEST_P(CrossBuildTest, SameBulletinsConsolesAndExitCodes) {
+  const CrossCase& c = GetParam();
+  const ProgramUnderTest& native = c.edition == 5 ? NativeCandles5() : NativeCandles10();
+  const ProgramUnderTest& windows = c.edition == 5 ? Candles5() : Candles10();
+  TempBoard native_board;
+  TempBoard windows_board;
+  c.make_board(native_board, *native.layout);
+  c.make_board(windows_board, *windows.layout);
+  ASSERT_EQ(Tree(windows_board), Tree(native_board)) << "the two boards are made alike";
+  RunOptions options;
+  options.stdout_to_dev_full = c.stdout_to_dev_full;
+
+  RunResult native_run =
+      RunCandles(native.path, native_board.Path(c.work_dir), c.args, c.date, options);
+  RunResult windows_run =
+      RunCandles(windows.path, windows_board.Path(c.work_dir), c.args, c.date, options);
+
+  EXPECT_EQ(native_run.exit_code, c.exit_code) << ::testing::PrintToString(native_run);
+  EXPECT_EQ(windows_run.exit_code, native_run.exit_code);
+  EXPECT_EQ(windows_run.output, native_run.output);
+  EXPECT_EQ(windows_run.error_output, "");
+  EXPECT_EQ(native_run.error_output, "");
+  EXPECT_FALSE(windows_run.timed_out);
+  EXPECT_EQ(Tree(windows_board), Tree(native_board));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, CrossBuildTest, ::testing::ValuesIn(CrossCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
