@@ -23,12 +23,12 @@ set(CMAKE_C_FLAGS_INIT "-DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX")
 set(CMAKE_CXX_FLAGS_INIT "-DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX")
 
 # -static: the C++ runtime and the thread library are linked in.
-# binmode.o: the C runtime opens files and the standard streams in binary
-# mode, so that no tool's LF becomes CR LF and no Ctrl-Z ends its input.
 # CRT_noglob.o: the command line's parameters are taken as written, never
-# expanded as wildcards.
+# expanded as wildcards (MinGW-w64's default; stated so that it stays).
+# (The tools' standard streams are put in binary mode by a source of their
+# own, src/platform/win32/binary_stdio.cc: MinGW-w64's binmode.o is empty.)
 set(_candles_link_init "-static")
-foreach(_candles_object binmode.o CRT_noglob.o)
+foreach(_candles_object CRT_noglob.o)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_candles_object}
                   OUTPUT_VARIABLE _candles_object_path OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(IS_ABSOLUTE "${_candles_object_path}" AND EXISTS "${_candles_object_path}")

@@ -1,12 +1,18 @@
 // The Windows programs against this build's: each board is made twice, one
 // copy for each build, both are run alike, and the consoles, exit codes and
-// everything left on the boards must be the same bytes. Runs when the
-// programs under test are the Windows build's (scripts/windows-test.sh);
-// skipped otherwise.
+// everything left on the boards must be the same bytes. The Windows tools
+// must make the committed example user files and the preview's reviewed
+// outputs byte for byte. Runs when the programs under test are the Windows
+// build's (scripts/windows-test.sh); skipped otherwise.
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "e2e/board_test.h"
@@ -173,5 +179,68 @@ TEST_P(CrossBuildTest, SameBulletinsConsolesAndExitCodes) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, CrossBuildTest, ::testing::ValuesIn(CrossCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The Windows build's tool that the environment variable names, or "" (the
+// test is then skipped).
+std::string WindowsTool(const char* variable) {
+  const char* path = std::getenv(variable);
+  return path != nullptr && std::string_view(path).ends_with(".exe") ? std::string(path) : "";
+}
+
+std::string SourceFile(const std::string& relative) {
+  std::ifstream in(fs::path(CANDLES_SOURCE_DIR) / relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(WindowsToolsTest, MkusersMakesTheExampleUserFiles) {
+  std::string mkusers = WindowsTool("CANDLES_MKUSERS_PATH");
+  if (mkusers.empty()) GTEST_SKIP() << "CANDLES_MKUSERS_PATH names no candles-mkusers.exe";
+  TempBoard board;
+  board.Write("users.txt", SourceFile("example/users.txt"));
+  for (const auto& [edition, committed] :
+       {std::pair{"5", "example/mwork/users.dat"}, std::pair{"10", "example/board10/mwork/users.dat"}}) {
+    RunResult run = RunCandles(mkusers, board.Root(),
+                               {"--edition", edition, "--output", "users.dat", "users.txt"},
+                               kFriday3May1996);
+    EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(run);
+    EXPECT_EQ(board.Read("users.dat"), SourceFile(committed)) << "edition " << edition;
+  }
+  // A bad line is reported with its number, and nothing is written.
+  board.Remove("users.dat");
+  board.Write("bad.txt", "JOHN DOE | | 13/01/70 | 10\r\n");
+  RunResult bad = RunCandles(mkusers, board.Root(),
+                             {"--edition", "5", "--output", "users.dat", "bad.txt"}, kFriday3May1996);
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_NE(bad.error_output.find("bad.txt:1:"), std::string::npos) << bad.error_output;
+  EXPECT_FALSE(board.Exists("users.dat"));
+}
+
+TEST(WindowsToolsTest, ViewShowsTheWorkedExampleAsReviewed) {
+  std::string view = WindowsTool("CANDLES_VIEW_PATH");
+  if (view.empty()) GTEST_SKIP() << "CANDLES_VIEW_PATH names no candles-view.exe";
+  TempBoard board;
+  for (const char* kind : {"colour", "plain"}) {
+    std::string bulletin = SourceFile(std::string("tests/view/data/worked_example_") + kind + ".txt");
+    ASSERT_FALSE(bulletin.empty()) << kind;
+    board.Write("BDAY.TXT", bulletin);
+    for (const auto& [option, golden] : {std::pair{"", ".ansi"}, std::pair{"--html", ".html"}}) {
+      std::string expected =
+          SourceFile(std::string("tests/view/golden/worked_example_") + kind + golden);
+      std::vector<std::string> args;
+      if (*option != '\0') args.push_back(option);
+      std::vector<std::string> from_file = args;
+      from_file.push_back("BDAY.TXT");
+      RunResult run = RunCandles(view, board.Root(), from_file, kFriday3May1996);
+      EXPECT_EQ(run.exit_code, 0) << kind << golden;
+      EXPECT_EQ(run.output, expected) << kind << golden;
+      // Standard input in binary mode: CR LF and Ctrl-Z reach the preview.
+      RunOptions input;
+      input.stdin_source = StdinSource::kFile;
+      input.stdin_bytes = bulletin;
+      RunResult piped = RunCandles(view, board.Root(), args, kFriday3May1996, input);
+      EXPECT_EQ(piped.output, expected) << kind << golden << " from standard input";
+    }
+  }
+}
 
 }  // namespace
