@@ -3,6 +3,9 @@
 //
 // The bulletin is read in blocks and each row is written once the cursor
 // has left it, so memory stays the same for a bulletin of any size.
+// Exit codes: 0 shown (or the help or version shown), 1 the bulletin could
+// not be read, the output not written or a second FILE given, 2 an unknown
+// option.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/program_version.h"
 #include "view/html_writer.h"
 #include "view/screen.h"
 #include "view/terminal_writer.h"
@@ -23,10 +27,13 @@ constexpr char kProgram[] = "candles-view";
 
 constexpr char kUsage[] =
     "Usage: candles-view [--html] [FILE]\n"
+    "       candles-view --help | --version\n"
     "Shows a bulletin (code page 437 with the board's colour codes) as the\n"
     "caller's 80-column colour screen: UTF-8 text with ANSI colours, or with\n"
     "--html one HTML page. Without FILE, or with FILE \"-\", the bulletin is\n"
-    "read from standard input.\n";
+    "read from standard input.\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n";
 
 // Bytes asked of the input at a time, and the output collected before it is
 // written.
@@ -48,13 +55,17 @@ Options ParseOptions(int argc, char** argv) {
   bool have_path = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--version" || arg == "-V") {
+      std::printf("%s %s\nCANDLES v%s %s\n", kProgram, kVersionText, kVersionText, kCreditText);
       std::exit(0);
     } else if (arg == "--html") {
       options.html = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      Fail("unknown option " + std::string(arg) + "\n" + kUsage);
+      std::fprintf(stderr, "%s: unknown option %s\n%s", kProgram, argv[i], kUsage);
+      std::exit(2);
     } else if (have_path) {
       Fail("only one FILE may be given\n" + std::string(kUsage));
     } else {

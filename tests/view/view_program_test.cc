@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "text/program_version.h"
 #include "view/html_writer.h"
 #include "view/screen.h"
 #include "view/terminal_writer.h"
@@ -248,7 +249,8 @@ TEST_F(ViewProgramTest, BadInputIsReportedWithExitCode1) {
       {"missing file, HTML", {"--html", missing},
        "candles-view: cannot open " + missing + ": No such file or directory"},
       {"directory", {directory}, "candles-view: cannot read " + directory + ": Is a directory"},
-      {"unknown option", {"--colour", file}, "candles-view: unknown option --colour"},
+      {"directory, HTML", {"--html", directory},
+       "candles-view: cannot read " + directory + ": Is a directory"},
       {"two files", {file, file}, "candles-view: only one FILE may be given"},
   };
   for (const ErrorCase& c : cases) {
@@ -259,10 +261,51 @@ TEST_F(ViewProgramTest, BadInputIsReportedWithExitCode1) {
   }
 }
 
-TEST_F(ViewProgramTest, HelpShowsUsage) {
-  RunResult run = Run({"--help"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out.rfind("Usage: candles-view [--html] [FILE]\n", 0), 0u);
+enum class Stream { kNeither, kOut, kErr };
+
+struct OptionCase {
+  std::vector<std::string> args;
+  int exit_code;
+  Stream written;    // the stream that gets output; the other stays empty
+  std::string text;  // all of that output
+};
+
+// Help and version go to standard output with exit code 0; an unknown
+// option is named on standard error, followed by the help text, with exit
+// code 2. The first of these options ends the command line.
+TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
+  const std::string version = std::string("candles-view ") + kVersionText + "\nCANDLES v" +
+                              kVersionText + " " + kCreditText + "\n";
+  WriteFile(dir_ / "a.txt", "A\r\n");
+  const std::string file = (dir_ / "a.txt").string();
+  const std::string help = Run({"--help"}).out;
+  ASSERT_EQ(help.rfind("Usage: candles-view [--html] [FILE]\n", 0), 0u) << help;
+  const std::string after_usage = "\n" + help;
+  const OptionCase cases[] = {
+      {{"--help"}, 0, Stream::kOut, help},
+      {{"-h"}, 0, Stream::kOut, help},
+      {{"--html", file, "--help"}, 0, Stream::kOut, help},
+      {{"--help", "--no-such-option"}, 0, Stream::kOut, help},
+      {{"--version"}, 0, Stream::kOut, version},
+      {{"-V"}, 0, Stream::kOut, version},
+      {{"--html", "-V", file}, 0, Stream::kOut, version},
+      {{"-V", "--help"}, 0, Stream::kOut, version},
+      {{"-x"}, 2, Stream::kErr, "candles-view: unknown option -x" + after_usage},
+      {{"--colour", file}, 2, Stream::kErr, "candles-view: unknown option --colour" + after_usage},
+      {{file, "--HTML"}, 2, Stream::kErr, "candles-view: unknown option --HTML" + after_usage},
+      {{"-hV"}, 2, Stream::kErr, "candles-view: unknown option -hV" + after_usage},
+      {{"--version=2"}, 2, Stream::kErr, "candles-view: unknown option --version=2" + after_usage},
+      {{"-x", "--help"}, 2, Stream::kErr, "candles-view: unknown option -x" + after_usage},
+      // A lone "-" is standard input, here /dev/null: an empty screen.
+      {{"-"}, 0, Stream::kNeither, ""},
+  };
+  for (const OptionCase& c : cases) {
+    std::string what = ::testing::PrintToString(c.args);
+    RunResult run = Run(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << what;
+    EXPECT_EQ(run.out, c.written == Stream::kOut ? c.text : "") << what;
+    EXPECT_EQ(run.err, c.written == Stream::kErr ? c.text : "") << what;
+  }
 }
 
 // A long bulletin of everything a board writes and more, the same on every
