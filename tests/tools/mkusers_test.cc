@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/board.h"
+#include "text/program_version.h"
 
 #ifndef MKUSERS_PATH
 #error "MKUSERS_PATH must name the built candles-mkusers"
@@ -211,6 +212,59 @@ TEST(MkUsersTest, CommandLineErrorsExitWithTwoAndWriteNothing) {
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(missing.error_output.find("cannot read absent.txt"), std::string::npos);
   EXPECT_FALSE(board.Exists("users.dat"));
+}
+
+enum class Stream { kNeither, kOut, kErr };
+
+struct OptionCase {
+  std::vector<std::string> args;
+  int exit_code;
+  Stream written;    // the stream that gets output; the other stays empty
+  std::string text;  // all of that output
+};
+
+// Help and version go to standard output with exit code 0; an unknown
+// option is named on standard error, followed by the help text, with exit
+// code 2. The first of these options ends the command line.
+TEST(MkUsersTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
+  TempBoard board;
+  board.Write("users.txt", "A|a|01/01/01|1\n");
+  const std::string version = std::string("candles-mkusers ") + kVersionText + "\nCANDLES v" +
+                              kVersionText + " " + kCreditText + "\n";
+  const std::string help = RunMkUsers(board, {"--help"}).output;
+  ASSERT_EQ(help.rfind("usage: candles-mkusers --edition 5|10 --output FILE LIST\n", 0), 0u) << help;
+  const std::string after_usage = "\n" + help;
+  const OptionCase cases[] = {
+      {{"--help"}, 0, Stream::kOut, help},
+      {{"-h"}, 0, Stream::kOut, help},
+      {{"--edition", "5", "-o", "users.dat", "--help", "users.txt"}, 0, Stream::kOut, help},
+      {{"--help", "--no-such-option"}, 0, Stream::kOut, help},
+      {{"--version"}, 0, Stream::kOut, version},
+      {{"-V"}, 0, Stream::kOut, version},
+      {{"--edition", "10", "-V", "users.txt"}, 0, Stream::kOut, version},
+      {{"-V", "--help"}, 0, Stream::kOut, version},
+      {{"-x"}, 2, Stream::kErr, "candles-mkusers: unknown option -x" + after_usage},
+      {{"--edition", "5", "-o", "users.dat", "-hV", "users.txt"}, 2, Stream::kErr,
+       "candles-mkusers: unknown option -hV" + after_usage},
+      {{"--VERSION"}, 2, Stream::kErr, "candles-mkusers: unknown option --VERSION" + after_usage},
+      {{"--version=1"}, 2, Stream::kErr, "candles-mkusers: unknown option --version=1" + after_usage},
+      {{"-x", "--help"}, 2, Stream::kErr, "candles-mkusers: unknown option -x" + after_usage},
+  };
+  for (const OptionCase& c : cases) {
+    std::string what = ::testing::PrintToString(c.args);
+    RunResult run = RunMkUsers(board, c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << what;
+    EXPECT_EQ(run.output, c.written == Stream::kOut ? c.text : "") << what;
+    EXPECT_EQ(run.error_output, c.written == Stream::kErr ? c.text : "") << what;
+    EXPECT_EQ(board.List(), (std::vector<std::string>{"users.txt"})) << what;
+  }
+  // A lone "-" is the list on standard input (here /dev/null: no users),
+  // not an option.
+  RunResult run = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "-"});
+  EXPECT_EQ(run.exit_code, 0) << run.error_output;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(board.Read("users.dat"), "");
 }
 
 // The generated users: the record count asked for, the same bytes for the

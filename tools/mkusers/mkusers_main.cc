@@ -4,10 +4,12 @@
 //   candles-mkusers --edition 5|10 --output FILE LIST
 //   candles-mkusers --edition 5|10 --output FILE --generate N [--seed S]
 //                   [--months M[,M...]]
+//   candles-mkusers --help | --version
 //
 // The file is written under a temporary name beside FILE and renamed to
 // FILE only when it is complete; a list with a bad line writes nothing.
-// Exit codes: 0 written, 1 bad list or a file error, 2 bad command line.
+// Exit codes: 0 written (or the help or version shown), 1 bad list or a
+// file error, 2 bad command line.
 #include <bitset>
 #include <cerrno>
 #include <charconv>
@@ -28,6 +30,7 @@
 #include "mkusers/synthetic_users.h"
 #include "mkusers/user_list.h"
 #include "mkusers/user_record_writer.h"
+#include "text/program_version.h"
 #include "userfile/user_record_layout.h"
 
 namespace {
@@ -39,6 +42,7 @@ constexpr const char* kUsage =
     "usage: candles-mkusers --edition 5|10 --output FILE LIST\n"
     "       candles-mkusers --edition 5|10 --output FILE --generate N [--seed S]\n"
     "                       [--months M[,M...]]\n"
+    "       candles-mkusers --help | --version\n"
     "\n"
     "Writes a user file of 5.xx (256-byte) or 10.0 (1024-byte) records.\n"
     "LIST has one user a line: real name | alias | MM/DD/YY | level\n"
@@ -90,6 +94,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
     };
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
+      std::exit(0);
+    } else if (arg == "--version" || arg == "-V") {
+      std::cout << kProgram << " " << kVersionText << "\nCANDLES v" << kVersionText << " "
+                << kCreditText << "\n";
       std::exit(0);
     } else if (arg == "--edition") {
       auto edition = value();
