@@ -18,6 +18,7 @@
 // The geometry is fixed so that a browser draws the same picture every time:
 // 16 px margin, font size 16 px, line height 20 px, the first font of
 // "DejaVu Sans Mono", "Liberation Mono", monospace that is installed.
+// REQUIRES: at least one screen, as ShowBulletin gives.
 std::string WriteHtml(const std::vector<Screen>& screens);
 
 // The same page in pieces, for rows handed on one at a time: the page is

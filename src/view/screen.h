@@ -65,8 +65,8 @@ struct ScreenPainter {
   std::size_t column = 0;  // the cursor's column, 0 to 79
   Colours colours = kScreenColours;
   bool screen_used = false;  // text or a line end has reached the current screen
-  char code[kLongestDisplayCode] = {};
-  std::size_t code_length = 0;  // bytes in `code`; 0 when none is pending
+  char code[kLongestDisplayCode] = {};  // the pending display code so far
+  std::size_t code_length = 0;          // bytes in `code`; 0 when none is pending
 };
 
 // Draws the next piece of a bulletin and hands the rows it finishes to
