@@ -6,9 +6,6 @@
 // Exit codes: 0 shown (or the help or version shown), 1 the bulletin could
 // not be read, the output not written or a second FILE given, 2 an unknown
 // option.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -90,10 +87,10 @@ void WriteOut(std::string& out) {
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   std::string name = options.path ? options.path : "standard input";
-  int input = STDIN_FILENO;
+  std::FILE* input = stdin;
   if (options.path) {
-    input = open(options.path, O_RDONLY | O_CLOEXEC);
-    if (input < 0) Fail("cannot open " + name + ": " + std::strerror(errno));
+    input = std::fopen(options.path, "rb");
+    if (input == nullptr) Fail("cannot open " + name + ": " + std::strerror(errno));
   }
 
   std::string out;
@@ -124,13 +121,14 @@ int main(int argc, char** argv) {
   ScreenPainter painter;
   static char block[kReadBlockBytes];
   for (;;) {
-    ssize_t count = read(input, block, sizeof block);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) Fail("cannot read " + name + ": " + std::strerror(errno));
-    if (count == 0) break;
-    PaintBulletin(painter, std::string_view(block, static_cast<std::size_t>(count)), sink);
+    std::size_t count = std::fread(block, 1, sizeof block, input);
+    if (count > 0) PaintBulletin(painter, std::string_view(block, count), sink);
+    if (count < sizeof block) {
+      if (std::ferror(input)) Fail("cannot read " + name + ": " + std::strerror(errno));
+      break;
+    }
   }
-  if (options.path) close(input);
+  if (options.path) std::fclose(input);
   FinishBulletin(painter, sink);
   if (options.html) AppendHtmlEnd(out);
   WriteOut(out);
