@@ -4,6 +4,7 @@
 #   scripts/setup.sh run          what building and running the example needs
 #   scripts/setup.sh test         what every test needs (the run group included)
 #   scripts/setup.sh list GROUP   prints the group's packages, one a line
+#   scripts/setup.sh --help       prints this text
 #
 # `run` and `test` install the group's packages that are missing. As root
 # they run `apt-get update` once and then `apt-get install`; as any other
@@ -57,6 +58,10 @@ missing_packages() {
 
 (($# >= 1)) || usage
 case $1 in
+  -h | --help)
+    sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$0"
+    exit 0
+    ;;
   list)
     (($# == 2)) || usage
     group_packages "$2"
