@@ -29,7 +29,7 @@ struct MemoryHostAccess {
     ++h.counts_[call];
     int code = 0;
     for (MemoryHost::Trigger& t : h.triggers_) {
-      if (t.call != call || (!t.path.empty() && t.path != path)) continue;
+      if (t.disarmed || t.call != call || (!t.path.empty() && t.path != path)) continue;
       if (++t.seen != t.nth) continue;
       if (t.action) t.action(h);
       if (t.code != 0 && code == 0) code = t.code;
@@ -395,6 +395,11 @@ void MemoryHost::BeforeCall(HostCall call, int nth, std::function<void(MemoryHos
                             const std::string& path) {
   triggers_.push_back(
       Trigger{call, nth, path.empty() ? path : Canonical(path), 0, std::move(action), 0});
+}
+
+void MemoryHost::DisarmCalls() {
+  // Marked, not erased: an action may run from inside the loop over them.
+  for (Trigger& t : triggers_) t.disarmed = true;
 }
 
 int MemoryHost::CallCount(HostCall call) const {
