@@ -94,6 +94,8 @@ class MemoryHost {
   // writes to standard output count under the path "<stdout>".
   void FailCall(HostCall call, int nth, int code, const std::string& path = "");
   // `action` runs just before the `nth` call of `call` (on `path`, if set).
+  // It may put further faults and actions on calls; they count from the
+  // next call on.
   void BeforeCall(HostCall call, int nth, std::function<void(MemoryHost&)> action,
                   const std::string& path = "");
   // Drops every fault and action put on calls so far. Safe to call from an
