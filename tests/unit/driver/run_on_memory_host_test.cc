@@ -276,14 +276,12 @@ TEST(TerminalCounterTest, EachRedrawSendsTheCounterAloneAndTheReportFollowsIt) {
   board.tick_ns = 25'000'000;  // every counter is drawn
   Ran ran = RunBoard(kEdition5xx, board);
   EXPECT_EQ(ran.exit_code, 203);
-  std::string expected = "Processing user record:       of 2286";
+  std::string expected = UpToMemoryLine(kEdition5xx) + kScanStart + Progress(0, 2286);
   for (int counter = 1; counter <= 2286; ++counter) {
     expected += "\x1b[25G" + std::to_string(counter);
   }
   expected += Report(203, "0001:0012");
-  std::size_t progress = ran.console.find("Processing user record:");
-  ASSERT_NE(progress, std::string::npos) << ran.console;
-  EXPECT_EQ(ran.console.substr(progress), expected);
+  EXPECT_EQ(ran.console, expected);
 }
 
 TEST(TerminalCounterTest, TheLastCounterIsDrawnBeforeTheReportBetweenRedraws) {
@@ -317,8 +315,13 @@ TEST(CloseFailureTest, TheNewBulletinNotClosedWholeIsAFailedWrite) {
   for (const auto& c : cases) {
     Board board = good;
     board.files = c.before;
+    // Put on the bulletin's first close once the scan opens the user file:
+    // the close of the new bulletin.
     Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost& host) {
-      host.FailCall(HostCall::kClose, 1, kCloseFault, "BDAY.TXT");
+      host.BeforeCall(
+          HostCall::kOpen, 1,
+          [](MemoryHost& h) { h.FailCall(HostCall::kClose, 1, kCloseFault, "BDAY.TXT"); },
+          kUsersPath);
     });
     EXPECT_EQ(ran.exit_code, 1) << c.what;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + (c.backup_made ? kBackupNotice : "") +
