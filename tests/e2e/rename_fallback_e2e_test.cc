@@ -205,7 +205,8 @@ TEST_P(RenameFallbackTest, ThePreviousBulletinIsKept) {
   } else {
     EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + c.console_after_memory_line);
   }
-  EXPECT_EQ(board_.Read("BDAY.TXT"), c.bulletin.empty() ? WorkedExampleBulletin(false) : c.bulletin);
+  EXPECT_EQ(board_.Read("BDAY.TXT"),
+            c.bulletin.empty() ? WorkedExampleBulletin(false) : c.bulletin);
   if (c.backup_kept) {
     EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
   } else {

@@ -52,7 +52,6 @@ TEST(CounterRedrawTest, OnlyTheCounterIsRedrawnAndTheReportFollowsIt) {
   EXPECT_EQ(end.exit_code, 203);
 
   const std::string& output = session.Output();
-  { std::string o; for (unsigned char ch : output.substr(output.find("Processing"))) { if (ch==0x1b) o+="\\e"; else if (ch==13) o+="\\r"; else if (ch==10) o+="\\n"; else o+=ch; } fprintf(stderr, "OUT: %s\n", o.c_str()); }
   std::size_t at = output.find("Processing user record:");
   ASSERT_NE(at, std::string::npos) << output;
   // The line is drawn whole once, with whatever counter it had then (none

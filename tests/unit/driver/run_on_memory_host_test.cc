@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "platform/io_result.h"
 #include "platform/memory/memory_host.h"
 
 namespace {
@@ -55,9 +54,11 @@ std::string UserFile(const Edition& edition, const std::vector<User>& users) {
 // Nine users, today being Friday, 3 May 1996: two birthdays today at level
 // 10 or more, three later in May, one today below the level.
 const std::vector<User> kLakeside = {
-    {"RICHARD ROE", "05/21/58", 30}, {"JOHN DOE", "05/03/60", 10},  {"JUNE BUG", "06/03/70", 50},
-    {"MARY MAJOR", "05/09/61", 0},   {"PAT PAST", "05/01/80", 20},  {"LOW LEVEL", "05/03/75", 9},
-    {"JANE DOE", "05/03/61", 255},   {"APRIL SHOWER", "04/21/70", 10}, {"ALEX SAMPLE", "05/21/70", 10},
+    {"RICHARD ROE", "05/21/58", 30},    {"JOHN DOE", "05/03/60", 10},
+    {"JUNE BUG", "06/03/70", 50},       {"MARY MAJOR", "05/09/61", 0},
+    {"PAT PAST", "05/01/80", 20},       {"LOW LEVEL", "05/03/75", 9},
+    {"JANE DOE", "05/03/61", 255},      {"APRIL SHOWER", "04/21/70", 10},
+    {"ALEX SAMPLE", "05/21/70", 10},
 };
 
 // `count` users: every sixteenth, from the sixth on, born today ("USER 0005"),
@@ -364,9 +365,7 @@ TEST(CloseFailureTest, AFailedCloseBeforeTheBackupNeverHidesAnExistingFile) {
 TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
   // Forty records: the nine of the board, then users born in January.
   std::vector<User> users = kLakeside;
-  std::vector<User> more = NumberedUsers(31);
-  for (User& user : more) user.date = "01/15/60";
-  users.insert(users.end(), more.begin(), more.end());
+  users.resize(40, User{"QUIET", "01/15/60", 10});
   for (const Edition* edition : kEditions) {
     Board board;
     board.users = UserFile(*edition, users);
@@ -395,8 +394,8 @@ TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
 // already read are scanned, then the scan stops at the new end.
 TEST(UserFileCutShortTest, TheScanEndsAtTheNewEnd) {
   enum class When {
-    kBeforeTheSecondLengthCheck,  // at the end of the first read's records
-    kBeforeTheSecondRead,         // after the length was asked there
+    kFirstReadUsedUp,      // once the first read's records are scanned
+    kBeforeTheSecondRead,  // after the length was asked there
   };
   const struct {
     const char* what;
@@ -409,19 +408,19 @@ TEST(UserFileCutShortTest, TheScanEndsAtTheNewEnd) {
     bool complete;  // the bulletin is written; otherwise the read error
   } cases[] = {
       {"cut inside the records already read", &kEdition5xx, 600, 100 * 256,
-       When::kBeforeTheSecondLengthCheck, 256, 16, true},
+       When::kFirstReadUsedUp, 256, 16, true},
       {"cut after the first read", &kEdition5xx, 600, 300 * 256,
-       When::kBeforeTheSecondLengthCheck, 300, 19, true},
+       When::kFirstReadUsedUp, 300, 19, true},
       {"cut inside a record", &kEdition5xx, 600, 300 * 256 + 100,
-       When::kBeforeTheSecondLengthCheck, 300, 19, false},
+       When::kFirstReadUsedUp, 300, 19, false},
       {"cut to nothing after the length was asked", &kEdition5xx, 600, 0,
        When::kBeforeTheSecondRead, 256, 16, false},
       {"cut inside the records already read", &kEdition10, 150, 40 * 1024,
-       When::kBeforeTheSecondLengthCheck, 64, 4, true},
+       When::kFirstReadUsedUp, 64, 4, true},
       {"cut after the first read", &kEdition10, 150, 100 * 1024,
-       When::kBeforeTheSecondLengthCheck, 100, 6, true},
+       When::kFirstReadUsedUp, 100, 6, true},
       {"cut inside a record", &kEdition10, 150, 100 * 1024 + 100,
-       When::kBeforeTheSecondLengthCheck, 100, 6, false},
+       When::kFirstReadUsedUp, 100, 6, false},
       {"cut to nothing after the length was asked", &kEdition10, 150, 0,
        When::kBeforeTheSecondRead, 64, 4, false},
   };
@@ -441,9 +440,9 @@ TEST(UserFileCutShortTest, TheScanEndsAtTheNewEnd) {
     const std::string cut = board.users.substr(0, c.cut_to_bytes);
     Ran ran = RunBoard(*c.edition, board, [&](MemoryHost& host) {
       auto cut_short = [&cut](MemoryHost& h) { h.WriteFile(kUsersPath, cut); };
-      // The first length check gives the total, the second comes before the
-      // first record.
-      if (c.when == When::kBeforeTheSecondLengthCheck) {
+      // The length is asked for the total, before the first record, and
+      // again when the first read's records are used up.
+      if (c.when == When::kFirstReadUsedUp) {
         host.BeforeCall(HostCall::kLength, 3, cut_short, kUsersPath);
       } else {
         host.BeforeCall(HostCall::kRead, 2, cut_short, kUsersPath);
@@ -484,8 +483,8 @@ TEST(RenameUnsupportedTest, TheBackupIsMadeAndPutBackThroughASecondName) {
        {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}},
        0,
        {{"BDAY.BAK", kPrevious}}},
-      // A user file one byte short of its last record: the read error puts
-      // the previous bulletin back.
+      // A tenth record one byte short: the read error puts the previous
+      // bulletin back.
       {"previous bulletin put back", std::string(255, 'x'), {{"BDAY.TXT", kPrevious}}, 1,
        {{"BDAY.TXT", kPrevious}}},
   };
