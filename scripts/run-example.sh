@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the release programs and runs one of them on a scratch copy of the
-# example board, then shows the bulletin it wrote. The committed tree is left
-# as it is.
+# Installs the Debian packages it needs (scripts/setup.sh run), builds the
+# release programs and runs one of them on a scratch copy of the example
+# board, then shows the bulletin it wrote. The committed tree is left as it is.
 #
 #   scripts/run-example.sh                  candles5 on example/, today
 #   scripts/run-example.sh 10               candles10 on example/board10/
@@ -18,6 +18,7 @@ case $edition in
   *) echo "usage: $0 [5|10] [YYYY-MM-DD]" >&2; exit 2 ;;
 esac
 
+scripts/setup.sh run
 cmake --workflow --preset release
 build=$source_dir/build/release
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test of the project: the sanitizer build with the
+# Installs the Debian packages the tests need (scripts/setup.sh test), then
+# builds and runs every test of the project: the sanitizer build with the
 # unit, end-to-end and terminal tests; the bounded fuzz runs (clang); and
 # whole runs of programs built without sanitizers under valgrind's memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+scripts/setup.sh test
 
 cmake --workflow --preset test
 for preset in fuzz valgrind; do

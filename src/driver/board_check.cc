@@ -184,16 +184,39 @@ UserFileCount CountBirthdays(const Edition& edition, const ScanInputs& inputs,
   return count;
 }
 
-// A file of the other edition's records: its size is a whole number of
-// them but not of ours, or its first record's name and date fields read as
-// text in the other layout and not in ours.
-bool LooksLikeOtherEdition(const Edition& edition, const Resolved& user_file,
-                           std::int64_t length) {
+// How many of the whole records in `bytes` hold a birth date of the form
+// "MM/DD/YY" where `layout` puts it.
+int DatesAt(const UserRecordLayout& layout, const std::string& bytes) {
+  int dates = 0;
+  for (std::size_t at = 0; at + layout.record_size_bytes <= bytes.size();
+       at += layout.record_size_bytes) {
+    std::string_view date(bytes.data() + at + layout.birth_date.offset, 8);
+    bool shaped = true;
+    for (std::size_t i = 0; i < 8; ++i) {
+      bool slash = i == 2 || i == 5;
+      shaped = shaped && (slash ? date[i] == '/' : date[i] >= '0' && date[i] <= '9');
+    }
+    if (shaped) ++dates;
+  }
+  return dates;
+}
+
+// A file of the other edition's records: read in the other layout, more of
+// its first records hold birth dates than in ours.
+bool LooksLikeOtherEdition(const Edition& edition, const Text& name) {
   const UserRecordLayout& other = &edition.layout == &kLayout5xx ? kLayout10 : kLayout5xx;
-  auto mine = static_cast<std::int64_t>(edition.layout.record_size_bytes);
-  auto theirs = static_cast<std::int64_t>(other.record_size_bytes);
-  if (length == 0 || !user_file.entry.exists) return false;
-  return length % theirs == 0 && length % mine != 0;
+  HostHandle handle = OpenExistingFile(name, HostOpenMode::kRead);
+  if (handle == kNoHandle) {
+    TakeIoResult();
+    return false;
+  }
+  std::string bytes(64 * 1024, '\0');
+  std::size_t got = 0;
+  ReadFromHost(handle, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), &got);
+  CloseHostHandle(handle);
+  TakeIoResult();
+  bytes.resize(got);
+  return DatesAt(other, bytes) > DatesAt(edition.layout, bytes);
 }
 
 void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& today,
@@ -234,7 +257,7 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
     report.Problem("the user file's size is not a whole number of " + std::to_string(record_bytes) +
                    "-byte records: the run ends with a read error after the last whole record");
   }
-  if (LooksLikeOtherEdition(edition, user_file, length)) {
+  if (LooksLikeOtherEdition(edition, name)) {
     report.Problem(std::string("the user file looks like the other edition's (") +
                    (&edition.layout == &kLayout5xx ? "candles10" : "candles5") + ")");
   }

@@ -21,6 +21,12 @@ bool StartsWithWord(std::string_view text, std::string_view word) {
   return true;
 }
 
+// True when `text` is shorter than `word` (upper case) and is its start,
+// ignoring ASCII case.
+bool IsStartOfWord(std::string_view text, std::string_view word) {
+  return text.size() < word.size() && StartsWithWord(text, word.substr(0, text.size()));
+}
+
 }  // namespace
 
 DisplayCode MatchDisplayCode(std::string_view text) {
@@ -36,4 +42,13 @@ DisplayCode MatchDisplayCode(std::string_view text) {
     }
   }
   return {};
+}
+
+bool MayStartDisplayCode(std::string_view text) {
+  if (text.empty()) return false;
+  // A lone "@" is the start of every code.
+  if (IsStartOfWord(text, "@CLS@") || IsStartOfWord(text, "@MOREON@")) return true;
+  // "@X", or "@X" and the background digit: the foreground digit is to come.
+  if (text.size() != 2 && text.size() != 3) return false;
+  return StartsWithWord(text, "@X") && (text.size() == 2 || HexValue(text[2]) >= 0);
 }

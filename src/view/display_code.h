@@ -13,6 +13,10 @@
 
 enum class CodeKind { kNone, kColours, kClearScreen, kMoreOn };
 
+// The most bytes a display code takes ("@MOREON@"), and so the most bytes
+// MatchDisplayCode looks at.
+inline constexpr std::size_t kLongestDisplayCode = 8;
+
 // A code found at the start of a text: its kind, how many bytes it takes
 // (0 for kNone) and, for kColours, the colours it sets.
 struct DisplayCode {
@@ -26,3 +30,10 @@ struct DisplayCode {
 //   "@X0Ahello" -> {kColours, 4, {10, 0}};  "@CLS@@MOREON@" -> {kClearScreen, 5}
 //   "@XG1" -> {kNone, 0};  "@X1" -> {kNone, 0};  "@BOARD@" -> {kNone, 0}
 DisplayCode MatchDisplayCode(std::string_view text);
+
+// True when `text` is the start of a display code that more bytes could
+// complete: shorter than the code and matching it so far (in either case).
+// A complete code and any text that no code starts with give false.
+//   "@" -> true;  "@x0" -> true;  "@MORE" -> true;  "@CLS@" -> false
+//   "@XG" -> false;  "@B" -> false;  "" -> false
+bool MayStartDisplayCode(std::string_view text);

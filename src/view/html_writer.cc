@@ -26,6 +26,11 @@ constexpr char kHead[] =
 
 constexpr char kTail[] = "</body>\n</html>\n";
 
+// The parser drops the line end right after <pre>; this one keeps an empty
+// first row.
+constexpr char kScreenOpen[] = "<pre class=\"screen\">\n";
+constexpr char kScreenClose[] = "</pre>\n";
+
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 void AppendStyles(std::string& out) {
@@ -65,7 +70,9 @@ void AppendEscaped(std::string& out, char32_t c) {
   out += reference;
 }
 
-void AppendRow(std::string& out, const Row& row) {
+}  // namespace
+
+void AppendHtmlRow(std::string& out, const Row& row) {
   std::size_t i = 0;
   while (i < row.size()) {
     Colours colours = row[i].colours;
@@ -85,19 +92,29 @@ void AppendRow(std::string& out, const Row& row) {
   out += '\n';
 }
 
-}  // namespace
+void AppendHtmlStart(std::string& out) {
+  AppendStyles(out);
+  out += kScreenOpen;
+}
+
+void AppendHtmlScreenBreak(std::string& out) {
+  out += kScreenClose;
+  out += "<hr>\n";
+  out += kScreenOpen;
+}
+
+void AppendHtmlEnd(std::string& out) {
+  out += kScreenClose;
+  out += kTail;
+}
 
 std::string WriteHtml(const std::vector<Screen>& screens) {
   std::string out;
-  AppendStyles(out);
+  AppendHtmlStart(out);
   for (std::size_t s = 0; s < screens.size(); ++s) {
-    if (s > 0) out += "<hr>\n";
-    // The parser drops the line end right after <pre>; this one keeps an
-    // empty first row.
-    out += "<pre class=\"screen\">\n";
-    for (const Row& row : screens[s].rows) AppendRow(out, row);
-    out += "</pre>\n";
+    if (s > 0) AppendHtmlScreenBreak(out);
+    for (const Row& row : screens[s].rows) AppendHtmlRow(out, row);
   }
-  out += kTail;
+  AppendHtmlEnd(out);
   return out;
 }

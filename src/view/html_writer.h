@@ -18,4 +18,21 @@
 // The geometry is fixed so that a browser draws the same picture every time:
 // 16 px margin, font size 16 px, line height 20 px, the first font of
 // "DejaVu Sans Mono", "Liberation Mono", monospace that is installed.
+// REQUIRES: at least one screen, as ShowBulletin gives.
 std::string WriteHtml(const std::vector<Screen>& screens);
+
+// The same page in pieces, for rows handed on one at a time: the page is
+// AppendHtmlStart, then AppendHtmlRow for each row and AppendHtmlScreenBreak
+// between two screens, then AppendHtmlEnd.
+
+// Appends the page's head and styles and opens the first screen.
+void AppendHtmlStart(std::string& out);
+
+// Appends one row of the open screen.
+void AppendHtmlRow(std::string& out, const Row& row);
+
+// Closes the open screen, appends the rule and opens the next screen.
+void AppendHtmlScreenBreak(std::string& out);
+
+// Closes the last screen and the page.
+void AppendHtmlEnd(std::string& out);

@@ -13,7 +13,9 @@ void AppendColours(std::string& out, Colours colours) {
   out += 'm';
 }
 
-void AppendRow(std::string& out, const Row& row) {
+}  // namespace
+
+void AppendTerminalRow(std::string& out, const Row& row) {
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i == 0 || row[i].colours != row[i - 1].colours) AppendColours(out, row[i].colours);
     AppendUtf8(out, Cp437ToUnicode(row[i].byte));
@@ -22,12 +24,10 @@ void AppendRow(std::string& out, const Row& row) {
   out += '\n';
 }
 
-}  // namespace
-
 std::string WriteTerminal(const std::vector<Screen>& screens) {
   std::string out;
   for (const Screen& screen : screens) {
-    for (const Row& row : screen.rows) AppendRow(out, row);
+    for (const Row& row : screen.rows) AppendTerminalRow(out, row);
   }
   return out;
 }

@@ -15,3 +15,8 @@
 // one another without a mark: a terminal keeps what scrolled by.
 //   row "Hi" in light grey on black -> "\x1b[0;37;40mHi\x1b[0m\n"
 std::string WriteTerminal(const std::vector<Screen>& screens);
+
+// Appends the text line of one row to `out`, as WriteTerminal writes it: the
+// whole output is the lines of all rows in order, so rows can be written as
+// the painter hands them on.
+void AppendTerminalRow(std::string& out, const Row& row);

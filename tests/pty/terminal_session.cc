@@ -156,6 +156,31 @@ void TerminalSession::Type(const std::string& keys) {
   ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
 }
 
+void TerminalSession::Signal(int signal_number) {
+  ASSERT_GT(child_, 0) << "no program running";
+  ASSERT_EQ(kill(child_, signal_number), 0) << std::strerror(errno);
+}
+
+bool TerminalSession::WaitForTakeover(int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if ((Mode().c_lflag & (ICANON | ECHO)) == 0) return true;
+    int status = 0;
+    if (child_ > 0 && waitpid(child_, &status, WNOHANG) == child_) {
+      child_ = -1;
+      return false;
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
+int TerminalSession::PendingInputBytes() const {
+  int count = 0;
+  if (ioctl(slave_, FIONREAD, &count) != 0) return -1;
+  return count;
+}
+
 TerminalEnd TerminalSession::Wait(int timeout_ms) {
   TerminalEnd end;
   if (child_ <= 0) {

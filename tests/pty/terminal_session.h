@@ -44,6 +44,16 @@ class TerminalSession {
   // Sends `keys` as typed on the keyboard ("\x03" is Ctrl-C).
   void Type(const std::string& keys);
 
+  // Sends `signal_number` to the running program.
+  void Signal(int signal_number);
+
+  // Waits until the program has taken the terminal over (single keys, no
+  // echo); false at the deadline or when it ended first.
+  bool WaitForTakeover(int timeout_ms);
+
+  // Bytes typed that nobody has read yet (they would reach the shell).
+  int PendingInputBytes() const;
+
   // Reads the terminal until the program ends, killing it at the deadline.
   TerminalEnd Wait(int timeout_ms);
 

@@ -1,6 +1,7 @@
 // The programs on a real terminal: the progress line drawn with the counter
 // at column 25, the abort by key, Ctrl-C, a runtime error and a run in the
 // background; after each, the terminal's settings are what they were.
+#include <signal.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
@@ -135,35 +136,36 @@ class LongScanTest : public TerminalTest {};
 
 constexpr int kLongScanRecords = 200000;
 
-TEST_P(LongScanTest, KeyDuringScanAbortsAndRestoresBackup) {
-  // Given a previous bulletin and a long user file
+// XOFF and XON as typed: the terminal stops sending the program's output,
+// so that its next write waits, and lets it go on.
+constexpr char kStopOutput[] = "\x13";
+constexpr char kResumeOutput[] = "\x11";
+
+TEST_P(TerminalTest, AKeyWaitingWhenTheScanStartsAbortsAndTheRestOfItIsDiscarded) {
+  // Given a previous bulletin, and the terminal's output held (XOFF) so that
+  // the program waits at its first write once it has taken the terminal over
   board_.Write("BDAY.TXT", kOldBulletin);
-  WriteUsers(QuietUserFile(*Program().layout, kLongScanRecords));
+  WriteUsers(QuietUserFile(*Program().layout, 1000));
+  session_.Type(kStopOutput);
   session_.Start(Program().path, {}, board_.Root(), kFakeTime);
-  // When a key is typed once the counter runs
-  ASSERT_TRUE(session_.WaitForOutput("\x1b[25G", 60000)) << session_.Output();
-  ExpectTerminalTakenOver();
-  session_.Type("x");
+  ASSERT_TRUE(session_.WaitForTakeover(60000)) << session_.Output();
+  // When an arrow key (three bytes) is typed before the scan looks for keys
+  session_.Type("\x1b[A");
+  session_.Type(kResumeOutput);
   TerminalEnd end = session_.Wait(120000);
 
-  // Then the run stops with the previous bulletin back under its name
+  // Then the run stops before the first record, with the previous bulletin
+  // back, and the arrow key's other bytes do not reach the shell
   ASSERT_TRUE(end.ended) << session_.Output();
   EXPECT_EQ(end.exit_code, 1);
   std::vector<std::string> rows = ScreenRows(session_.Output());
-  int counter = CounterShown(ProgressRow(rows));
-  EXPECT_GT(counter, 0);
-  EXPECT_LT(counter, kLongScanRecords) << "the scan ran to the end: the key came too late";
-  EXPECT_EQ(ProgressRow(rows), ProgressLine(counter, kLongScanRecords));
-  // While it ran, the counter was redrawn in place from column 25; the
-  // cursor was otherwise only put right after a counter.
-  std::vector<int> moves = CursorColumnsPlaced(session_.Output());
-  EXPECT_GE(std::count(moves.begin(), moves.end(), 25), 2);
-  for (int column : moves) EXPECT_TRUE(column >= 25 && column <= 31) << column;
+  EXPECT_EQ(ProgressRow(rows), "Processing user record:       of 1000");
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()),
             (std::vector<std::string>{"", "Program aborted -- backup restored.", ""}));
   EXPECT_EQ(board_.Read("BDAY.TXT"), kOldBulletin);
   EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+  EXPECT_EQ(session_.PendingInputBytes(), 0) << "typed bytes left for the shell";
   ExpectTerminalRestored();
 }
 
@@ -172,6 +174,9 @@ TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndPutsTheBulletinBack) {
   WriteUsers(QuietUserFile(*Program().layout, kLongScanRecords));
   session_.Start(Program().path, {}, board_.Root(), kFakeTime);
   ASSERT_TRUE(session_.WaitForOutput("\x1b[25G", 60000)) << session_.Output();
+  // The output is held (XOFF) so that the scan waits at its next redraw; the
+  // Ctrl-C lets it go on (a signal key restarts the output).
+  session_.Type(kStopOutput);
   ExpectTerminalTakenOver();
   session_.Type("\x03");
   TerminalEnd end = session_.Wait(120000);
@@ -194,6 +199,62 @@ TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndPutsTheBulletinBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, LongScanTest, ::testing::Values(Candles5()),
+                         [](const auto& info) { return ProgramName(info.param); });
+
+struct SignalCase {
+  const char* name;
+  int signal_number;
+};
+
+// A stop signal while the scan runs: the terminal's output is held first,
+// so that the program cannot get past the scan before the signal is there.
+class TerminalStopSignalTest : public TerminalTest {
+ protected:
+  void RunAndStop(int signal_number) {
+    board_.Write("BDAY.TXT", kOldBulletin);
+    board_.Write("BDAY.BAK", "an older backup\r\n");
+    WriteUsers(QuietUserFile(*Program().layout, 50000));
+    session_.Start(Program().path, {}, board_.Root(), kFakeTime);
+    ASSERT_TRUE(session_.WaitForOutput("Press any key to abort.", 60000)) << session_.Output();
+    session_.Type(kStopOutput);
+    session_.Signal(signal_number);
+    session_.Type(kResumeOutput);
+    TerminalEnd end = session_.Wait(120000);
+
+    ASSERT_TRUE(end.ended) << session_.Output();
+    EXPECT_EQ(end.exit_code, 128 + signal_number) << "ended by the signal itself";
+    std::vector<std::string> rows = ScreenRows(session_.Output());
+    // The stop is acted on at the first console write after the signal:
+    // before the progress line, or on it with the counter short of the end;
+    // the line is ended and nothing follows.
+    std::string progress = ProgressRow(rows);
+    EXPECT_LT(CounterShown(progress), 50000) << "the scan ran to the end";
+    ASSERT_GE(rows.size(), 2u);
+    const std::string& last = rows[rows.size() - 2];
+    EXPECT_TRUE(last == "Press any key to abort." || last == "" ||
+                (!progress.empty() && last == progress))
+        << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows.back(), "");
+    for (const std::string& row : rows) {
+      EXPECT_EQ(row.find("Created bulletin file"), std::string::npos) << row;
+    }
+    // The previous bulletin is back; the older backup, deleted by the run,
+    // stays deleted.
+    EXPECT_EQ(board_.Read("BDAY.TXT"), kOldBulletin);
+    EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+    ExpectTerminalRestored();
+  }
+};
+
+TEST_P(TerminalStopSignalTest, SigtermDuringTheScanPutsThePreviousBulletinBack) {
+  RunAndStop(SIGTERM);
+}
+
+TEST_P(TerminalStopSignalTest, SighupDuringTheScanPutsThePreviousBulletinBack) {
+  RunAndStop(SIGHUP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TerminalStopSignalTest, ::testing::Values(Candles5()),
                          [](const auto& info) { return ProgramName(info.param); });
 
 TEST_P(TerminalTest, RuntimeErrorRestoresTerminal) {

@@ -142,6 +142,11 @@ TEST_P(ExampleBoardRunTest, GreetsTodaysUsersAndListsTheMonth) {
     bool aliases = board.edition == std::string("10");
     std::string work_dir = BoardPath(scratch.Path("example"), board, "");
     work_dir.pop_back();
+    // The board check finds nothing to fix on the example boards.
+    RunResult check = RunCandles(board.program().path, work_dir, {"--check"}, date + " 08:00:00");
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+    EXPECT_TRUE(check.output.ends_with("\nok\n")) << check.output;
+
     RunResult run = RunCandles(board.program().path, work_dir, {}, date + " 08:00:00");
     ASSERT_EQ(run.exit_code, 0) << ::testing::PrintToString(run);
     std::string bulletin = ReadFile(work_dir + "/BDAY.TXT");

@@ -1,15 +1,23 @@
 // candles-mkusers run as a user runs it: a list in a temporary directory,
 // the user file it writes compared byte for byte with records put together
 // here from the field places of the two editions.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/board.h"
+#include "text/program_version.h"
 
 #ifndef MKUSERS_PATH
 #error "MKUSERS_PATH must name the built candles-mkusers"
@@ -211,6 +219,200 @@ TEST(MkUsersTest, CommandLineErrorsExitWithTwoAndWriteNothing) {
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(missing.error_output.find("cannot read absent.txt"), std::string::npos);
   EXPECT_FALSE(board.Exists("users.dat"));
+}
+
+enum class Stream { kNeither, kOut, kErr };
+
+struct OptionCase {
+  std::vector<std::string> args;
+  int exit_code;
+  Stream written;    // the stream that gets output; the other stays empty
+  std::string text;  // all of that output
+};
+
+// Help and version go to standard output with exit code 0; an unknown
+// option is named on standard error, followed by the help text, with exit
+// code 2. The first of these options ends the command line.
+TEST(MkUsersTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
+  TempBoard board;
+  board.Write("users.txt", "A|a|01/01/01|1\n");
+  const std::string version = std::string("candles-mkusers ") + kVersionText + "\nCANDLES v" +
+                              kVersionText + " " + kCreditText + "\n";
+  const std::string help = RunMkUsers(board, {"--help"}).output;
+  ASSERT_EQ(help.rfind("usage: candles-mkusers --edition 5|10 --output FILE LIST\n", 0), 0u) << help;
+  const std::string after_usage = "\n" + help;
+  const OptionCase cases[] = {
+      {{"--help"}, 0, Stream::kOut, help},
+      {{"-h"}, 0, Stream::kOut, help},
+      {{"--edition", "5", "-o", "users.dat", "--help", "users.txt"}, 0, Stream::kOut, help},
+      {{"--help", "--no-such-option"}, 0, Stream::kOut, help},
+      {{"--version"}, 0, Stream::kOut, version},
+      {{"-V"}, 0, Stream::kOut, version},
+      {{"--edition", "10", "-V", "users.txt"}, 0, Stream::kOut, version},
+      {{"-V", "--help"}, 0, Stream::kOut, version},
+      {{"-x"}, 2, Stream::kErr, "candles-mkusers: unknown option -x" + after_usage},
+      {{"--edition", "5", "-o", "users.dat", "-hV", "users.txt"}, 2, Stream::kErr,
+       "candles-mkusers: unknown option -hV" + after_usage},
+      {{"--VERSION"}, 2, Stream::kErr, "candles-mkusers: unknown option --VERSION" + after_usage},
+      {{"--version=1"}, 2, Stream::kErr, "candles-mkusers: unknown option --version=1" + after_usage},
+      {{"-x", "--help"}, 2, Stream::kErr, "candles-mkusers: unknown option -x" + after_usage},
+  };
+  for (const OptionCase& c : cases) {
+    std::string what = ::testing::PrintToString(c.args);
+    RunResult run = RunMkUsers(board, c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << what;
+    EXPECT_EQ(run.output, c.written == Stream::kOut ? c.text : "") << what;
+    EXPECT_EQ(run.error_output, c.written == Stream::kErr ? c.text : "") << what;
+    EXPECT_EQ(board.List(), (std::vector<std::string>{"users.txt"})) << what;
+  }
+  // A lone "-" is the list on standard input (here /dev/null: no users),
+  // not an option.
+  RunResult run = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "-"});
+  EXPECT_EQ(run.exit_code, 0) << run.error_output;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(board.Read("users.dat"), "");
+}
+
+// A list that cannot be read is reported like the other errors, with exit
+// code 1, and nothing is written: an existing user file keeps its bytes
+// and no temporary file is left. Every case here fails for root too.
+TEST(MkUsersTest, UnreadableListIsReportedAndWritesNothing) {
+  struct Case {
+    std::string list;
+    std::string message;  // all of standard error
+  };
+  const Case cases[] = {
+      {"folder", "candles-mkusers: cannot read folder: Is a directory\n"},
+      {"absent.txt", "candles-mkusers: cannot read absent.txt: No such file or directory\n"},
+      // Opens, but its first read fails: the memory at address 0 is not mapped.
+      {"/proc/self/mem", "candles-mkusers: cannot read /proc/self/mem: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    TempBoard board;
+    board.MakeDir("folder");
+    board.Write("users.dat", "old user file");
+    RunResult run = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", c.list});
+    EXPECT_EQ(run.exit_code, 1) << c.list;
+    EXPECT_EQ(run.output, "") << c.list;
+    EXPECT_EQ(run.error_output, c.message) << c.list;
+    EXPECT_EQ(board.Read("users.dat"), "old user file") << c.list;
+    EXPECT_EQ(board.List(), (std::vector<std::string>{"folder", "users.dat"})) << c.list;
+  }
+}
+
+// Root reads a file without read permission, so this case runs only for
+// other users.
+TEST(MkUsersTest, ListWithoutReadPermissionIsReported) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  TempBoard board;
+  board.Write("users.txt", "A|a|01/01/01|1\n");
+  board.Chmod("users.txt", 0200);
+  RunResult run = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "users.txt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.error_output, "candles-mkusers: cannot read users.txt: Permission denied\n");
+  EXPECT_EQ(board.List(), (std::vector<std::string>{"users.txt"}));
+}
+
+// The user file gets the mode of any newly created file, 0666 less the
+// umask, whatever mode the file it replaces had.
+TEST(MkUsersTest, WrittenFileHasTheModeOfANewFile) {
+  for (mode_t mask : {022, 077, 002, 027, 0}) {
+    TempBoard board;
+    board.Write("users.dat", "old user file");
+    board.Chmod("users.dat", 0640);
+    mode_t saved = umask(mask);
+    RunResult run = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "--generate", "3"});
+    RunResult fresh = RunMkUsers(board, {"--edition", "10", "-o", "fresh.dat", "--generate", "3"});
+    umask(saved);
+    ASSERT_EQ(run.exit_code, 0) << run.error_output;
+    ASSERT_EQ(fresh.exit_code, 0) << fresh.error_output;
+    for (const char* name : {"users.dat", "fresh.dat"}) {
+      struct stat status;
+      ASSERT_EQ(stat(board.Path(name).c_str(), &status), 0) << name;
+      EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask) << name << ", umask 0" << std::oct << mask;
+    }
+    EXPECT_EQ(board.List(), (std::vector<std::string>{"fresh.dat", "users.dat"}));
+  }
+}
+
+// A failure at any step of writing leaves no temporary file behind, and an
+// existing user file as it was.
+TEST(MkUsersTest, FailedWriteRemovesTheTemporaryFile) {
+  struct Case {
+    std::string what;
+    std::string output;
+    std::optional<std::uint64_t> size_limit;  // RLIMIT_FSIZE of the run
+    std::string message_part;                 // of standard error
+    std::vector<std::string> left;            // the board's entries afterwards
+  };
+  const Case cases[] = {
+      {"a write fails: the file grows past the size limit", "users.dat", 65536,
+       "cannot write users.dat.tmp.", {"users.dat"}},
+      {"the rename fails: the output is a directory", "folder", std::nullopt,
+       "cannot rename folder.tmp.", {"folder", "users.dat"}},
+      {"no temporary file: the output's directory is missing", "missing/users.dat", std::nullopt,
+       "cannot create a temporary file beside missing/users.dat: No such file or directory",
+       {"users.dat"}},
+  };
+  for (const Case& c : cases) {
+    TempBoard board;
+    board.Write("users.dat", "old user file");
+    if (c.output == "folder") board.MakeDir("folder");
+    RunOptions options;
+    options.file_size_limit_bytes = c.size_limit;
+    // 1000 records of edition 5 are 256,000 bytes.
+    RunResult run = RunCandles(MKUSERS_PATH, board.Root(),
+                               {"--edition", "5", "-o", c.output, "--generate", "1000"}, kAnyDate,
+                               options);
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_NE(run.error_output.find(c.message_part), std::string::npos) << c.what << ": "
+                                                                          << run.error_output;
+    EXPECT_EQ(board.List(), c.left) << c.what;
+    EXPECT_EQ(board.Read("users.dat"), "old user file") << c.what;
+    if (c.output == "folder") {
+      EXPECT_EQ(board.List("folder"), std::vector<std::string>{}) << c.what;
+    }
+  }
+}
+
+// The bytes of a large file, read in one piece.
+std::string LargeFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  EXPECT_TRUE(in) << "cannot open " << path;
+  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// Two runs into one user file at the same time each write a temporary file
+// of their own; the file is then one run's complete output.
+TEST(MkUsersTest, RunsAtTheSameTimeLeaveOneCompleteFile) {
+  constexpr char kCount[] = "40000";  // 10 MB each: long enough for the runs to overlap
+  TempBoard board;
+  for (const auto& [name, seed] : {std::pair{"a.dat", "1"}, {"b.dat", "2"}}) {
+    RunResult run = RunMkUsers(board, {"--edition", "5", "-o", name, "--generate", kCount, "--seed", seed});
+    ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  }
+  const std::string a = LargeFileBytes(board.Path("a.dat")), b = LargeFileBytes(board.Path("b.dat"));
+  ASSERT_EQ(a.size(), 40000u * 256);
+  ASSERT_NE(a, b);
+  for (int round = 0; round < 3; ++round) {
+    RunResult first, second;
+    std::thread other([&] {
+      first = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "--generate", kCount, "--seed", "1"});
+    });
+    second = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "--generate", kCount, "--seed", "2"});
+    other.join();
+    EXPECT_EQ(first.exit_code, 0) << "round " << round << ": " << first.error_output;
+    EXPECT_EQ(second.exit_code, 0) << "round " << round << ": " << second.error_output;
+    std::string bytes = LargeFileBytes(board.Path("users.dat"));
+    EXPECT_TRUE(bytes == a || bytes == b) << "round " << round << ": " << bytes.size()
+                                          << " bytes, neither run's output";
+    EXPECT_EQ(board.List(), (std::vector<std::string>{"a.dat", "b.dat", "users.dat"})) << round;
+    board.Remove("users.dat");
+  }
 }
 
 // The generated users: the record count asked for, the same bytes for the

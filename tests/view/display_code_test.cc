@@ -60,4 +60,38 @@ TEST(DisplayCodeTest, RecognisesTheBoardsCodes) {
   }
 }
 
+struct PrefixCase {
+  std::string_view text;
+  bool may_start;
+};
+
+TEST(DisplayCodeTest, TellsWhichTextsMoreBytesCouldMakeACode) {
+  const PrefixCase cases[] = {
+      {"@", true},        {"@X", true},       {"@x", true},         {"@X0", true},
+      {"@xf", true},      {"@C", true},       {"@cL", true},        {"@CLS", true},
+      {"@M", true},       {"@more", true},    {"@MOREON", true},
+      // Complete codes need no more bytes.
+      {"@X0A", false},    {"@CLS@", false},   {"@MOREON@", false},
+      // No code starts like these.
+      {"", false},        {"X", false},       {"@@", false},        {"@XG", false},
+      {"@X 1", false},    {"@Y", false},      {"@CLS!", false},     {"@MOREOFF", false},
+      {"@X0AB", false},   {"@BOARD", false},  {"A@", false},
+  };
+  for (const PrefixCase& c : cases) EXPECT_EQ(MayStartDisplayCode(c.text), c.may_start) << c.text;
+}
+
+TEST(DisplayCodeTest, EveryCodeIsRecognisedOnlyWhenComplete) {
+  // Given each code, when it is cut short by one byte or more, then the
+  // start may still become a code but is none yet.
+  for (std::string_view code : {"@X0A", "@xF7", "@CLS@", "@cls@", "@MOREON@", "@MoReOn@"}) {
+    EXPECT_LE(code.size(), kLongestDisplayCode) << code;
+    EXPECT_EQ(MatchDisplayCode(code).length, code.size()) << code;
+    for (std::size_t length = 1; length < code.size(); ++length) {
+      std::string_view start = code.substr(0, length);
+      EXPECT_TRUE(MayStartDisplayCode(start)) << start;
+      EXPECT_EQ(MatchDisplayCode(start).kind, CodeKind::kNone) << start;
+    }
+  }
+}
+
 }  // namespace

@@ -94,6 +94,88 @@ TEST(ScreenTest, ClearScreenKeepsTheColours) {
   EXPECT_EQ(screens[1].rows.at(0).at(0), (Cell{'b', Colours{12, 0}}));
 }
 
+// The screens as the painter hands them on when `bulletin` comes in pieces
+// cut at `cuts` (ascending offsets).
+std::vector<Screen> ShowInPieces(std::string_view bulletin, const std::vector<std::size_t>& cuts) {
+  std::vector<Screen> screens(1);
+  ScreenSink sink{[&screens](const Row& row) { screens.back().rows.push_back(row); },
+                  [&screens] { screens.emplace_back(); }};
+  ScreenPainter painter;
+  std::size_t start = 0;
+  for (std::size_t cut : cuts) {
+    PaintBulletin(painter, bulletin.substr(start, cut - start), sink);
+    start = cut;
+  }
+  PaintBulletin(painter, bulletin.substr(start), sink);
+  FinishBulletin(painter, sink);
+  return screens;
+}
+
+// True when the screens hold the same cells (bytes and colours) in the same
+// rows.
+bool SameColours(const std::vector<Screen>& a, const std::vector<Screen>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].rows != b[i].rows) return false;
+  }
+  return true;
+}
+
+TEST(ScreenTest, PiecesCutAnywhereDrawTheSameScreens) {
+  // Given bulletins whose codes, line ends and wraps fall on every cut,
+  // when they come in two pieces cut at each offset, or one byte at a time,
+  // then the screens are those of the whole bulletin.
+  const std::string bulletins[] = {
+      "@CLS@@MOREON@\r\n@X0AHello@X1F world\r\n@x0b!@cls@Next\r\n",
+      "a@@X0Ab@@@CLS@c@MOREON@d@MORE@X4Ee",
+      "@X @X1 @XG0 @X0 @CLS @MOREO@",
+      std::string(79, 'x') + "@X0Ayz\r\n" + std::string(80, 'w') + "\r\n\r\n@CLS@",
+      "\r\n@CLS@\n\n@CLS@@CLS@A\rB\nC@X1",
+      "@@X0",
+      "@CLS",
+  };
+  for (const std::string& bulletin : bulletins) {
+    const std::vector<Screen> whole = ShowBulletin(bulletin);
+    for (std::size_t cut = 0; cut <= bulletin.size(); ++cut) {
+      std::vector<Screen> pieces = ShowInPieces(bulletin, {cut});
+      EXPECT_EQ(Bytes(pieces), Bytes(whole)) << bulletin << " cut at " << cut;
+      EXPECT_TRUE(SameColours(pieces, whole)) << bulletin << " cut at " << cut;
+    }
+    std::vector<std::size_t> every_byte;
+    for (std::size_t cut = 1; cut < bulletin.size(); ++cut) every_byte.push_back(cut);
+    std::vector<Screen> bytewise = ShowInPieces(bulletin, every_byte);
+    EXPECT_EQ(Bytes(bytewise), Bytes(whole)) << bulletin << " a byte at a time";
+    EXPECT_TRUE(SameColours(bytewise, whole)) << bulletin << " a byte at a time";
+  }
+}
+
+TEST(ScreenTest, RowsAreHandedOnOnceTheCursorLeavesThem) {
+  // Given a row ended by a line end, a wrap and a clear screen, when only
+  // that much has been painted, then the row has been handed on already.
+  struct Case {
+    std::string what;
+    std::string piece;
+    std::size_t rows_handed_on;
+  };
+  const Case cases[] = {
+      {"text without a line end stays open", "AB", 0},
+      {"CR stays on the row", "AB\r", 0},
+      {"LF leaves the row", "AB\n", 1},
+      {"an empty row is handed on too", "\n\n", 2},
+      {"writing column 80 leaves the row", std::string(80, 'x'), 1},
+      {"@CLS@ ends the screen's last row", "AB@CLS@", 1},
+      {"an '@' in column 80 waits for what follows", std::string(79, 'x') + "@", 0},
+      {"... and fills the row when no code follows", std::string(79, 'x') + "@Y", 1},
+  };
+  for (const Case& c : cases) {
+    std::size_t rows = 0;
+    ScreenSink sink{[&rows](const Row&) { ++rows; }, [] {}};
+    ScreenPainter painter;
+    PaintBulletin(painter, c.piece, sink);
+    EXPECT_EQ(rows, c.rows_handed_on) << c.what;
+  }
+}
+
 TEST(ScreenTest, AnyBytesLayOut) {
   // Given every byte value but CR and LF, alone and after an '@', when the
   // bytes are shown, then each takes one cell: none forms a code.

@@ -1,18 +1,28 @@
 // Runs the built candles-view as a user would: on the worked-example
 // bulletins (made by candles5, under data/) against the reviewed outputs
-// under golden/, from a file and from standard input, and on bad input.
+// under golden/, from a file and from standard input, on bad input, and on
+// bulletins far larger than its memory.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "text/program_version.h"
+#include "view/html_writer.h"
+#include "view/screen.h"
+#include "view/terminal_writer.h"
 
 extern char** environ;
 
@@ -33,7 +43,13 @@ struct RunResult {
   int exit_code = -1;
   std::string out;
   std::string err;
+  long peak_rss_kib = -1;  // the run's peak resident memory, when measured
 };
+
+// GNU time measures a run's peak memory from a process of its own: a child
+// started straight from the test would count the test's own peak as well
+// (exec keeps the highest mark of the memory it replaces).
+constexpr char kGnuTime[] = "/usr/bin/time";
 
 // A temporary directory for one test's files, removed at the end.
 class ViewProgramTest : public ::testing::Test {
@@ -46,33 +62,95 @@ class ViewProgramTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs candles-view with `args`, standard input from `stdin_path`
-  // (/dev/null when empty), and captures its output.
-  RunResult Run(const std::vector<std::string>& args, const std::string& stdin_path = "") {
-    fs::path out_path = dir_ / "stdout", err_path = dir_ / "stderr";
+  // (/dev/null when empty), and captures its output; with `measure`, under
+  // GNU time, which gives its peak memory.
+  RunResult Run(const std::vector<std::string>& args, const std::string& stdin_path = "",
+                bool measure = false) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0,
                                      stdin_path.empty() ? "/dev/null" : stdin_path.c_str(),
                                      O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+    pid_t pid = Spawn(args, actions, measure);
+    posix_spawn_file_actions_destroy(&actions);
+    return Wait(pid, measure);
+  }
+
+  // Runs candles-view with `args` under GNU time, standard input from a
+  // pipe that carries `bulletin` in small pieces of varying sizes (1 to 61
+  // bytes), so that its reads end anywhere: inside display codes, line ends
+  // and rows.
+  RunResult RunFedInPieces(const std::vector<std::string>& args, const std::string& bulletin) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+    pid_t pid = Spawn(args, actions, true);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[0]);
+    // A program that ends early shows as EPIPE here, not as a signal.
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    std::size_t at = 0;
+    for (std::size_t piece = 0; pid > 0 && at < bulletin.size(); ++piece) {
+      std::size_t size = std::min<std::size_t>(1 + piece * 7 % 61, bulletin.size() - at);
+      ssize_t written = write(pipe_ends[1], bulletin.data() + at, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) break;
+      at += static_cast<std::size_t>(written);
+    }
+    close(pipe_ends[1]);
+    sigaction(SIGPIPE, &old, nullptr);
+    EXPECT_EQ(at, bulletin.size()) << "the program stopped reading";
+    return Wait(pid, true);
+  }
+
+  fs::path StdoutPath() const { return dir_ / "stdout"; }
+  fs::path StderrPath() const { return dir_ / "stderr"; }
+  fs::path PeakMemoryPath() const { return dir_ / "peak_kib"; }
+
+  // Starts candles-view with `args` (under GNU time with `measure`);
+  // `actions` sets up its standard input, standard output and error go to
+  // files. Returns the pid, or -1.
+  pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions,
+              bool measure) {
+    posix_spawn_file_actions_addopen(&actions, 1, StdoutPath().c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
+    posix_spawn_file_actions_addopen(&actions, 2, StderrPath().c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv_text = {CANDLES_VIEW_PATH};
+    std::vector<std::string> argv_text;
+    if (measure) argv_text = {kGnuTime, "-f", "%M", "-o", PeakMemoryPath().string()};
+    argv_text.push_back(CANDLES_VIEW_PATH);
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : argv_text) argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
+    return spawned == 0 ? pid : -1;
+  }
+
+  // Waits for the run started as `pid` and collects its outputs and, with
+  // `measure`, its peak memory.
+  RunResult Wait(pid_t pid, bool measure) {
     RunResult result;
-    int spawned = posix_spawn(&pid, CANDLES_VIEW_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return result;
+    if (pid <= 0) return result;
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (waitpid(pid, &status, 0) != pid) return result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(out_path);
-    result.err = ReadFile(err_path);
+    result.out = ReadFile(StdoutPath());
+    result.err = ReadFile(StderrPath());
+    if (measure) {
+      // The last line; a failed run has "Command exited with ..." before it.
+      std::string report = ReadFile(PeakMemoryPath());
+      std::size_t last = report.find_last_of('\n', report.size() >= 2 ? report.size() - 2 : 0);
+      result.peak_rss_kib = std::atol(report.c_str() + (last == std::string::npos ? 0 : last + 1));
+    }
     return result;
   }
 
@@ -171,7 +249,8 @@ TEST_F(ViewProgramTest, BadInputIsReportedWithExitCode1) {
       {"missing file, HTML", {"--html", missing},
        "candles-view: cannot open " + missing + ": No such file or directory"},
       {"directory", {directory}, "candles-view: cannot read " + directory + ": Is a directory"},
-      {"unknown option", {"--colour", file}, "candles-view: unknown option --colour"},
+      {"directory, HTML", {"--html", directory},
+       "candles-view: cannot read " + directory + ": Is a directory"},
       {"two files", {file, file}, "candles-view: only one FILE may be given"},
   };
   for (const ErrorCase& c : cases) {
@@ -182,10 +261,154 @@ TEST_F(ViewProgramTest, BadInputIsReportedWithExitCode1) {
   }
 }
 
-TEST_F(ViewProgramTest, HelpShowsUsage) {
-  RunResult run = Run({"--help"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out.rfind("Usage: candles-view [--html] [FILE]\n", 0), 0u);
+enum class Stream { kNeither, kOut, kErr };
+
+struct OptionCase {
+  std::vector<std::string> args;
+  int exit_code;
+  Stream written;    // the stream that gets output; the other stays empty
+  std::string text;  // all of that output
+};
+
+// Help and version go to standard output with exit code 0; an unknown
+// option is named on standard error, followed by the help text, with exit
+// code 2. The first of these options ends the command line.
+TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
+  const std::string version = std::string("candles-view ") + kVersionText + "\nCANDLES v" +
+                              kVersionText + " " + kCreditText + "\n";
+  WriteFile(dir_ / "a.txt", "A\r\n");
+  const std::string file = (dir_ / "a.txt").string();
+  const std::string help = Run({"--help"}).out;
+  ASSERT_EQ(help.rfind("Usage: candles-view [--html] [FILE]\n", 0), 0u) << help;
+  const std::string after_usage = "\n" + help;
+  const OptionCase cases[] = {
+      {{"--help"}, 0, Stream::kOut, help},
+      {{"-h"}, 0, Stream::kOut, help},
+      {{"--html", file, "--help"}, 0, Stream::kOut, help},
+      {{"--help", "--no-such-option"}, 0, Stream::kOut, help},
+      {{"--version"}, 0, Stream::kOut, version},
+      {{"-V"}, 0, Stream::kOut, version},
+      {{"--html", "-V", file}, 0, Stream::kOut, version},
+      {{"-V", "--help"}, 0, Stream::kOut, version},
+      {{"-x"}, 2, Stream::kErr, "candles-view: unknown option -x" + after_usage},
+      {{"--colour", file}, 2, Stream::kErr, "candles-view: unknown option --colour" + after_usage},
+      {{file, "--HTML"}, 2, Stream::kErr, "candles-view: unknown option --HTML" + after_usage},
+      {{"-hV"}, 2, Stream::kErr, "candles-view: unknown option -hV" + after_usage},
+      {{"--version=2"}, 2, Stream::kErr, "candles-view: unknown option --version=2" + after_usage},
+      {{"-x", "--help"}, 2, Stream::kErr, "candles-view: unknown option -x" + after_usage},
+      // A lone "-" is standard input, here /dev/null: an empty screen.
+      {{"-"}, 0, Stream::kNeither, ""},
+  };
+  for (const OptionCase& c : cases) {
+    std::string what = ::testing::PrintToString(c.args);
+    RunResult run = Run(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << what;
+    EXPECT_EQ(run.out, c.written == Stream::kOut ? c.text : "") << what;
+    EXPECT_EQ(run.err, c.written == Stream::kErr ? c.text : "") << what;
+  }
+}
+
+// A long bulletin of everything a board writes and more, the same on every
+// run: colour codes in both cases, clear screens, page codes, broken codes,
+// every kind of line end, rows that wrap, markup characters and all 256
+// byte values.
+std::string MixedBulletin(std::size_t size) {
+  static const std::string kPieces[] = {
+      "@X0A", "@x1f", "@X8E", "@CLS@", "@cls@", "@MOREON@", "@moreon@", "@X", "@X1", "@XG0",
+      "@CLS", "@MORE", "@", "@@", "\r\n", "\r\n", "\r\n", "\r", "\n",
+      "            JANE DOE.................................Happy birthday!",
+      std::string(79, 'x'), std::string(80, '\xC4'), std::string(170, '\xB1'), "<&>\"'",
+  };
+  std::string all_bytes;
+  for (int i = 0; i < 256; ++i) all_bytes += static_cast<char>(i);
+  std::string bulletin;
+  std::uint32_t state = 12345;
+  while (bulletin.size() < size) {
+    state = state * 1664525u + 1013904223u;
+    std::uint32_t pick = (state >> 8) % (std::size(kPieces) + 1);
+    bulletin += pick < std::size(kPieces) ? kPieces[pick] : all_bytes;
+  }
+  return bulletin;
+}
+
+// A bulletin of any size is shown with the memory of an empty one: only the
+// cursor's row is kept, and the input is read in blocks. The output is the
+// same whether the bulletin is a file or comes through a pipe in pieces cut
+// anywhere.
+TEST_F(ViewProgramTest, LargeBulletinsKeepMemoryFlat) {
+  if (access(kGnuTime, X_OK) != 0) GTEST_SKIP() << kGnuTime << " (Debian package time) is missing";
+  // The bound is on the memory beyond the program's own with an empty
+  // bulletin. Keeping the whole screen took 27 bytes for each LF, keeping
+  // the bulletin itself one byte for each byte: either shows here.
+  constexpr long kMaxExtraKib = 4096;
+  constexpr std::size_t kLineFeeds = 8'000'000;
+  const fs::path empty = dir_ / "empty.txt";
+  WriteFile(empty, "");
+  const std::string line_feeds(kLineFeeds, '\n');
+  WriteFile(dir_ / "line_feeds.txt", line_feeds);
+  const std::string mixed = MixedBulletin(2'000'000);
+  WriteFile(dir_ / "mixed.txt", mixed);
+
+  for (bool html : {false, true}) {
+    std::vector<std::string> options;
+    if (html) options.push_back("--html");
+    std::vector<std::string> args = options;
+    args.push_back(empty.string());
+    RunResult baseline = Run(args, "", true);
+    ASSERT_EQ(baseline.exit_code, 0) << baseline.err;
+    ASSERT_GT(baseline.peak_rss_kib, 0);
+
+    // Each LF is an empty row.
+    std::string expected_line_feeds = line_feeds;
+    if (html) {
+      expected_line_feeds = baseline.out;
+      std::size_t close = expected_line_feeds.find("</pre>\n");
+      ASSERT_NE(close, std::string::npos);
+      expected_line_feeds.insert(close, line_feeds);
+    }
+    // The mixed bulletin as the library shows it in one piece.
+    std::string expected_mixed;
+    ScreenSink sink{[&](const Row& row) {
+                      html ? AppendHtmlRow(expected_mixed, row)
+                           : AppendTerminalRow(expected_mixed, row);
+                    },
+                    [&] {
+                      if (html) AppendHtmlScreenBreak(expected_mixed);
+                    }};
+    if (html) AppendHtmlStart(expected_mixed);
+    ScreenPainter painter;
+    PaintBulletin(painter, mixed, sink);
+    FinishBulletin(painter, sink);
+    if (html) AppendHtmlEnd(expected_mixed);
+
+    struct Case {
+      const char* file;
+      const std::string& bulletin;
+      const std::string& expected;
+    };
+    for (const Case& c : {Case{"line_feeds.txt", line_feeds, expected_line_feeds},
+                          Case{"mixed.txt", mixed, expected_mixed}}) {
+      std::string what = std::string(c.file) + (html ? " --html" : "");
+      args = options;
+      args.push_back((dir_ / c.file).string());
+      RunResult from_file = Run(args, "", true);
+      EXPECT_EQ(from_file.exit_code, 0) << what << ": " << from_file.err;
+      EXPECT_TRUE(from_file.out == c.expected) << what << ": output of " << from_file.out.size()
+                                               << " bytes, expected " << c.expected.size();
+      EXPECT_LT(from_file.peak_rss_kib - baseline.peak_rss_kib, kMaxExtraKib)
+          << what << ": " << from_file.peak_rss_kib << " KiB, empty bulletin "
+          << baseline.peak_rss_kib << " KiB";
+
+      RunResult piped = RunFedInPieces(options, c.bulletin);
+      EXPECT_EQ(piped.exit_code, 0) << what << " through a pipe: " << piped.err;
+      EXPECT_TRUE(piped.out == from_file.out) << what << " through a pipe: output of "
+                                              << piped.out.size() << " bytes, from the file "
+                                              << from_file.out.size();
+      EXPECT_LT(piped.peak_rss_kib - baseline.peak_rss_kib, kMaxExtraKib)
+          << what << " through a pipe: " << piped.peak_rss_kib << " KiB, empty bulletin "
+          << baseline.peak_rss_kib << " KiB";
+    }
+  }
 }
 
 }  // namespace

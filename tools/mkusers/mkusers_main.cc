@@ -4,10 +4,17 @@
 //   candles-mkusers --edition 5|10 --output FILE LIST
 //   candles-mkusers --edition 5|10 --output FILE --generate N [--seed S]
 //                   [--months M[,M...]]
+//   candles-mkusers --help | --version
 //
-// The file is written under a temporary name beside FILE and renamed to
-// FILE only when it is complete; a list with a bad line writes nothing.
-// Exit codes: 0 written, 1 bad list or a file error, 2 bad command line.
+// The file is written under a temporary name of its own beside FILE and
+// renamed to FILE only when it is complete; a list with a bad line, or one
+// that cannot be read, writes nothing.
+// Exit codes: 0 written (or the help or version shown), 1 bad list or a
+// file error, 2 bad command line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bitset>
 #include <cerrno>
 #include <charconv>
@@ -15,19 +22,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "mkusers/synthetic_users.h"
 #include "mkusers/user_list.h"
 #include "mkusers/user_record_writer.h"
+#include "text/program_version.h"
 #include "userfile/user_record_layout.h"
 
 namespace {
@@ -35,10 +39,15 @@ namespace {
 constexpr const char* kProgram = "candles-mkusers";
 constexpr std::uint64_t kMaxGenerated = 10'000'000;
 
+// Bytes read from the list, and records collected before they are written,
+// at a time.
+constexpr std::size_t kBlockBytes = 65536;
+
 constexpr const char* kUsage =
     "usage: candles-mkusers --edition 5|10 --output FILE LIST\n"
     "       candles-mkusers --edition 5|10 --output FILE --generate N [--seed S]\n"
     "                       [--months M[,M...]]\n"
+    "       candles-mkusers --help | --version\n"
     "\n"
     "Writes a user file of 5.xx (256-byte) or 10.0 (1024-byte) records.\n"
     "LIST has one user a line: real name | alias | MM/DD/YY | level\n"
@@ -91,6 +100,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       std::exit(0);
+    } else if (arg == "--version" || arg == "-V") {
+      std::cout << kProgram << " " << kVersionText << "\nCANDLES v" << kVersionText << " "
+                << kCreditText << "\n";
+      std::exit(0);
     } else if (arg == "--edition") {
       auto edition = value();
       if (edition == "5") {
@@ -138,56 +151,93 @@ int ParseOptions(int argc, char** argv, Options& options) {
   return 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
+// Reads all of `path` ("-": standard input) into `text`. Returns 0, or the
+// errno of the failure (a directory gives EISDIR).
+int ReadWholeFile(const std::string& path, std::string& text) {
+  int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  std::vector<char> block(kBlockBytes);
+  for (;;) {
+    ssize_t count = read(fd, block.data(), block.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) error = errno;
+    if (count <= 0) break;
+    text.append(block.data(), static_cast<std::size_t>(count));
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  if (fd != STDIN_FILENO) close(fd);
+  return error;
+}
+
+// The mode a newly created file gets: 0666 less the file mode creation mask,
+// which can only be read by setting it, so it is set back at once.
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes all of `bytes` to `fd`; false with errno set when a write fails.
+bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    done += static_cast<std::size_t>(count);
+  }
+  return true;
 }
 
 // Writes the records that `next` gives (false: no more) to a temporary file
-// beside `output`, then renames it to `output`. Returns 0 or 1.
+// beside `output`, then renames it to `output`. The temporary file is made
+// by mkstemp, so that runs at the same time never write into one file, and
+// gets the mode of a newly created file before it is renamed; it is removed
+// on every failure. Returns 0 or 1.
 template <typename NextUser>
 int WriteUserFile(const std::string& output, const UserRecordLayout& layout, NextUser next) {
-  std::string temporary = output + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      std::cerr << kProgram << ": cannot create " << temporary << ": " << std::strerror(errno) << "\n";
-      return 1;
-    }
-    UserEntry user;
-    while (next(user)) {
-      std::vector<unsigned char> record = EncodeUserRecord(user, layout);
-      out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
-    }
-    out.close();
-    if (!out) {
-      std::cerr << kProgram << ": writing " << temporary << " failed\n";
-      std::remove(temporary.c_str());
-      return 1;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, output, error);
-  if (error) {
-    std::cerr << kProgram << ": cannot rename " << temporary << " to " << output << ": "
-              << error.message() << "\n";
-    std::remove(temporary.c_str());
+  std::string temporary = output + ".tmp.XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    std::cerr << kProgram << ": cannot create a temporary file beside " << output << ": "
+              << std::strerror(errno) << "\n";
     return 1;
   }
+  const std::string to_output = " to " + output;
+  // Reports the step that failed (errno tells why) and removes the file.
+  auto fail = [&](const char* step, std::string_view rest = "") {
+    int error = errno;
+    if (fd >= 0) close(fd);
+    unlink(temporary.c_str());
+    std::cerr << kProgram << ": " << step << " " << temporary << rest << ": " << std::strerror(error)
+              << "\n";
+    return 1;
+  };
+  if (fchmod(fd, NewFileMode()) != 0) return fail("cannot set the mode of");
+  std::vector<unsigned char> buffer;
+  buffer.reserve(kBlockBytes + layout.record_size_bytes);
+  UserEntry user;
+  while (next(user)) {
+    std::vector<unsigned char> record = EncodeUserRecord(user, layout);
+    buffer.insert(buffer.end(), record.begin(), record.end());
+    if (buffer.size() >= kBlockBytes) {
+      if (!WriteAll(fd, buffer)) return fail("cannot write");
+      buffer.clear();
+    }
+  }
+  if (!WriteAll(fd, buffer)) return fail("cannot write");
+  int closed = close(fd);
+  fd = -1;
+  if (closed != 0) return fail("cannot write");
+  if (std::rename(temporary.c_str(), output.c_str()) != 0) return fail("cannot rename", to_output);
   return 0;
 }
 
 int WriteFromList(const Options& options) {
   std::string text;
   std::string shown = options.list == "-" ? "<stdin>" : options.list;
-  if (!ReadWholeFile(options.list, text)) {
-    std::cerr << kProgram << ": cannot read " << shown << ": " << std::strerror(errno) << "\n";
+  if (int error = ReadWholeFile(options.list, text)) {
+    std::cerr << kProgram << ": cannot read " << shown << ": " << std::strerror(error) << "\n";
     return 1;
   }
   ParsedList list = ParseUserList(text, *options.layout);

@@ -23,16 +23,19 @@ struct MemoryHostAccess {
   }
 
   // Counts the call and runs what was put on it; the code of a fault on it,
-  // or 0.
+  // or 0. What an action puts on calls counts from the next call on.
   static int Enter(HostCall call, const std::string& path) {
     MemoryHost& h = H();
     ++h.counts_[call];
     int code = 0;
-    for (MemoryHost::Trigger& t : h.triggers_) {
-      if (t.call != call || (!t.path.empty() && t.path != path)) continue;
+    const std::size_t put_before = h.triggers_.size();
+    for (std::size_t i = 0; i < put_before; ++i) {
+      MemoryHost::Trigger& t = h.triggers_[i];
+      if (t.disarmed || t.call != call || (!t.path.empty() && t.path != path)) continue;
       if (++t.seen != t.nth) continue;
-      if (t.action) t.action(h);
       if (t.code != 0 && code == 0) code = t.code;
+      // A copy: the action may add to the triggers and move them.
+      if (std::function<void(MemoryHost&)> action = t.action) action(h);
     }
     return code;
   }
@@ -395,6 +398,11 @@ void MemoryHost::BeforeCall(HostCall call, int nth, std::function<void(MemoryHos
                             const std::string& path) {
   triggers_.push_back(
       Trigger{call, nth, path.empty() ? path : Canonical(path), 0, std::move(action), 0});
+}
+
+void MemoryHost::DisarmCalls() {
+  // Marked, not erased: an action may run from inside the loop over them.
+  for (Trigger& t : triggers_) t.disarmed = true;
 }
 
 int MemoryHost::CallCount(HostCall call) const {

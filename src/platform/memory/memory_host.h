@@ -90,11 +90,17 @@ class MemoryHost {
   void RequestStopAt(int nth, StopRequest request);
   // The `nth` call (1 = the first) of `call` fails with `code` (a DOS code,
   // kHostInterrupted or kHostUnsupported) and does nothing else. With
-  // `path` set, only calls on that path (or a handle opened on it) count.
+  // `path` set, only calls on that path (or a handle opened on it) count;
+  // writes to standard output count under the path "<stdout>".
   void FailCall(HostCall call, int nth, int code, const std::string& path = "");
   // `action` runs just before the `nth` call of `call` (on `path`, if set).
+  // It may put further faults and actions on calls; they count from the
+  // next call on.
   void BeforeCall(HostCall call, int nth, std::function<void(MemoryHost&)> action,
                   const std::string& path = "");
+  // Drops every fault and action put on calls so far. Safe to call from an
+  // action, e.g. to keep a fault on the calls before some moment of the run.
+  void DisarmCalls();
   // How many calls of `call` were made so far.
   int CallCount(HostCall call) const;
 
@@ -121,6 +127,7 @@ class MemoryHost {
     int code = 0;      // non-zero: the call fails with it
     std::function<void(MemoryHost&)> action;
     int seen = 0;
+    bool disarmed = false;
   };
 
   std::map<std::string, Entry> entries_;  // "" is the root directory

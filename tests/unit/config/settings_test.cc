@@ -161,6 +161,9 @@ TEST(CheckSettingLinesTest, MinLevelTable) {
       {"$1F", 31},        {"$1f", 31},        {"40000", -25536}, {"65536", 0}, {"32767", 32767},
       {"-32768", -32768}, {"32768", -32768},  {"$FFFF", -1},   {"", 0},        {"ten", 0},
       {"\t10", 0},        {"1e3", 0},         {"0", 0},
+      // Hexadecimal: both cases of a letter, and what is no digit.
+      {"$A", 10},         {"$1A", 26},        {"$a", 10},      {"$f", 15},     {"$F", 15},
+      {"$1g", 0},         {"$1G", 0},         {"$1@", 0},
   };
   for (const auto& c : cases) {
     SettingsCheck check = Check(With(&Lines::min_level, c.text));

@@ -245,6 +245,27 @@ TEST(ParseIntTest, RejectedTextsGiveZeroAndWhereReadingStopped) {
   }
 }
 
+// Every hexadecimal digit, alone and after a 1, and the characters next to
+// each range of digits ('/' ':' '@' 'G' '`' 'g'), which end the number.
+TEST(ParseIntTest, HexDigitsInBothCasesAndTheirNeighbours) {
+  const ParseCase cases[] = {
+      {"$0", 0, 0},   {"$9", 9, 0},   {"$A", 10, 0},  {"$B", 11, 0},  {"$C", 12, 0},
+      {"$D", 13, 0},  {"$E", 14, 0},  {"$F", 15, 0},  {"$a", 10, 0},  {"$b", 11, 0},
+      {"$c", 12, 0},  {"$d", 13, 0},  {"$e", 14, 0},  {"$f", 15, 0},  {"$10", 16, 0},
+      {"$19", 25, 0}, {"$1A", 26, 0}, {"$1B", 27, 0}, {"$1C", 28, 0}, {"$1D", 29, 0},
+      {"$1E", 30, 0}, {"$1F", 31, 0}, {"$1a", 26, 0}, {"$1b", 27, 0}, {"$1c", 28, 0},
+      {"$1d", 29, 0}, {"$1e", 30, 0}, {"$1f", 31, 0},
+      {"$/", 0, 2},   {"$:", 0, 2},   {"$@", 0, 2},   {"$G", 0, 2},   {"$`", 0, 2},
+      {"$g", 0, 2},   {"$1/", 0, 3},  {"$1:", 0, 3},  {"$1@", 0, 3},  {"$1G", 0, 3},
+      {"$1`", 0, 3},  {"$1g", 0, 3},
+  };
+  for (const ParseCase& c : cases) {
+    ParsedInt parsed = ParseInt(Bytes(c.text));
+    EXPECT_EQ(parsed.value, c.value) << "'" << c.text << "'";
+    EXPECT_EQ(parsed.error_position, c.error_position) << "'" << c.text << "'";
+  }
+}
+
 TEST(ParseInt16Test, KeepsTheLow16BitsAsSigned) {
   const struct {
     const char* text;

@@ -1,0 +1,376 @@
+// A night that fails or is stopped after the previous bulletin was moved
+// aside puts it back: callers keep last night's bulletin, and a second bad
+// night leaves the same good one. Also the runs that start with a closed
+// standard stream, and a run as the board's own (non-root) user.
+#include <fcntl.h>
+#include <glob.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/board_test.h"
+#include "e2e/expected_text.h"
+#include "e2e/lakeside_board.h"
+
+namespace {
+
+constexpr char kLastNight[] = "last night's bulletin\r\n\xC4\xC4\xC4\r\n";
+constexpr char kOlderBackup[] = "the night before\r\n";
+
+class FailedNightTest : public BoardTest, public ::testing::WithParamInterface<ProgramUnderTest> {
+ protected:
+  FailedNightTest() : BoardTest(GetParam()) {}
+
+  // The board as it stands before the night: last night's bulletin and the
+  // backup of the night before.
+  void WritePreviousNights() {
+    board_.Write("BDAY.TXT", kLastNight);
+    board_.Write("BDAY.BAK", kOlderBackup);
+  }
+
+  // Last night's bulletin is back under its name; the older backup, which
+  // the run deleted, stays deleted.
+  void ExpectLastNightBack(const std::string& what) {
+    EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight) << what;
+    EXPECT_FALSE(board_.Exists("BDAY.BAK")) << what;
+    EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"})) << what;
+  }
+};
+
+struct FailedEnd {
+  const char* what;
+  std::function<void()> make;
+  int exit_code;
+  std::string (*console_after_backup)(const ProgramUnderTest& program);
+};
+
+TEST_P(FailedNightTest, EveryFailureAfterTheBackupPutsThePreviousBulletinBack) {
+  const FailedEnd ends[] = {
+      {"the user file cannot be opened",
+       [this] { board_.MakeDir("bbs/mwork"); }, 1,
+       [](const ProgramUnderTest&) {
+         return CrLfLines({"", "Press any key to abort.",
+                           "Error:  bbs\\mwork\\users.dat could not be opened."});
+       }},
+      {"the last record is cut short",
+       [this] {
+         std::string bytes = UserFileBytes(Layout(), LakesideUsers());
+         bytes.pop_back();
+         WriteUserFileBytes(bytes);
+       },
+       1,
+       [](const ProgramUnderTest&) {
+         return ScanStart() +
+                Overwritten(ProgressLine(8, 8), 25, "Error:  problem reading users.dat") + "\r\n";
+       }},
+      {"more birthdays than the name store holds",
+       [this] { WriteUsers(std::vector<UserSpec>(2286, UserSpec{"JANE DOE", "", "05/03/70", 10})); },
+       203,
+       [](const ProgramUnderTest&) { return ScanStart() + ProgressLine(2286, 2286); }},
+  };
+  for (const FailedEnd& end : ends) {
+    board_.Remove("bbs");
+    WriteConfig();
+    WritePreviousNights();
+    end.make();
+
+    // Two bad nights in a row.
+    for (int night = 1; night <= 2; ++night) {
+      RunResult run = Run();
+      std::string what = std::string(end.what) + ", night " + std::to_string(night);
+      EXPECT_EQ(run.exit_code, end.exit_code) << what;
+      std::string expected = ConsoleUpToMemoryLine(Program()) +
+                             BackupNotice("BDAY.BAK") +
+                             end.console_after_backup(Program());
+      if (end.exit_code == 203) {
+        ASSERT_EQ(run.output.substr(0, expected.size()), expected) << what;
+        EXPECT_TRUE(std::regex_match(run.output.substr(expected.size()),
+                                     std::regex("Runtime error 203 at 0001:0012\\.\r\n")))
+            << what << ": " << run.output.substr(expected.size());
+      } else {
+        EXPECT_EQ(run.output, expected) << what;
+      }
+      ExpectLastNightBack(what);
+    }
+  }
+}
+
+// --- stop signals off a terminal ----------------------------------------------
+
+// The path of libfaketime, preloaded so that the program itself is the child
+// a signal goes to (the faketime wrapper would stand between).
+std::string FaketimeLibrary() {
+  glob_t found;
+  std::string path;
+  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
+    path = found.gl_pathv[0];
+  }
+  globfree(&found);
+  return path;
+}
+
+struct StoppedRun {
+  std::string output;
+  bool signalled = false;
+  int signal_number = 0;
+  int exit_code = -1;
+};
+
+// Runs the program with standard output on a pipe of one page that already
+// holds all but the bytes of `console_before_block`: the program's next
+// write after those waits. Once it waits there, `signal_number` is sent,
+// then the pipe is drained and the run goes to its end.
+StoppedRun RunStoppedAtAWrite(const std::string& program, const std::string& work_dir,
+                              const std::string& console_before_block, int signal_number) {
+  StoppedRun result;
+  std::string preload = FaketimeLibrary();
+  EXPECT_FALSE(preload.empty()) << "libfaketime.so.1 not found";
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
+  const int page = 4096;
+  EXPECT_EQ(fcntl(out[1], F_SETPIPE_SZ, page), page);
+  std::string filler(static_cast<std::size_t>(page) - console_before_block.size(), '#');
+  EXPECT_EQ(write(out[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+
+  std::vector<std::string> env_texts = {
+      "PATH=/usr/bin:/bin", "TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0",
+      "LD_PRELOAD=" + preload, "FAKETIME=@1996-05-03 12:00:00"};
+  std::vector<char*> envp;
+  for (std::string& text : env_texts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::string program_copy = program;
+  char* argv[] = {program_copy.data(), nullptr};
+
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(work_dir.c_str()) != 0) _exit(126);
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+
+  // The program waits in its write once the pipe is full and it sleeps in
+  // the kernel's pipe write.
+  std::string wchan_path = "/proc/" + std::to_string(child) + "/wchan";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool waiting = false;
+  while (!waiting && std::chrono::steady_clock::now() < deadline) {
+    std::ifstream wchan(wchan_path);
+    std::string where;
+    std::getline(wchan, where);
+    waiting = where.find("pipe_write") != std::string::npos;
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(waiting) << "the program never waited in its write";
+  kill(child, signal_number);
+
+  char buffer[8192];
+  ssize_t got;
+  while ((got = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
+  close(out[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.signalled = WIFSIGNALED(status);
+  result.signal_number = result.signalled ? WTERMSIG(status) : 0;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.output.erase(0, filler.size());
+  return result;
+}
+
+TEST_P(FailedNightTest, AStopSignalAfterTheScanStartedPutsThePreviousBulletinBack) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    WriteConfig();
+    WritePreviousNights();
+    WriteUsers(LakesideUsers());
+    // The program waits in the write of the empty line above the progress
+    // line: the user file is open, the previous bulletin moved aside.
+    std::string before = ExpectedBanner(Program()) + "\r\nConfig file:  candles.cfg\r\n" +
+                         "\r\nAllocated memory:  128000 bytes.\r\n" + BackupNotice("BDAY.BAK") +
+                         "\r\nPress any key to abort.\r\n";
+    for (int night = 1; night <= 2; ++night) {
+      StoppedRun run = RunStoppedAtAWrite(Program().path, board_.Root(), before, signal_number);
+      std::string what = std::string(strsignal(signal_number)) + ", night " + std::to_string(night);
+      EXPECT_TRUE(run.signalled) << what << ": exit code " << run.exit_code;
+      EXPECT_EQ(run.signal_number, signal_number) << what;
+      // The write that waited goes out; the stop is acted on at the next.
+      EXPECT_EQ(run.output, before + "\r\n") << what;
+      ExpectLastNightBack(what);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FailedNightTest, ::testing::ValuesIn(BothPrograms()),
+                         [](const auto& info) { return ProgramName(info.param); });
+
+// --- closed standard streams, letter case, the board's own user ---------------
+
+class StartUpTest : public BoardTest {};
+
+// `command` run by the shell in the board's root under faketime.
+RunResult RunShell(const TempBoard& board, const std::string& command) {
+  return RunCandles("/bin/sh", board.Root(), {"-c", command}, kFriday3May1996);
+}
+
+TEST_F(StartUpTest, AClosedStandardInputIsNoKeyboardAndTakesNoFile) {
+  // Given the bulletin on standard output, nothing opened may become the
+  // keyboard: the user file read as keys would abort the run. (libfaketime
+  // opens a file of its own before the program starts, so this run goes
+  // without it, on today's real date.)
+  ConfigSpec config;
+  config.bulletin_path = "";
+  WriteConfig(config);
+  WriteUsers(LakesideUsers());
+  RunResult run = RunShell(board_, "exec env -u LD_PRELOAD " + Program().path + " <&-");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("Program aborted"), std::string::npos) << run.output;
+  std::string report = "\r\nCreated bulletin file .\r\n";
+  ASSERT_GE(run.output.size(), report.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - report.size()), report);
+  EXPECT_NE(run.output.find(std::string(76, '\xC4')), std::string::npos) << "no bulletin";
+  EXPECT_EQ(run.error_output, "");
+}
+
+TEST_F(StartUpTest, AClosedStandardErrorTakesNoFile) {
+  WriteConfig();
+  WriteUsers(LakesideUsers());
+  board_.Write("BDAY.TXT", kLastNight);
+  RunResult run = RunShell(board_, "exec " + Program().path + " 2>&-");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
+}
+
+TEST_F(StartUpTest, TheBulletinAndItsBackupKeepTheSpellingOnDisk) {
+  // Given a configuration that spells the bulletin bday.ans, on disk BDAY.ANS
+  ConfigSpec config;
+  config.bulletin_path = "bday.ans";
+  WriteConfig(config);
+  WriteUsers(LakesideUsers());
+  board_.Write("BDAY.ANS", kLastNight);
+
+  RunResult run = Run();
+
+  // Then the console names them as configured, the disk as they were spelled
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "bday.BAK", 9, "bday.ans"));
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.ANS", "BDAY.BAK", "bbs", "candles.cfg"}));
+  EXPECT_EQ(board_.Read("BDAY.ANS"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
+
+  // And an abort puts the previous bulletin back under that spelling
+  RunOptions key;
+  key.stdin_source = StdinSource::kPipe;
+  key.stdin_bytes = "x";
+  RunResult aborted = Run({}, kFriday3May1996, key);
+  EXPECT_EQ(aborted.exit_code, 1);
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.ANS", "bbs", "candles.cfg"}));
+  EXPECT_EQ(board_.Read("BDAY.ANS"), WorkedExampleBulletin(false));
+}
+
+// The board's own user (not root), as the systemd service runs the program:
+// the configuration and the user file belong to root with mode 644, the
+// bulletin's directory to the board's user.
+class BoardUserTest : public BoardTest {
+ protected:
+  static constexpr uid_t kBoardUser = 4711;
+
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+    // The way from / to the board and to the program must be open to others.
+    chmod(board_.Root().c_str(), 0755);
+    for (const std::string& path : {board_.Root(), Program().path}) {
+      for (std::string dir = path.substr(0, path.rfind('/')); !dir.empty();
+           dir = dir.substr(0, dir.rfind('/'))) {
+        struct stat info;
+        if (stat(dir.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0) {
+          GTEST_SKIP() << dir << " is not open to other users";
+        }
+      }
+    }
+    WriteUsers(LakesideUsers());
+    board_.Chmod("bbs", 0755);
+    board_.Chmod("bbs/mwork", 0755);
+    board_.Chmod(kUserFile, 0644);
+    board_.MakeDir("txt");
+    EXPECT_EQ(chown(board_.Path("txt").c_str(), kBoardUser, kBoardUser), 0);
+    board_.Write("txt/BDAY.TXT", kLastNight);
+    EXPECT_EQ(chown(board_.Path("txt/BDAY.TXT").c_str(), kBoardUser, kBoardUser), 0);
+  }
+
+  RunResult RunAsBoardUser(const std::vector<std::string>& args = {}) {
+    std::string id = std::to_string(kBoardUser);
+    std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id, "--clear-groups",
+                                        Program().path};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunCandles("/usr/bin/setpriv", board_.Root(), command, kFriday3May1996);
+  }
+
+  void WriteRootConfig(mode_t mode) {
+    ConfigSpec config;
+    config.bulletin_path = "txt\\BDAY.TXT";
+    WriteConfig(config);
+    board_.Chmod("candles.cfg", mode);
+  }
+};
+
+TEST_F(BoardUserTest, ARootOwnedConfigurationWithMode644IsReadAndTheRunWorks) {
+  WriteRootConfig(0644);
+  RunResult run = RunAsBoardUser();
+  EXPECT_EQ(run.exit_code, 0) << run.output << run.error_output;
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "txt\\BDAY.BAK", 9, "txt\\BDAY.TXT"));
+  EXPECT_EQ(board_.Read("txt/BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("txt/BDAY.BAK"), kLastNight);
+}
+
+TEST_F(BoardUserTest, AConfigurationTheUserCannotReadGivesTheReadError) {
+  WriteRootConfig(0600);
+  RunResult run = RunAsBoardUser();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, ExpectedBanner(Program()) +
+                            CrLfLines({"", "Config file:  candles.cfg",
+                                       "Error:  an error occured reading the configuration file."}));
+  EXPECT_EQ(board_.Read("txt/BDAY.TXT"), kLastNight);
+}
+
+TEST_F(BoardUserTest, TheCheckFindsABulletinDirectoryTheUserCannotWrite) {
+  WriteRootConfig(0644);
+  RunResult good = RunAsBoardUser({"--check"});
+  EXPECT_EQ(good.exit_code, 0) << good.output;
+  // The board's root belongs to root: the board's user cannot create there.
+  ConfigSpec config;
+  config.bulletin_path = "BDAY.TXT";
+  WriteConfig(config);
+  board_.Chmod("candles.cfg", 0644);
+  RunResult run = RunAsBoardUser({"--check"});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("problem: the bulletin's directory is not writable\n"),
+            std::string::npos)
+      << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""scripts/setup.sh run as the scripts and a user run it, with dpkg-query,
+apt-get and id replaced by stubs on PATH: which packages count as missing,
+what is installed as root (apt-get update once, then one install of exactly
+the missing packages), what another user is told, and the exit codes.
+
+    setup_test.py SOURCE_DIR
+"""
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE_DIR = pathlib.Path(sys.argv.pop(1) if len(sys.argv) > 1 else ".").resolve()
+SETUP = SOURCE_DIR / "scripts" / "setup.sh"
+
+# dpkg-query -W -f='${Status}\n' PACKAGE: "install ok installed" for the
+# packages in STUB_INSTALLED, "deinstall ok config-files" for those in
+# STUB_CONFIG_FILES (removed, its configuration kept), else not found.
+DPKG_QUERY = r"""#!/bin/sh
+package=$(for last; do :; done; echo "$last")
+for p in $STUB_INSTALLED; do
+  [ "$p" = "$package" ] && { echo "install ok installed"; exit 0; }
+done
+for p in $STUB_CONFIG_FILES; do
+  [ "$p" = "$package" ] && { echo "deinstall ok config-files"; exit 0; }
+done
+echo "dpkg-query: no packages found matching $package" >&2
+exit 1
+"""
+
+# apt-get: logs its arguments and DEBIAN_FRONTEND, one call a line, and
+# exits with STUB_APT_<VERB>_STATUS (0 when unset).
+APT_GET = r"""#!/bin/sh
+echo "$* [DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-}]" >>"$STUB_LOG"
+case $1 in
+  update) exit "${STUB_APT_UPDATE_STATUS:-0}" ;;
+  install) exit "${STUB_APT_INSTALL_STATUS:-0}" ;;
+esac
+exit 0
+"""
+
+# id -u: STUB_UID.
+ID = r"""#!/bin/sh
+[ "$1" = "-u" ] && { echo "$STUB_UID"; exit 0; }
+exit 1
+"""
+
+
+def group(name):
+    """The packages `setup.sh list NAME` prints, in order."""
+    out = subprocess.run([SETUP, "list", name], check=True, capture_output=True, text=True)
+    return out.stdout.split()
+
+
+RUN = group("run")
+TEST = group("test")
+
+
+class SetupScriptTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = pathlib.Path(self.dir.name)
+        stubs = self.root / "bin"
+        stubs.mkdir()
+        for name, text in {"dpkg-query": DPKG_QUERY, "apt-get": APT_GET, "id": ID}.items():
+            (stubs / name).write_text(text)
+            (stubs / name).chmod(0o755)
+        self.log = self.root / "apt.log"
+        self.env = {
+            "PATH": f"{stubs}:/usr/bin:/bin",
+            "STUB_LOG": str(self.log),
+            "HOME": str(self.root),
+        }
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def setup_sh(self, args, installed, uid=0, config_files=(), **stub_env):
+        env = dict(self.env, STUB_INSTALLED=" ".join(installed),
+                   STUB_CONFIG_FILES=" ".join(config_files), STUB_UID=str(uid), **stub_env)
+        return subprocess.run([SETUP, *args], env=env, capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=60)
+
+    def apt_calls(self):
+        return self.log.read_text().splitlines() if self.log.exists() else []
+
+    def test_groups(self):
+        # The test group holds the run group first, then its own packages,
+        # each package once.
+        self.assertEqual(TEST[:len(RUN)], RUN)
+        self.assertEqual(len(set(TEST)), len(TEST), TEST)
+        for package in ("cmake", "g++", "make", "faketime"):
+            self.assertIn(package, RUN)
+
+    def test_missing_packages_as_root_and_as_a_user(self):
+        # (group, installed, config-files only, packages that must be installed)
+        cases = [
+            ("run", RUN, [], []),
+            ("test", TEST, [], []),
+            ("run", [p for p in RUN if p != "faketime"], [], ["faketime"]),
+            ("run", [], [], RUN),
+            ("test", RUN, [], TEST[len(RUN):]),
+            ("test", [p for p in TEST if p not in ("g++", "lintian", "wine64")], [],
+             ["g++", "lintian", "wine64"]),
+            # Removed with its configuration kept: not installed.
+            ("run", [p for p in RUN if p != "make"], ["make"], ["make"]),
+        ]
+        for group_name, installed, config_files, missing in cases:
+            with self.subTest(group=group_name, missing=missing, uid=0):
+                self.log.unlink(missing_ok=True)
+                result = self.setup_sh([group_name], installed, 0, config_files)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                expected = [] if not missing else [
+                    "update [DEBIAN_FRONTEND=noninteractive]",
+                    "install -y --no-install-recommends " + " ".join(missing)
+                    + " [DEBIAN_FRONTEND=noninteractive]"]
+                self.assertEqual(self.apt_calls(), expected)
+            with self.subTest(group=group_name, missing=missing, uid=1000):
+                self.log.unlink(missing_ok=True)
+                result = self.setup_sh([group_name], installed, 1000, config_files)
+                self.assertEqual(self.apt_calls(), [])
+                if missing:
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stdout, "sudo apt-get install -y --no-install-recommends "
+                                     + " ".join(missing) + "\n")
+                    self.assertIn(group_name, result.stderr)
+                else:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, "")
+
+    def test_failing_apt_get_fails_the_set_up(self):
+        # (stub settings, apt-get calls made)
+        cases = [
+            ({"STUB_APT_UPDATE_STATUS": "100"}, ["update"]),
+            ({"STUB_APT_INSTALL_STATUS": "100"}, ["update", "install"]),
+        ]
+        for stub_env, verbs in cases:
+            with self.subTest(stub_env=stub_env):
+                self.log.unlink(missing_ok=True)
+                result = self.setup_sh(["run"], [], 0, **stub_env)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual([call.split()[0] for call in self.apt_calls()], verbs)
+
+    def test_bad_command_lines(self):
+        for args in ([], ["bogus"], ["run", "extra"], ["list"], ["list", "bogus"],
+                     ["list", "run", "extra"], ["-x"]):
+            with self.subTest(args=args):
+                result = self.setup_sh(args, [], 0)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("usage:", result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(self.apt_calls(), [])
+        for args in (["--help"], ["-h"]):
+            with self.subTest(args=args):
+                result = self.setup_sh(args, [], 0)
+                self.assertEqual(result.returncode, 0)
+                self.assertIn("scripts/setup.sh run ", result.stdout)
+                self.assertEqual(result.stderr, "")
+                self.assertEqual(self.apt_calls(), [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The layer check passes on the tree, and fails on a scratch copy with an
+# include that runs upward, one between sibling layers, or a host header
+# outside the host's own folders.
+set -euo pipefail
+check=$1
+src=$2
+"$check" "$src" >/dev/null
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fails_with() {  # file line
+  rm -rf "$scratch/src"
+  cp -R "$src" "$scratch/src"
+  printf '%s\n' "$2" >> "$scratch/src/$1"
+  if "$check" "$scratch/src" >/dev/null 2>&1; then
+    echo "not caught: $2 in $1" >&2
+    exit 1
+  fi
+}
+fails_with lists/name_list.cc '#include "driver/program.h"'
+fails_with platform/console.cc '#include "config/settings.h"'
+fails_with config/settings.cc '#include "lists/name_list.h"'
+fails_with text/short_string.h '#include "platform/host.h"'
+fails_with bulletin/bulletin_run.cc '#include <unistd.h>'
+fails_with view/screen.cc '#include "platform/console.h"'
+echo "upward includes are caught"

@@ -1,0 +1,533 @@
+// Whole runs of both programs on the in-memory host, with the host's faults
+// put on single calls: standard output that takes a few bytes a write, a
+// user file delivered in pieces or cut short during the scan, a failed
+// close, a file system that cannot rename without replacing, and a failed
+// banner write. Each test states the console bytes, the files and the exit
+// code it expects.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/program.h"
+#include "platform/memory/memory_host.h"
+
+namespace {
+
+// --- The board -------------------------------------------------------------
+
+constexpr char kUsersPath[] = "bbs/mwork/users.dat";
+const std::string kPrevious = "last night's bulletin\r\n";
+const std::string kOlder = "the night before\r\n";
+const std::string kOtherProgram = "another program's file\r\n";
+
+// The nine lines: bulletin BDAY.TXT, main directory "bbs", colour off,
+// minimum level 10, real names, the month's remaining days.
+std::string Config(const std::string& bulletin_path = "BDAY.TXT") {
+  return bulletin_path + "\r\nbbs\r\nN\r\nLakeside BBS\r\nHappy birthday!\r\n10\r\nN\r\nY\r\nR\r\n";
+}
+
+struct User {
+  std::string name;
+  std::string date;  // "MM/DD/YY"
+  int level;
+};
+
+std::string Record(const UserRecordLayout& layout, const User& user) {
+  std::string record(layout.record_size_bytes, '\0');
+  record.replace(layout.real_name.offset, user.name.size(), user.name);
+  record.replace(layout.birth_date.offset, user.date.size(), user.date);
+  record[layout.level.offset] = static_cast<char>(user.level & 0xFF);
+  record[layout.level.offset + 1] = static_cast<char>((user.level >> 8) & 0xFF);
+  return record;
+}
+
+std::string UserFile(const Edition& edition, const std::vector<User>& users) {
+  std::string bytes;
+  for (const User& user : users) bytes += Record(edition.layout, user);
+  return bytes;
+}
+
+// Nine users, today being Friday, 3 May 1996: two birthdays today at level
+// 10 or more, three later in May, one today below the level.
+const std::vector<User> kLakeside = {
+    {"RICHARD ROE", "05/21/58", 30},    {"JOHN DOE", "05/03/60", 10},
+    {"JUNE BUG", "06/03/70", 50},       {"MARY MAJOR", "05/09/61", 0},
+    {"PAT PAST", "05/01/80", 20},       {"LOW LEVEL", "05/03/75", 9},
+    {"JANE DOE", "05/03/61", 255},      {"APRIL SHOWER", "04/21/70", 10},
+    {"ALEX SAMPLE", "05/21/70", 10},
+};
+
+// `count` users: every sixteenth, from the sixth on, born today ("USER 0005"),
+// the others in January.
+std::vector<User> NumberedUsers(int count) {
+  std::vector<User> users;
+  for (int i = 0; i < count; ++i) {
+    std::string number = std::to_string(i);
+    number.insert(0, 4 - number.size(), '0');
+    users.push_back(i % 16 == 5 ? User{"USER " + number, "05/03/60", 10}
+                                : User{"QUIET " + number, "01/15/60", 10});
+  }
+  return users;
+}
+
+// What the memory host holds before the run.
+struct Board {
+  std::string config = Config();
+  std::string users;
+  std::map<std::string, std::string> files;  // further files: a previous bulletin, ...
+  bool terminal = false;
+  std::int64_t tick_ns = 0;  // each clock reading moves on by this much; 0: the host's 1 ms
+};
+
+struct Ran {
+  int exit_code = -1;
+  std::string console;                       // every byte of standard output
+  std::map<std::string, std::string> files;  // every file after the run
+};
+
+// Runs `edition`'s program on `board` (today Friday, 3 May 1996) after
+// `arrange` has put its faults on the host.
+Ran RunBoard(const Edition& edition, const Board& board,
+             const std::function<void(MemoryHost&)>& arrange = nullptr) {
+  MemoryHost host;
+  host.WriteFile("candles.cfg", board.config);
+  host.WriteFile(kUsersPath, board.users);
+  for (const auto& [path, bytes] : board.files) host.WriteFile(path, bytes);
+  host.SetClock({1996, 5, 3, 5});
+  host.SetOutputIsTerminal(board.terminal);
+  if (board.tick_ns != 0) host.SetTickNs(board.tick_ns);
+  if (arrange) arrange(host);
+  const char* argv[] = {edition.program_name, nullptr};
+  MemoryRun run =
+      RunOnMemoryHost(host, [&] { return RunProgram(edition, host.Calls(), 1, argv); });
+  EXPECT_EQ(host.OpenHandles(), 0) << "files left open";
+  return Ran{run.exit_code, host.StandardOutputBytes(), host.Files()};
+}
+
+// The board's files after a run that left the user file alone.
+std::map<std::string, std::string> FilesAfter(const Board& board,
+                                              std::map<std::string, std::string> bulletins) {
+  bulletins["candles.cfg"] = board.config;
+  bulletins[kUsersPath] = board.users;
+  return bulletins;
+}
+
+// --- What the console shows ------------------------------------------------
+
+const char* EditionLine(const Edition& edition) {
+  return &edition == &kEdition10 ? "TriBBS 10.0 compatible version."
+                                 : "TriBBS 5.xx compatible version.";
+}
+
+constexpr char kFirstBannerLine[] = "CANDLES v3.6 birthday bulletin generator";
+constexpr char kRightsNotice[] = "  (c) the CANDLES developers, built " CANDLES_BUILD_DATE;
+
+std::string UpToMemoryLine(const Edition& edition) {
+  return std::string(kFirstBannerLine) + "\r\n" + EditionLine(edition) + kRightsNotice +
+         "\r\n\r\nConfig file:  candles.cfg\r\n\r\nAllocated memory:  128000 bytes.\r\n";
+}
+
+const std::string kBackupNotice = "\r\nCreating backup file BDAY.BAK.\r\n";
+const std::string kScanStart = "\r\nPress any key to abort.\r\n\r\n";
+const std::string kClosingReport = "\r\nCreated bulletin file BDAY.TXT.\r\n";
+const std::string kReadError = "Error:  problem reading users.dat";
+
+// `text` with `overlay` written over it from 1-based `column`.
+std::string Overwritten(std::string text, std::size_t column, const std::string& overlay) {
+  if (text.size() < column - 1 + overlay.size()) text.resize(column - 1 + overlay.size(), ' ');
+  text.replace(column - 1, overlay.size(), overlay);
+  return text;
+}
+
+// "Processing user record: 12    of 40" (no counter for 0).
+std::string Progress(int counter, int total) {
+  std::string line = "Processing user record:       of " + std::to_string(total);
+  return counter == 0 ? line : Overwritten(line, 25, std::to_string(counter));
+}
+
+std::string Report(int code, const char* place) {
+  std::string number = std::to_string(code);
+  number.insert(0, 3 - number.size(), '0');
+  return "Runtime error " + number + " at " + place + ".\r\n";
+}
+
+// The write fault that EAGAIN, or any other failed write, becomes.
+constexpr int kWriteFault = 101;
+// EIO at close.
+constexpr int kCloseFault = 101;
+
+const Edition* const kEditions[] = {&kEdition5xx, &kEdition10};
+
+// --- Short writes of standard output ---------------------------------------
+
+TEST(ShortWritesTest, TheConsoleAndTheBulletinAreTheSameAsWithWholeWrites) {
+  const struct {
+    const char* what;
+    std::string bulletin_path;  // "": the bulletin goes to standard output
+    bool terminal;
+  } cases[] = {
+      {"log", "BDAY.TXT", false},
+      {"bulletin on standard output", "", false},
+      {"terminal", "BDAY.TXT", true},
+  };
+  for (const Edition* edition : kEditions) {
+    for (const auto& c : cases) {
+      Board board;
+      board.config = Config(c.bulletin_path);
+      board.users = UserFile(*edition, kLakeside);
+      board.files["BDAY.TXT"] = kPrevious;
+      board.terminal = c.terminal;
+      Ran whole = RunBoard(*edition, board);
+      ASSERT_EQ(whole.exit_code, 0) << c.what;
+      if (c.bulletin_path.empty()) {
+        EXPECT_NE(whole.console.find("JANE DOE................................."
+                                     "Happy birthday!\r\n"),
+                  std::string::npos);
+      } else if (!c.terminal) {
+        EXPECT_EQ(whole.console, UpToMemoryLine(*edition) + kBackupNotice + kScanStart +
+                                     Progress(9, 9) + "\r\n" + kClosingReport);
+      }
+      for (std::size_t bytes_per_write : {5u, 1u}) {
+        Ran shortened = RunBoard(*edition, board, [&](MemoryHost& host) {
+          host.SetMaxWriteBytes(bytes_per_write);
+        });
+        EXPECT_EQ(shortened.exit_code, 0) << c.what << ", " << bytes_per_write;
+        EXPECT_EQ(shortened.console, whole.console) << c.what << ", " << bytes_per_write;
+        EXPECT_EQ(shortened.files, whole.files) << c.what << ", " << bytes_per_write;
+      }
+    }
+  }
+}
+
+TEST(ShortWritesTest, TheRuntimeErrorReportAfterAFailedBannerWriteShowsWhole) {
+  const struct {
+    std::size_t bytes_per_write;
+    int failed_write;
+    std::string shown_before;  // what went out before the failed write
+  } cases[] = {
+      {5, 1, ""}, {5, 3, "CANDLES v3"}, {1, 1, ""}, {1, 3, "CA"},
+  };
+  Board board;
+  board.users = UserFile(kEdition5xx, kLakeside);
+  for (const auto& c : cases) {
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+      host.SetMaxWriteBytes(c.bytes_per_write);
+      host.FailCall(HostCall::kWrite, c.failed_write, kWriteFault, "<stdout>");
+    });
+    EXPECT_EQ(ran.exit_code, 101) << c.bytes_per_write << " " << c.failed_write;
+    EXPECT_EQ(ran.console, c.shown_before + "Runtime error 101 at 0000:0041.\r\n")
+        << c.bytes_per_write << " " << c.failed_write;
+  }
+}
+
+// --- The banner's runtime error places --------------------------------------
+
+TEST(BannerWriteFailureTest, EachWriteHasItsPlace) {
+  // On a terminal each banner write is drawn at once (the clock moves on by
+  // more than the redraw interval at each reading); off a terminal the
+  // edition text waits in the console's line for the rights notice.
+  const std::string first = kFirstBannerLine;
+  const std::string edition = "TriBBS 5.xx compatible version.";
+  const struct {
+    const char* what;
+    bool terminal;
+    int failed_write;  // of standard output, once (EAGAIN)
+    std::string shown_before;
+    const char* place;
+  } cases[] = {
+      {"log: first line", false, 1, "", "0000:0041"},
+      {"log: second line", false, 2, first + "\r\n", "0000:0085"},
+      {"terminal: first line's text", true, 1, "", "0000:0041"},
+      {"terminal: first line's end", true, 2, first, "0000:0041"},
+      {"terminal: edition text", true, 3, first + "\r\n", "0000:0063"},
+      {"terminal: rights notice", true, 4, first + "\r\n" + edition, "0000:0085"},
+      {"terminal: second line's end", true, 5, first + "\r\n" + edition + kRightsNotice,
+       "0000:0085"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.users = UserFile(kEdition5xx, kLakeside);
+    board.files["BDAY.TXT"] = kPrevious;
+    board.terminal = c.terminal;
+    board.tick_ns = 25'000'000;
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+      host.FailCall(HostCall::kWrite, c.failed_write, kWriteFault, "<stdout>");
+    });
+    EXPECT_EQ(ran.exit_code, 101) << c.what;
+    EXPECT_EQ(ran.console, c.shown_before + "Runtime error 101 at " + c.place + ".\r\n") << c.what;
+    EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}})) << c.what;
+  }
+}
+
+// --- The counter on a terminal ----------------------------------------------
+
+// 2,286 birthdays today need more list nodes than the name store holds.
+std::vector<User> TooManyForTheNameStore() {
+  return std::vector<User>(2286, User{"JANE DOE", "05/03/70", 10});
+}
+
+TEST(TerminalCounterTest, EachRedrawSendsTheCounterAloneAndTheReportFollowsIt) {
+  Board board;
+  board.users = UserFile(kEdition5xx, TooManyForTheNameStore());
+  board.terminal = true;
+  board.tick_ns = 25'000'000;  // every counter is drawn
+  Ran ran = RunBoard(kEdition5xx, board);
+  EXPECT_EQ(ran.exit_code, 203);
+  std::string expected = UpToMemoryLine(kEdition5xx) + kScanStart + Progress(0, 2286);
+  for (int counter = 1; counter <= 2286; ++counter) {
+    expected += "\x1b[25G" + std::to_string(counter);
+  }
+  expected += Report(203, "0001:0012");
+  EXPECT_EQ(ran.console, expected);
+}
+
+TEST(TerminalCounterTest, TheLastCounterIsDrawnBeforeTheReportBetweenRedraws) {
+  Board board;
+  board.users = UserFile(kEdition5xx, TooManyForTheNameStore());
+  board.terminal = true;  // the clock moves 1 ms a reading: a redraw every 20 ms
+  Ran ran = RunBoard(kEdition5xx, board);
+  EXPECT_EQ(ran.exit_code, 203);
+  const std::string tail = "\x1b[25G2286" + Report(203, "0001:0012");
+  ASSERT_GE(ran.console.size(), tail.size());
+  EXPECT_EQ(ran.console.substr(ran.console.size() - tail.size()), tail);
+}
+
+// --- A failed close ----------------------------------------------------------
+
+TEST(CloseFailureTest, TheNewBulletinNotClosedWholeIsAFailedWrite) {
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> before;
+    bool backup_made;
+  } cases[] = {
+      {"previous bulletin", {{"BDAY.TXT", kPrevious}}, true},
+      {"previous bulletin and an older backup",
+       {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}},
+       true},
+      {"no previous bulletin", {}, false},
+  };
+  Board good;
+  good.users = UserFile(kEdition5xx, kLakeside);
+  const std::string bulletin = RunBoard(kEdition5xx, good).files["BDAY.TXT"];
+  for (const auto& c : cases) {
+    Board board = good;
+    board.files = c.before;
+    // Put on the bulletin's first close once the scan opens the user file:
+    // the close of the new bulletin.
+    Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost& host) {
+      host.BeforeCall(
+          HostCall::kOpen, 1,
+          [](MemoryHost& h) { h.FailCall(HostCall::kClose, 1, kCloseFault, "BDAY.TXT"); },
+          kUsersPath);
+    });
+    EXPECT_EQ(ran.exit_code, 1) << c.what;
+    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + (c.backup_made ? kBackupNotice : "") +
+                               kScanStart + Progress(9, 9) + "\r\n" +
+                               "Error:  bulletin BDAY.TXT could not be written.\r\n")
+        << c.what;
+    // The previous bulletin is back (an older backup is not); without one,
+    // the new file stays as it reached the disk.
+    EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", c.backup_made ? kPrevious : bulletin}}))
+        << c.what;
+  }
+}
+
+TEST(CloseFailureTest, AFailedCloseBeforeTheBackupNeverHidesAnExistingFile) {
+  // Whatever the run opens and closes on the bulletin's or the backup's
+  // name before it moves the bulletin aside (to see whether the file is
+  // there) fails to close; from the backup's rename on the host is sound.
+  // The bulletin still counts as there, and so does the older backup.
+  Board good;
+  good.users = UserFile(kEdition5xx, kLakeside);
+  const std::string bulletin = RunBoard(kEdition5xx, good).files["BDAY.TXT"];
+  for (const char* closing : {"BDAY.TXT", "BDAY.BAK"}) {
+    Board board = good;
+    board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+      for (int nth = 1; nth <= 4; ++nth) host.FailCall(HostCall::kClose, nth, kCloseFault, closing);
+      host.BeforeCall(HostCall::kRename, 1, [](MemoryHost& h) { h.DisarmCalls(); });
+    });
+    EXPECT_EQ(ran.exit_code, 0) << closing;
+    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart +
+                               Progress(9, 9) + "\r\n" + kClosingReport)
+        << closing;
+    EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", bulletin}, {"BDAY.BAK", kPrevious}}))
+        << closing;
+  }
+}
+
+// --- Short reads of the user file --------------------------------------------
+
+TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
+  // Forty records: the nine of the board, then users born in January.
+  std::vector<User> users = kLakeside;
+  users.resize(40, User{"QUIET", "01/15/60", 10});
+  for (const Edition* edition : kEditions) {
+    Board board;
+    board.users = UserFile(*edition, users);
+    board.files["BDAY.TXT"] = kPrevious;
+    Ran whole = RunBoard(*edition, board);
+    ASSERT_EQ(whole.exit_code, 0) << edition->program_name;
+    ASSERT_EQ(whole.console, UpToMemoryLine(*edition) + kBackupNotice + kScanStart +
+                                 Progress(40, 40) + "\r\n" + kClosingReport);
+    ASSERT_NE(whole.files["BDAY.TXT"].find("2 birthdays today!"), std::string::npos);
+    for (std::size_t bytes_per_read : {300u, 1u}) {
+      Ran pieces = RunBoard(*edition, board, [&](MemoryHost& host) {
+        host.SetMaxReadBytes(bytes_per_read);
+      });
+      EXPECT_EQ(pieces.exit_code, 0) << edition->program_name << ", " << bytes_per_read;
+      EXPECT_EQ(pieces.console, whole.console) << edition->program_name << ", " << bytes_per_read;
+      EXPECT_EQ(pieces.files, whole.files) << edition->program_name << ", " << bytes_per_read;
+    }
+  }
+}
+
+// --- A user file cut short during the scan -----------------------------------
+
+// The records come from the host in reads of 64 KiB: 256 records of
+// candles5, 64 of candles10. The length is asked again when the next record
+// is not in the last read, so a cut shows at the end of a read: the records
+// already read are scanned, then the scan stops at the new end.
+TEST(UserFileCutShortTest, TheScanEndsAtTheNewEnd) {
+  enum class When {
+    kFirstReadUsedUp,      // once the first read's records are scanned
+    kBeforeTheSecondRead,  // after the length was asked there
+  };
+  const struct {
+    const char* what;
+    const Edition* edition;
+    int records;
+    std::size_t cut_to_bytes;
+    When when;
+    int counter;    // the counter's last value
+    int today;      // the users born today among the records scanned
+    bool complete;  // the bulletin is written; otherwise the read error
+  } cases[] = {
+      {"cut inside the records already read", &kEdition5xx, 600, 100 * 256,
+       When::kFirstReadUsedUp, 256, 16, true},
+      {"cut after the first read", &kEdition5xx, 600, 300 * 256,
+       When::kFirstReadUsedUp, 300, 19, true},
+      {"cut inside a record", &kEdition5xx, 600, 300 * 256 + 100,
+       When::kFirstReadUsedUp, 300, 19, false},
+      {"cut to nothing after the length was asked", &kEdition5xx, 600, 0,
+       When::kBeforeTheSecondRead, 256, 16, false},
+      {"cut inside the records already read", &kEdition10, 150, 40 * 1024,
+       When::kFirstReadUsedUp, 64, 4, true},
+      {"cut after the first read", &kEdition10, 150, 100 * 1024,
+       When::kFirstReadUsedUp, 100, 6, true},
+      {"cut inside a record", &kEdition10, 150, 100 * 1024 + 100,
+       When::kFirstReadUsedUp, 100, 6, false},
+      {"cut to nothing after the length was asked", &kEdition10, 150, 0,
+       When::kBeforeTheSecondRead, 64, 4, false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.edition->program_name) + ", " + c.what;
+    Board board;
+    board.users = UserFile(*c.edition, NumberedUsers(c.records));
+    board.files["BDAY.TXT"] = kPrevious;
+    // The bulletin a user file of the scanned records alone gives.
+    Board scanned = board;
+    scanned.users = UserFile(*c.edition, NumberedUsers(c.counter));
+    const std::string expected_bulletin = RunBoard(*c.edition, scanned).files["BDAY.TXT"];
+    ASSERT_NE(expected_bulletin.find(std::to_string(c.today) + " birthdays today!"),
+              std::string::npos)
+        << what;
+
+    const std::string cut = board.users.substr(0, c.cut_to_bytes);
+    Ran ran = RunBoard(*c.edition, board, [&](MemoryHost& host) {
+      auto cut_short = [&cut](MemoryHost& h) { h.WriteFile(kUsersPath, cut); };
+      // The length is asked for the total, before the first record, and
+      // again when the first read's records are used up.
+      if (c.when == When::kFirstReadUsedUp) {
+        host.BeforeCall(HostCall::kLength, 3, cut_short, kUsersPath);
+      } else {
+        host.BeforeCall(HostCall::kRead, 2, cut_short, kUsersPath);
+      }
+    });
+
+    std::string progress = Progress(c.counter, c.records);
+    std::string head = UpToMemoryLine(*c.edition) + kBackupNotice + kScanStart;
+    std::map<std::string, std::string> after = FilesAfter(board, {});
+    after[kUsersPath] = cut;
+    if (c.complete) {
+      EXPECT_EQ(ran.exit_code, 0) << what;
+      EXPECT_EQ(ran.console, head + progress + "\r\n" + kClosingReport) << what;
+      after["BDAY.TXT"] = expected_bulletin;
+      after["BDAY.BAK"] = kPrevious;
+    } else {
+      EXPECT_EQ(ran.exit_code, 1) << what;
+      EXPECT_EQ(ran.console, head + Overwritten(progress, 25, kReadError) + "\r\n") << what;
+      after["BDAY.TXT"] = kPrevious;
+    }
+    EXPECT_EQ(ran.files, after) << what;
+  }
+}
+
+// --- A file system without renames that never replace ------------------------
+
+TEST(RenameUnsupportedTest, TheBackupIsMadeAndPutBackThroughASecondName) {
+  const struct {
+    const char* what;
+    std::string users_tail;  // bytes after the nine records
+    std::map<std::string, std::string> before;
+    int exit_code;
+    std::map<std::string, std::string> bulletins_after;
+  } cases[] = {
+      {"backup made", "", {{"BDAY.TXT", kPrevious}}, 0, {{"BDAY.BAK", kPrevious}}},
+      {"older backup replaced",
+       "",
+       {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}},
+       0,
+       {{"BDAY.BAK", kPrevious}}},
+      // A tenth record one byte short: the read error puts the previous
+      // bulletin back.
+      {"previous bulletin put back", std::string(255, 'x'), {{"BDAY.TXT", kPrevious}}, 1,
+       {{"BDAY.TXT", kPrevious}}},
+  };
+  Board good;
+  good.users = UserFile(kEdition5xx, kLakeside);
+  const std::string bulletin = RunBoard(kEdition5xx, good).files["BDAY.TXT"];
+  for (const auto& c : cases) {
+    Board board = good;
+    board.users += c.users_tail;
+    board.files = c.before;
+    Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost& host) {
+      for (int nth = 1; nth <= 3; ++nth) host.FailCall(HostCall::kRename, nth, kHostUnsupported);
+    });
+    EXPECT_EQ(ran.exit_code, c.exit_code) << c.what;
+    std::map<std::string, std::string> bulletins = c.bulletins_after;
+    std::string end;
+    if (c.exit_code == 0) {
+      bulletins["BDAY.TXT"] = bulletin;
+      end = Progress(9, 9) + "\r\n" + kClosingReport;
+    } else {
+      end = Overwritten(Progress(9, 9), 25, kReadError) + "\r\n";
+    }
+    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart + end)
+        << c.what;
+    EXPECT_EQ(ran.files, FilesAfter(board, bulletins)) << c.what;
+  }
+}
+
+TEST(RenameUnsupportedTest, ABackupNameTakenMeanwhileIsNeverReplaced) {
+  // Another program makes BDAY.BAK after the run found the name free and
+  // before it moves the bulletin there.
+  Board board;
+  board.users = UserFile(kEdition5xx, kLakeside);
+  board.files = {{"BDAY.TXT", kPrevious}};
+  Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost& host) {
+    host.BeforeCall(HostCall::kRename, 1,
+                    [](MemoryHost& h) { h.WriteFile("BDAY.BAK", kOtherProgram); });
+    host.FailCall(HostCall::kRename, 1, kHostUnsupported);
+  });
+  EXPECT_EQ(ran.exit_code, 1);
+  EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice +
+                             "Error:  bulletin BDAY.TXT could not be created.\r\n");
+  EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOtherProgram}}));
+}
+
+}  // namespace
