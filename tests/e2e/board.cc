@@ -74,6 +74,11 @@ const ProgramUnderTest& Candles10() {
 
 bool TestingWindowsPrograms() { return IsWindowsProgram(Candles5().path); }
 
+std::string ProgramInvocation(const ProgramUnderTest& program) {
+  if (!IsWindowsProgram(program.path)) return program.path;
+  return EnvironmentOr("CANDLES_PROGRAM_RUNNER", "false") + " " + program.path;
+}
+
 std::vector<ProgramUnderTest> BothPrograms() { return {Candles5(), Candles10()}; }
 
 std::string ProgramName(const ProgramUnderTest& program) { return program.name; }
@@ -295,7 +300,8 @@ void AddRunnerEnvironment(std::vector<std::string>& env) {
 
 std::vector<std::string> ChildEnvironment(const std::string& program, const RunOptions& options) {
   std::vector<std::string> env;
-  if (IsWindowsProgram(program)) AddRunnerEnvironment(env);
+  // (A shell may run a Windows program too: ProgramInvocation.)
+  if (IsWindowsProgram(program) || TestingWindowsPrograms()) AddRunnerEnvironment(env);
   const char* path = std::getenv("PATH");
   env.push_back(std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"));
   env.push_back("TZ=UTC");

@@ -49,11 +49,17 @@ const ProgramUnderTest& NativeCandles10();
 // CANDLES_WIN32_PIPE_HELPER names, which makes it a Win32 pipe.
 bool TestingWindowsPrograms();
 
+// The program as the first words of a shell command: its path, or for a
+// Windows program its runner's path and its own.
+std::string ProgramInvocation(const ProgramUnderTest& program);
+
 // Skips the current test when the programs under test are Windows programs:
-// for what only a POSIX system has (file-size limits, /dev/full, file
-// modes other than read-only, two names that differ only in case).
+// for what only a POSIX system has (stop signals, other users, seccomp
+// filters, file-size signals, two names that differ only in case).
 #define CANDLES_SKIP_FOR_WINDOWS_PROGRAMS(why) \
-  if (TestingWindowsPrograms()) GTEST_SKIP() << "Windows programs: " << (why)
+  if (!TestingWindowsPrograms()) {                \
+  } else                                          \
+    GTEST_SKIP() << "Windows programs: " << (why)
 
 // Both programs, candles5 first; for INSTANTIATE_TEST_SUITE_P.
 std::vector<ProgramUnderTest> BothPrograms();

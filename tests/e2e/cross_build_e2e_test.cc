@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,9 @@ struct CrossCase {
   int exit_code;  // what both must give: the case shows what it claims
   bool stdout_to_dev_full = false;
 };
+
+// gtest prints a case by its name.
+void PrintTo(const CrossCase& c, std::ostream* out) { *out << c.name; }
 
 // Every entry of the board, directories marked with a trailing '/', with
 // the bytes of each file.

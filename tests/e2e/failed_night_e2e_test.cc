@@ -201,6 +201,7 @@ StoppedRun RunStoppedAtAWrite(const std::string& program, const std::string& wor
 }
 
 TEST_P(FailedNightTest, AStopSignalAfterTheScanStartedPutsThePreviousBulletinBack) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("stop signals are POSIX's; wine cannot send a console's close event");
   for (int signal_number : {SIGTERM, SIGHUP}) {
     WriteConfig();
     WritePreviousNights();
@@ -243,7 +244,7 @@ TEST_F(StartUpTest, AClosedStandardInputIsNoKeyboardAndTakesNoFile) {
   config.bulletin_path = "";
   WriteConfig(config);
   WriteUsers(LakesideUsers());
-  RunResult run = RunShell(board_, "exec env -u LD_PRELOAD " + Program().path + " <&-");
+  RunResult run = RunShell(board_, "exec env -u LD_PRELOAD " + ProgramInvocation(Program()) + " <&-");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output.find("Program aborted"), std::string::npos) << run.output;
   std::string report = "\r\nCreated bulletin file .\r\n";
@@ -257,7 +258,7 @@ TEST_F(StartUpTest, AClosedStandardErrorTakesNoFile) {
   WriteConfig();
   WriteUsers(LakesideUsers());
   board_.Write("BDAY.TXT", kLastNight);
-  RunResult run = RunShell(board_, "exec " + Program().path + " 2>&-");
+  RunResult run = RunShell(board_, "exec " + ProgramInvocation(Program()) + " 2>&-");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9));
   EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
@@ -265,6 +266,7 @@ TEST_F(StartUpTest, AClosedStandardErrorTakesNoFile) {
 }
 
 TEST_F(StartUpTest, TheBulletinAndItsBackupKeepTheSpellingOnDisk) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("names ignore case: the configuration's spelling finds the file");
   // Given a configuration that spells the bulletin bday.ans, on disk BDAY.ANS
   ConfigSpec config;
   config.bulletin_path = "bday.ans";
@@ -299,6 +301,7 @@ class BoardUserTest : public BoardTest {
   static constexpr uid_t kBoardUser = 4711;
 
   void SetUp() override {
+    CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("the board's user is a POSIX account; wine's prefix is the tester's");
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
     // The way from / to the board and to the program must be open to others.

@@ -183,6 +183,7 @@ class RenameFallbackTest
 };
 
 TEST_P(RenameFallbackTest, ThePreviousBulletinIsKept) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("the fallback is the POSIX host's; Windows renames without replacing");
   const RefusalCase& c = std::get<1>(GetParam());
   WriteConfig();
   std::vector<UserSpec> users = LakesideUsers();

@@ -34,7 +34,31 @@
 #include "text/program_version.h"
 #include "userfile/user_record_layout.h"
 
+#ifdef _WIN32
+#include <filesystem>
+#endif
+
 namespace {
+
+// --- Windows build: the C runtime's files in binary mode and not inherited;
+// no mode bits to give a new file; a rename that replaces the output.
+#ifdef _WIN32
+constexpr int kReadFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+int GiveNewFileMode(int) { return 0; }
+int RenameOver(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  errno = error.value();
+  return error ? -1 : 0;
+}
+#else
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+int GiveNewFileMode(int fd);
+int RenameOver(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str());
+}
+#endif
+// --- end of the Windows build's part
 
 constexpr const char* kProgram = "candles-mkusers";
 constexpr std::uint64_t kMaxGenerated = 10'000'000;
@@ -154,7 +178,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
 // Reads all of `path` ("-": standard input) into `text`. Returns 0, or the
 // errno of the failure (a directory gives EISDIR).
 int ReadWholeFile(const std::string& path, std::string& text) {
-  int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), kReadFlags);
   if (fd < 0) return errno;
   int error = 0;
   std::vector<char> block(kBlockBytes);
@@ -169,13 +193,16 @@ int ReadWholeFile(const std::string& path, std::string& text) {
   return error;
 }
 
-// The mode a newly created file gets: 0666 less the file mode creation mask,
-// which can only be read by setting it, so it is set back at once.
-mode_t NewFileMode() {
+#ifndef _WIN32
+// Gives `fd` the mode a newly created file gets: 0666 less the file mode
+// creation mask, which can only be read by setting it, so it is set back at
+// once.
+int GiveNewFileMode(int fd) {
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return fchmod(fd, 0666 & ~mask);
 }
+#endif
 
 // Writes all of `bytes` to `fd`; false with errno set when a write fails.
 bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
@@ -213,7 +240,7 @@ int WriteUserFile(const std::string& output, const UserRecordLayout& layout, Nex
               << "\n";
     return 1;
   };
-  if (fchmod(fd, NewFileMode()) != 0) return fail("cannot set the mode of");
+  if (GiveNewFileMode(fd) != 0) return fail("cannot set the mode of");
   std::vector<unsigned char> buffer;
   buffer.reserve(kBlockBytes + layout.record_size_bytes);
   UserEntry user;
@@ -229,7 +256,7 @@ int WriteUserFile(const std::string& output, const UserRecordLayout& layout, Nex
   int closed = close(fd);
   fd = -1;
   if (closed != 0) return fail("cannot write");
-  if (std::rename(temporary.c_str(), output.c_str()) != 0) return fail("cannot rename", to_output);
+  if (RenameOver(temporary, output) != 0) return fail("cannot rename", to_output);
   return 0;
 }
 

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Windows build and its tests under wine, as the last part of
+# scripts/test-all.sh:
+#
+#   1. the windows-test workflow: the MinGW-w64 cross build (UBSan in trap
+#      mode, warnings as errors) and its unit tests and Windows-host tests,
+#      each test program run under wine (scripts/wine-run.sh);
+#   2. the end-to-end tests of the Linux test build (build/test) driving the
+#      Windows programs: the same boards, consoles and exit codes as for the
+#      Linux programs, the Windows-only cases, and the comparison of the two
+#      builds' programs on the same boards.
+#
+# Skipped, with a note, where x86_64-w64-mingw32-g++-posix or wine is
+# missing. Wine runs in a fresh prefix of its own (removed at the end) with
+# one server for the whole run, opens no window and prints no debug output;
+# every program it runs is bounded in time.
+#
+#   scripts/windows-test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$0: $tool is not installed: the Windows build and its tests are skipped" >&2
+    exit 0
+  fi
+done
+
+started=$(date +%s)
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/candles-wine.XXXXXX")
+export WINEPREFIX
+export WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine spells a non-ASCII Windows name on the Linux disk in the locale's
+# character set: UTF-8, whatever the caller's locale.
+export LC_ALL=C.UTF-8
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+# One server for every run (a server of its own for each would cost seconds
+# a test), then the prefix, made once and frozen: under faketime's dates wine
+# would otherwise take the prefix for stale and update it on every run.
+wineserver -p
+if ! timeout 300 wineboot -i >"$WINEPREFIX.log" 2>&1; then
+  cat "$WINEPREFIX.log" >&2
+  rm -f "$WINEPREFIX.log"
+  echo "$0: wineboot could not make the prefix" >&2
+  exit 1
+fi
+rm -f "$WINEPREFIX.log"
+echo disable >"$WINEPREFIX/.update-timestamp"
+
+cmake --workflow --preset windows-test
+
+# The Linux build's end-to-end tests, run on the Windows programs.
+cmake --preset test >/dev/null
+cmake --build --preset test --target candles_e2e_tests
+windows=$source_dir/build/windows-test
+CANDLES_PROGRAM_RUNNER=$source_dir/scripts/wine-run.sh \
+CANDLES5_PATH=$windows/candles5.exe \
+CANDLES10_PATH=$windows/candles10.exe \
+CANDLES_WIN32_PIPE_HELPER=$windows/tests/windows/win32-pipe-stdin.exe \
+CANDLES_MKUSERS_PATH=$windows/tools/candles-mkusers.exe \
+CANDLES_VIEW_PATH=$windows/src/view/candles-view.exe \
+  ctest --test-dir build/test --label-regex '^e2e$' --parallel 6 --output-on-failure \
+        --no-tests=error
+
+echo "Windows build and tests: $(($(date +%s) - started)) s"
