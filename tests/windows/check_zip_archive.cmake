@@ -1,0 +1,104 @@
+# The Windows release archive of a build tree: made with cpack -G ZIP,
+# unpacked, its file list and README.txt checked, and its run-example.cmd
+# run under wine for both editions on a fixed day.
+#
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCPACK=...
+#         -DRUNNER=.../wine-run.sh -DFAKETIME=... -P check_zip_archive.cmake
+foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CPACK RUNNER FAKETIME)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/unpacked)
+execute_process(COMMAND ${CPACK} -G ZIP -B ${WORK_DIR}/out
+                WORKING_DIRECTORY ${BUILD_DIR} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${output}")
+endif()
+set(archive ${WORK_DIR}/out/candles-3.6-windows-x64.zip)
+if(NOT EXISTS ${archive})
+  message(FATAL_ERROR "no ${archive}:\n${output}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${archive}
+                WORKING_DIRECTORY ${WORK_DIR}/unpacked RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot unpack ${archive}")
+endif()
+
+# Exactly these files, in one folder named after the archive.
+set(top ${WORK_DIR}/unpacked/candles-3.6-windows-x64)
+file(GLOB_RECURSE files RELATIVE ${WORK_DIR}/unpacked ${WORK_DIR}/unpacked/*)
+list(SORT files)
+set(expected
+  candles-3.6-windows-x64/README.txt
+  candles-3.6-windows-x64/bin/candles-mkusers.exe
+  candles-3.6-windows-x64/bin/candles-view.exe
+  candles-3.6-windows-x64/bin/candles10.exe
+  candles-3.6-windows-x64/bin/candles5.exe
+  candles-3.6-windows-x64/example/board10/candles.cfg
+  candles-3.6-windows-x64/example/board10/mwork/users.dat
+  candles-3.6-windows-x64/example/candles.cfg
+  candles-3.6-windows-x64/example/mwork/users.dat
+  candles-3.6-windows-x64/example/users.txt
+  candles-3.6-windows-x64/run-example.cmd)
+if(NOT files STREQUAL expected)
+  string(REPLACE ";" "\n  " files "${files}")
+  message(FATAL_ERROR "the archive holds:\n  ${files}")
+endif()
+
+# The example boards as committed, byte for byte.
+foreach(file candles.cfg mwork/users.dat board10/candles.cfg board10/mwork/users.dat users.txt)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/example/${file}
+                          ${top}/example/${file} RESULT_VARIABLE different)
+  if(different)
+    message(FATAL_ERROR "example/${file} differs from the source tree's")
+  endif()
+endforeach()
+
+# README.txt is the README with every line ended by CR LF.
+file(READ ${SOURCE_DIR}/README.md readme_hex HEX)
+file(READ ${top}/README.txt text_hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\1 " readme_hex "${readme_hex}")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\1 " text_hex "${text_hex}")
+string(REPLACE "0d 0a " "0a " readme_lf "${readme_hex}")
+string(REPLACE "0a " "0d 0a " readme_crlf "${readme_lf}")
+if(NOT text_hex STREQUAL readme_crlf)
+  message(FATAL_ERROR "README.txt is not README.md with CR LF line ends")
+endif()
+
+# The example runs in a copy in %TEMP%: the bulletin is shown, the copy goes.
+foreach(edition 5 10)
+  execute_process(COMMAND ${FAKETIME} "2024-02-29 08:00:00" ${RUNNER} cmd /c run-example.cmd ${edition}
+                  WORKING_DIRECTORY ${top} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                  ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "run-example.cmd ${edition} ended with ${result}:\n${output}${errors}")
+  endif()
+  if(edition EQUAL 5)
+    set(lines "TriBBS 5.xx compatible version." "Thursday, February 29, 2024" "@CLS@@MOREON@")
+  else()
+    set(lines "TriBBS 10.0 compatible version." "Thursday, February 29, 2024")
+  endif()
+  list(APPEND lines "=== candles${edition} in " "Created bulletin file BDAY.TXT." "=== BDAY.TXT")
+  foreach(line IN LISTS lines)
+    string(FIND "${output}" "${line}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "run-example.cmd ${edition} shows no \"${line}\":\n${output}")
+    endif()
+  endforeach()
+  string(REGEX MATCH "=== candles${edition} in ([^\r\n]*)" found "${output}")
+  execute_process(COMMAND ${RUNNER} cmd /c if exist "${CMAKE_MATCH_1}" echo left
+                  OUTPUT_VARIABLE left)
+  if(left MATCHES "left")
+    message(FATAL_ERROR "run-example.cmd ${edition} left ${CMAKE_MATCH_1} behind")
+  endif()
+endforeach()
+execute_process(COMMAND ${RUNNER} cmd /c run-example.cmd 7 WORKING_DIRECTORY ${top}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output)
+if(NOT result EQUAL 2 OR NOT output MATCHES "usage: run-example.cmd")
+  message(FATAL_ERROR "run-example.cmd 7 ended with ${result}:\n${output}")
+endif()
+message(STATUS "candles-3.6-windows-x64.zip: ${archive}")
