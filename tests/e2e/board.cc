@@ -75,8 +75,29 @@ const ProgramUnderTest& Candles10() {
 bool TestingWindowsPrograms() { return IsWindowsProgram(Candles5().path); }
 
 std::string ProgramInvocation(const ProgramUnderTest& program) {
-  if (!IsWindowsProgram(program.path)) return program.path;
-  return EnvironmentOr("CANDLES_PROGRAM_RUNNER", "false") + " " + program.path;
+  std::string words;
+  for (const std::string& word : ProgramCommand(program.path)) {
+    words += (words.empty() ? "" : " ") + word;
+  }
+  return words;
+}
+
+std::vector<std::string> ProgramCommand(const std::string& program) {
+  if (!IsWindowsProgram(program)) return {program};
+  return {EnvironmentOr("CANDLES_PROGRAM_RUNNER", "false"), program};
+}
+
+std::vector<std::string> RunnerEnvironment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    if (text.starts_with("WINE") || text.starts_with("CANDLES_WINE_") ||
+        text.starts_with("HOME=") || text.starts_with("USER=") || text.starts_with("LANG=") ||
+        text.starts_with("LC_")) {
+      env.emplace_back(text);
+    }
+  }
+  return env;
 }
 
 std::vector<ProgramUnderTest> BothPrograms() { return {Candles5(), Candles10()}; }
@@ -284,24 +305,10 @@ std::string FindFaketime() {
   return "/usr/bin/faketime";
 }
 
-// The variables a Windows program's runner needs: wine's (WINEPREFIX,
-// WINEDEBUG, ...), the runner's time bound, the user's home, and the locale,
-// by which wine spells non-ASCII names on disk (UTF-8 under a UTF-8 locale).
-void AddRunnerEnvironment(std::vector<std::string>& env) {
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string_view text = *entry;
-    if (text.starts_with("WINE") || text.starts_with("CANDLES_WINE_") ||
-        text.starts_with("HOME=") || text.starts_with("USER=") || text.starts_with("LANG=") ||
-        text.starts_with("LC_")) {
-      env.emplace_back(text);
-    }
-  }
-}
-
 std::vector<std::string> ChildEnvironment(const std::string& program, const RunOptions& options) {
   std::vector<std::string> env;
   // (A shell may run a Windows program too: ProgramInvocation.)
-  if (IsWindowsProgram(program) || TestingWindowsPrograms()) AddRunnerEnvironment(env);
+  if (IsWindowsProgram(program) || TestingWindowsPrograms()) env = RunnerEnvironment();
   const char* path = std::getenv("PATH");
   env.push_back(std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"));
   env.push_back("TZ=UTC");

@@ -53,6 +53,15 @@ bool TestingWindowsPrograms();
 // Windows program its runner's path and its own.
 std::string ProgramInvocation(const ProgramUnderTest& program);
 
+// The same as the first elements of an argument vector.
+std::vector<std::string> ProgramCommand(const std::string& program);
+
+// The parent's variables that a Windows program's runner needs: wine's
+// (WINEPREFIX, WINEDEBUG, ...), the runner's time bound (CANDLES_WINE_*),
+// HOME, USER, and the locale (LANG, LC_*), by which wine spells non-ASCII
+// names on disk.
+std::vector<std::string> RunnerEnvironment();
+
 // Skips the current test when the programs under test are Windows programs:
 // for what only a POSIX system has (stop signals, other users, seccomp
 // filters, file-size signals, two names that differ only in case).

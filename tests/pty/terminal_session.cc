@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "e2e/board.h"
+
 namespace {
 
 // Exit status of the background run's group leader when the terminal
@@ -103,13 +105,17 @@ void TerminalSession::Start(const std::string& program, const std::vector<std::s
                             bool background) {
   std::string faketime_library = LibFaketimePath();
   ASSERT_FALSE(faketime_library.empty()) << "libfaketime.so.1 not found";
-  std::vector<std::string> argv_texts = {program};
+  // A Windows program runs through its runner, with the runner's variables.
+  std::vector<std::string> argv_texts = ProgramCommand(program);
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
   const char* path = std::getenv("PATH");
   std::vector<std::string> env_texts = {
       std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "TZ=UTC",
       "ASAN_OPTIONS=verify_asan_link_order=0", "LD_PRELOAD=" + faketime_library,
       "FAKETIME=" + fake_time};
+  if (argv_texts.front() != program) {
+    for (const std::string& entry : RunnerEnvironment()) env_texts.push_back(entry);
+  }
   std::vector<char*> argv = PointerArray(argv_texts);
   std::vector<char*> envp = PointerArray(env_texts);
 
@@ -263,9 +269,14 @@ std::vector<std::string> ScreenRows(const std::string& bytes) {
       std::size_t end = i + 2;
       while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
       if (end >= bytes.size()) break;
+      int count = std::atoi(bytes.substr(i + 2, end - i - 2).c_str());
       if (bytes[end] == 'G') {
-        int target = std::atoi(bytes.substr(i + 2, end - i - 2).c_str());
-        column = target > 1 ? static_cast<std::size_t>(target - 1) : 0;
+        column = count > 1 ? static_cast<std::size_t>(count - 1) : 0;
+      } else if (bytes[end] == 'C') {
+        column += static_cast<std::size_t>(count > 1 ? count : 1);
+      } else if (bytes[end] == 'D') {
+        std::size_t back = static_cast<std::size_t>(count > 1 ? count : 1);
+        column = column > back ? column - back : 0;
       }
       i = end;
     } else if (c >= 0x20) {

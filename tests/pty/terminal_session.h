@@ -28,8 +28,10 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Starts `program` with `args` in `work_dir`, the terminal as its standard
-  // input, output and error, and an environment of PATH, TZ=UTC,
+  // Starts `program` with `args` in `work_dir` (a Windows program through
+  // its runner, with RunnerEnvironment() added below: e2e/board.h), the
+  // terminal as its standard input, output and error, and an environment
+  // of PATH, TZ=UTC,
   // ASAN_OPTIONS=verify_asan_link_order=0 and libfaketime preloaded with
   // FAKETIME=`fake_time` (for instance "@1996-05-03 12:00:00": the clock
   // starts at that moment and runs). In the background, the program runs in
@@ -84,6 +86,8 @@ class TerminalSession {
 std::string DescribeMode(const struct termios& mode);
 
 // The rows of a screen after `bytes`: CR, LF, backspace, CSI n G (cursor to
-// column n) and printable bytes; other control sequences are skipped. Rows
+// column n), CSI n C and CSI n D (n columns right and left, as wine's
+// console draws a cursor move) and printable bytes; other control
+// sequences are skipped. Rows
 // do not wrap and hold what was written to them, nothing more.
 std::vector<std::string> ScreenRows(const std::string& bytes);
