@@ -360,6 +360,26 @@ TEST(CloseFailureTest, AFailedCloseBeforeTheBackupNeverHidesAnExistingFile) {
   }
 }
 
+TEST(LookupFailureTest, ABulletinThatCannotBeLookedAtIsNeitherMovedNorEmptied) {
+  // The bulletin's own lookups fail once (no permission to look, a disk
+  // fault): the first while its name is resolved, the second when its
+  // attributes are asked for.
+  Board board;
+  board.users = UserFile(kEdition5xx, kLakeside);
+  board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
+  for (int nth : {1, 2}) {
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+      host.FailCall(HostCall::kInspect, nth, 5, "BDAY.TXT");
+    });
+    EXPECT_EQ(ran.exit_code, 1) << nth;
+    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) +
+                               "Error:  bulletin BDAY.TXT could not be created.\r\n")
+        << nth;
+    EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}))
+        << nth;
+  }
+}
+
 // --- Short reads of the user file --------------------------------------------
 
 TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
