@@ -1,9 +1,6 @@
 // Runs the built candles-view as a user would: on the worked-example
 // bulletins (made by candles5, under data/) against the reviewed outputs
 // under golden/, from a file and from standard input, and on bad input.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +11,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/child_process.h"
 
 namespace {
 
@@ -48,32 +45,15 @@ class ViewProgramTest : public ::testing::Test {
   // Runs candles-view with `args`, standard input from `stdin_path`
   // (/dev/null when empty), and captures its output.
   RunResult Run(const std::vector<std::string>& args, const std::string& stdin_path = "") {
-    fs::path out_path = dir_ / "stdout", err_path = dir_ / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0,
-                                     stdin_path.empty() ? "/dev/null" : stdin_path.c_str(),
-                                     O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv_text = {CANDLES_VIEW_PATH};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argv_text) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    RunResult result;
-    int spawned = posix_spawn(&pid, CANDLES_VIEW_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return result;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(out_path);
-    result.err = ReadFile(err_path);
-    return result;
+    std::vector<std::string> argv = {CANDLES_VIEW_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildOptions options;
+    options.stdin_source = stdin_path.empty() ? StdinSource::kDevNull : StdinSource::kPath;
+    options.stdin_path = stdin_path;
+    ChildResult child = RunChild(argv, options);
+    EXPECT_EQ(child.start_error, "");
+    EXPECT_FALSE(child.timed_out);
+    return {child.exit_code, child.output, child.error_output};
   }
 
   fs::path dir_;
