@@ -1,4 +1,4 @@
-// Runs the built candles-view as a user would: on the worked-example
+// Runs the built candles-view as a user would: on the Lakeside board's
 // bulletins (made by candles5, under data/) against the reviewed outputs
 // under golden/, from a file and from standard input, and on bad input.
 #include <unistd.h>
@@ -99,7 +99,7 @@ TEST_F(ViewProgramTest, WorkedExampleMatchesTheReviewedOutput) {
 }
 
 TEST_F(ViewProgramTest, BulletinInputsAreTheWorkedExample) {
-  // The inputs are candles5's bulletins for the worked example; the plain
+  // The inputs are candles5's bulletins for the Lakeside board; the plain
   // one is the coloured one without its codes and its first line.
   std::string colour = ReadFile(kData / "worked_example_colour.txt");
   std::string plain = ReadFile(kData / "worked_example_plain.txt");
