@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/text_helpers.h"
+#include "support/text_support.h"
 #include "unit/unit_support.h"
 
 namespace {
