@@ -108,13 +108,25 @@ void TerminalSession::ReadAvailable(int timeout_ms) {
   }
 }
 
-bool TerminalSession::WaitForOutput(const std::string& text, int timeout_ms) {
+namespace {
+
+int Occurrences(const std::string& bytes, const std::string& text) {
+  int count = 0;
+  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool TerminalSession::WaitForOutput(const std::string& text, int timeout_ms, int times) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (output_.find(text) == std::string::npos) {
+  while (Occurrences(output_, text) < times) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     if (child_.pid > 0 && WaitChild(child_, 0).ended) {
       ReadAvailable(0);
-      return output_.find(text) != std::string::npos;
+      return Occurrences(output_, text) >= times;
     }
     ReadAvailable(10);
   }

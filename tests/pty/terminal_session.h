@@ -40,9 +40,9 @@ class TerminalSession {
   void Start(const std::string& program, const std::vector<std::string>& args,
              const std::string& work_dir, const std::string& fake_time, bool background = false);
 
-  // Reads the terminal until its bytes contain `text`; false at the deadline
-  // or when the program ended without it.
-  bool WaitForOutput(const std::string& text, int timeout_ms);
+  // Reads the terminal until its bytes contain `text` (at least `times`
+  // times); false at the deadline or when the program ended without it.
+  bool WaitForOutput(const std::string& text, int timeout_ms, int times = 1);
 
   // Sends `keys` as typed on the keyboard ("\x03" is Ctrl-C).
   void Type(const std::string& keys);

@@ -140,8 +140,10 @@ TEST_P(LongScanTest, KeyDuringScanAbortsAndRestoresBackup) {
   board_.Write("BDAY.TXT", kOldBulletin);
   WriteUsers(QuietUserFile(*Program().layout, kLongScanRecords));
   session_.Start(Program().path, {}, board_.Root(), kFakeTime);
-  // When a key is typed once the counter runs
-  ASSERT_TRUE(session_.WaitForOutput("\x1b[25G", 60000)) << session_.Output();
+  // When a key is typed once the counter has been redrawn in place (the
+  // cursor put on column 25 a second time): how soon after the first draw
+  // the program polls the keyboard depends on the machine's load.
+  ASSERT_TRUE(session_.WaitForOutput("\x1b[25G", 60000, 2)) << session_.Output();
   ExpectTerminalTakenOver();
   session_.Type("x");
   TerminalEnd end = session_.Wait(120000);
@@ -154,10 +156,10 @@ TEST_P(LongScanTest, KeyDuringScanAbortsAndRestoresBackup) {
   EXPECT_GT(counter, 0);
   EXPECT_LT(counter, kLongScanRecords) << "the scan ran to the end: the key came too late";
   EXPECT_EQ(ProgressRow(rows), ProgressLine(counter, kLongScanRecords));
-  // While it ran, the counter was redrawn in place from column 25; the
-  // cursor was otherwise only put right after a counter.
+  // While it ran, the counter was redrawn in place from column 25 (the wait
+  // above asked for two draws there); the cursor was otherwise only put
+  // right after a counter.
   std::vector<int> moves = CursorColumnsPlaced(session_.Output());
-  EXPECT_GE(std::count(moves.begin(), moves.end(), 25), 2);
   for (int column : moves) EXPECT_TRUE(column >= 25 && column <= 31) << column;
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()),
