@@ -228,7 +228,8 @@ RunResult RunOnce(const std::string& program, const std::string& work_dir,
   ChildOptions child;
   child.stdin_source = options.stdin_source;
   child.stdin_bytes = options.stdin_bytes;
-  child.stdout_target = options.stdout_to_dev_full ? OutputTarget::kDevFull : OutputTarget::kCapture;
+  child.stdout_target =
+      options.stdout_to_dev_full ? OutputTarget::kDevFull : OutputTarget::kCapture;
   child.environment = ChildEnvironment(options);
   child.working_dir = work_dir;
   child.own_process_group = true;

@@ -122,6 +122,8 @@ struct Child {
 // reads the pipes (or the terminal) and ends with WaitChild or KillChild.
 // The pipes' ends are the caller's to close.
 Child StartChild(const std::vector<std::string>& argv, const ChildOptions& options);
+
+// The same for `body` run in the child.
 Child StartChild(const std::function<int()>& body, const ChildOptions& options);
 
 // How a child stands after WaitChild.
@@ -149,13 +151,15 @@ int ExitCodeOfStatus(int status);
 // is none.
 std::string FindOnPath(const std::string& name);
 
-// A pseudo-terminal of `rows` by `columns`, both sides close-on-exec, the
-// master side non-blocking. On failure both descriptors are -1 and `error`
-// says why.
+// Both sides of a pseudo-terminal: the master is the keyboard and screen of
+// a test, the slave the terminal a child runs on (ChildOptions::terminal_fd).
 struct PseudoTerminal {
   int master = -1;
   int slave = -1;
   std::string slave_name;  // e.g. "/dev/pts/3"
-  std::string error;
+  std::string error;       // why it could not be opened; "" when it was
 };
+
+// Opens a pseudo-terminal of `rows` by `columns`, both sides close-on-exec
+// and the master non-blocking. On failure both descriptors are -1.
 PseudoTerminal OpenPseudoTerminal(int rows, int columns);

@@ -102,7 +102,8 @@ TEST_P(MkUsersEditionTest, NameOneLongerThanItsFieldIsRejected) {
   const std::size_t alias_width = e.layout->alias.width;
   board_.Write("real.txt", std::string(real_name_width + 1, 'N') + "|x|01/01/01|1\n");
   board_.Write("alias.txt", "x|" + std::string(alias_width + 1, 'a') + "|01/01/01|1\n");
-  for (const auto& [list, width] : {std::pair{"real.txt", real_name_width}, {"alias.txt", alias_width}}) {
+  for (const auto& [list, width] :
+       {std::pair{"real.txt", real_name_width}, {"alias.txt", alias_width}}) {
     RunResult run = RunMkUsers(board_, {"--edition", e.edition, "-o", "users.dat", list});
     EXPECT_EQ(run.exit_code, 1) << list;
     EXPECT_NE(run.error_output.find(std::string(list) + ":1: "), std::string::npos) << run.error_output;

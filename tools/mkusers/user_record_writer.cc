@@ -30,7 +30,8 @@ std::string UserFileBytes(const UserRecordLayout& layout, const std::vector<User
   return bytes;
 }
 
-std::vector<unsigned char> EncodeUserRecord(const UserFields& user, const UserRecordLayout& layout) {
+std::vector<unsigned char> EncodeUserRecord(const UserFields& user,
+                                            const UserRecordLayout& layout) {
   std::string record = UserRecordBytes(layout, user);
   return std::vector<unsigned char>(record.begin(), record.end());
 }

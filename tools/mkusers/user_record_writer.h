@@ -21,4 +21,5 @@ std::string UserRecordBytes(const UserRecordLayout& layout, const UserFields& us
 std::string UserFileBytes(const UserRecordLayout& layout, const std::vector<UserFields>& users);
 
 // UserRecordBytes as unsigned bytes, for candles-mkusers' file writer.
-std::vector<unsigned char> EncodeUserRecord(const UserFields& user, const UserRecordLayout& layout);
+std::vector<unsigned char> EncodeUserRecord(const UserFields& user,
+                                            const UserRecordLayout& layout);

@@ -164,10 +164,12 @@ TEST_F(BulletinLayoutTest, NoBirthdaysAnywhere) {
       std::string bytes = Write(colour ? "Y" : "N", Wording(true, m.whole_month), [](BirthdayLists&) {});
       std::string month_words = m.whole_month ? " no parties this month " : " no parties left this month ";
       std::vector<std::string> lines = LakesideHeading(colour);
-      lines.push_back(Indented(29, c.leader + "-" + c.no_party + " no parties today " + c.frown + ":( " + c.leader + "-"));
+      lines.push_back(
+          Indented(29, c.leader + "-" + c.no_party + " no parties today " + c.frown + ":( " + c.leader + "-"));
       lines.push_back("");
       for (const std::string& line : LakesideMonthHeading(colour, m.whole_month)) lines.push_back(line);
-      lines.push_back(Indented(m.blanks, colour ? c.leader + "-" + c.no_party + month_words + c.frown + ":( " + c.leader + "-"
+      lines.push_back(Indented(m.blanks, colour ? c.leader + "-" + c.no_party + month_words + c.frown + ":( " +
+                                                      c.leader + "-"
                                                 : m.no_parties_month));
       lines.push_back("");
       for (const std::string& line : FooterLines(colour)) lines.push_back(line);

@@ -59,7 +59,8 @@ DocumentedLayout ReadDocumentedLayout(const std::string& page, const std::string
     } else if (line.rfind("offset ", 0) == 0) {
       std::size_t offset = 0, width = 0;
       char rest[16] = {};
-      EXPECT_EQ(std::sscanf(line.c_str(), "offset %zu, %zu %15s", &offset, &width, rest), 3) << line;
+      EXPECT_EQ(std::sscanf(line.c_str(), "offset %zu, %zu %15s", &offset, &width, rest), 3)
+          << line;
       EXPECT_STREQ(rest, "bytes") << line;
       layout.fields[field] = FieldPlace{offset, width};
     }
@@ -117,7 +118,9 @@ class Record {
     return *this;
   }
 
-  DecodedUser Decode(bool use_alias) const { return DecodeUserRecord(layout_, bytes_.data(), use_alias); }
+  DecodedUser Decode(bool use_alias) const {
+    return DecodeUserRecord(layout_, bytes_.data(), use_alias);
+  }
 
  private:
   const UserRecordLayout& layout_;

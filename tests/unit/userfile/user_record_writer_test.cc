@@ -26,7 +26,8 @@ const unsigned char* Bytes(const std::string& record) {
 
 // The record with the four fields blanked to NULs: what must be all zero.
 std::string OutsideTheFields(std::string record, const UserRecordLayout& layout) {
-  for (const FieldPlace* place : {&layout.real_name, &layout.alias, &layout.birth_date, &layout.level}) {
+  for (const FieldPlace* place :
+       {&layout.real_name, &layout.alias, &layout.birth_date, &layout.level}) {
     record.replace(place->offset, place->width, place->width, '\0');
   }
   return record;
@@ -86,7 +87,8 @@ TEST(UserRecordWriterTest, LevelIsSigned16BitLowByteFirst) {
     const UserRecordLayout& l = *e.layout;
     for (const auto& c : cases) {
       std::string record = UserRecordBytes(l, {"", "", "", c.level});
-      EXPECT_EQ(static_cast<unsigned char>(record[l.level.offset]), c.low) << e.name << " " << c.level;
+      EXPECT_EQ(static_cast<unsigned char>(record[l.level.offset]), c.low)
+          << e.name << " " << c.level;
       EXPECT_EQ(static_cast<unsigned char>(record[l.level.offset + 1]), c.high)
           << e.name << " " << c.level;
     }
@@ -101,7 +103,8 @@ TEST(UserRecordWriterTest, AFileIsItsRecordsOneAfterTheOther) {
         << e.name;
     EXPECT_EQ(UserFileBytes(l, {}), "") << e.name;
     std::vector<unsigned char> unsigned_record = EncodeUserRecord(users[1], l);
-    EXPECT_EQ(std::string(unsigned_record.begin(), unsigned_record.end()), UserRecordBytes(l, users[1]))
+    EXPECT_EQ(std::string(unsigned_record.begin(), unsigned_record.end()),
+              UserRecordBytes(l, users[1]))
         << e.name;
   }
 }
