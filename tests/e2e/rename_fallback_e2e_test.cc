@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board_test.h"
-#include "e2e/lakeside_board.h"
+#include "support/board_test.h"
+#include "support/lakeside_board.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ class RenameFallbackTest
 TEST_P(RenameFallbackTest, ThePreviousBulletinIsKept) {
   const RefusalCase& c = std::get<1>(GetParam());
   WriteConfig();
-  std::vector<UserSpec> users = LakesideUsers();
+  std::vector<UserFields> users = LakesideUsers();
   if (c.last_record_short) {
     std::string bytes = UserFileBytes(Layout(), users);
     bytes.pop_back();
@@ -206,7 +206,7 @@ TEST_P(RenameFallbackTest, ThePreviousBulletinIsKept) {
     EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + c.console_after_memory_line);
   }
   EXPECT_EQ(board_.Read("BDAY.TXT"),
-            c.bulletin.empty() ? WorkedExampleBulletin(false) : c.bulletin);
+            c.bulletin.empty() ? LakesideBulletin(false) : c.bulletin);
   if (c.backup_kept) {
     EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
   } else {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "mkusers/user_record_writer.h"
 #include "platform/memory/memory_host.h"
 
 namespace {
@@ -37,12 +38,8 @@ struct User {
 };
 
 std::string Record(const UserRecordLayout& layout, const User& user) {
-  std::string record(layout.record_size_bytes, '\0');
-  record.replace(layout.real_name.offset, user.name.size(), user.name);
-  record.replace(layout.birth_date.offset, user.date.size(), user.date);
-  record[layout.level.offset] = static_cast<char>(user.level & 0xFF);
-  record[layout.level.offset + 1] = static_cast<char>((user.level >> 8) & 0xFF);
-  return record;
+  return UserRecordBytes(layout,
+                         UserFields{user.name, "", user.date, static_cast<std::int16_t>(user.level)});
 }
 
 std::string UserFile(const Edition& edition, const std::vector<User>& users) {

@@ -1,22 +1,18 @@
-#include "e2e/board.h"
+#include "support/board.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #ifndef CANDLES5_PATH
 #error "CANDLES5_PATH must name the built candles5"
@@ -62,36 +58,6 @@ std::string ExpectedBanner(const std::string& program_path) {
 }
 
 // ---------------------------------------------------------------------------
-// User files.
-
-namespace {
-
-void PutField(std::string& record, const FieldPlace& place, const std::string& text) {
-  std::size_t count = std::min(text.size(), place.width);
-  record.replace(place.offset, count, text, 0, count);
-}
-
-}  // namespace
-
-std::string UserRecordBytes(const UserRecordLayout& layout, const UserSpec& user) {
-  std::string record(layout.record_size_bytes, '\0');
-  PutField(record, layout.real_name, user.real_name);
-  PutField(record, layout.alias, user.alias);
-  PutField(record, layout.birth_date, user.birth_date);
-  auto level = static_cast<std::uint16_t>(user.level);
-  record[layout.level.offset] = static_cast<char>(level & 0xFF);
-  record[layout.level.offset + 1] = static_cast<char>(level >> 8);
-  return record;
-}
-
-std::string UserFileBytes(const UserRecordLayout& layout, const std::vector<UserSpec>& users) {
-  std::string bytes;
-  bytes.reserve(users.size() * layout.record_size_bytes);
-  for (const UserSpec& user : users) bytes += UserRecordBytes(layout, user);
-  return bytes;
-}
-
-// ---------------------------------------------------------------------------
 // Configuration files.
 
 std::string CrLfLines(const std::vector<std::string>& lines) {
@@ -100,7 +66,7 @@ std::string CrLfLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string ConfigText(const ConfigSpec& c) {
+std::string ConfigText(const ConfigLines& c) {
   return CrLfLines({c.bulletin_path, c.main_dir, c.colour_flag, c.board_name, c.today_trailer,
                     c.min_level, c.use_alias, c.month_section, c.whole_month});
 }
@@ -228,24 +194,11 @@ void TempBoard::AgeFile(const std::string& relative) const {
 // ---------------------------------------------------------------------------
 // Running a program.
 
-void PrintTo(const RunResult& result, std::ostream* out) {
-  *out << "exit " << result.exit_code << (result.timed_out ? " (timed out)" : "")
-       << "\n--- stdout ---\n"
-       << result.output << "\n--- stderr ---\n"
-       << result.error_output;
-}
-
 namespace {
 
 std::string FindFaketime() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/faketime";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "/usr/bin/faketime";
+  std::string found = FindOnPath("faketime");
+  return found.empty() ? "/usr/bin/faketime" : found;
 }
 
 std::vector<std::string> ChildEnvironment(const RunOptions& options) {
@@ -265,168 +218,28 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options) {
   return env;
 }
 
-std::vector<char*> PointerArray(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// A regular file holding `bytes`, already unlinked, positioned at 0.
-int UnlinkedFileWith(const std::string& bytes) {
-  char name[] = "/tmp/candles-e2e-stdin-XXXXXX";
-  int fd = mkostemp(name, O_CLOEXEC);
-  if (fd < 0) return -1;
-  unlink(name);
-  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    close(fd);
-    return -1;
-  }
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
-void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-// One run of the faketime wrapper with the program.
+// One run of the faketime wrapper with the program, in a process group of
+// its own so that a timeout ends the wrapper and the program together.
 RunResult RunOnce(const std::string& program, const std::string& work_dir,
                   const std::vector<std::string>& args, const std::string& date,
                   const RunOptions& options) {
-  RunResult result;
-  std::vector<std::string> argv_texts = {FindFaketime(), date, program};
-  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<std::string> env_texts = ChildEnvironment(options);
-  std::vector<char*> argv = PointerArray(argv_texts);
-  std::vector<char*> envp = PointerArray(env_texts);
-
-  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
-  int stdin_fd = -1;
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return result;
+  std::vector<std::string> argv = {FindFaketime(), date, program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildOptions child;
+  child.stdin_source = options.stdin_source;
+  child.stdin_bytes = options.stdin_bytes;
+  child.stdout_target =
+      options.stdout_to_dev_full ? OutputTarget::kDevFull : OutputTarget::kCapture;
+  child.environment = ChildEnvironment(options);
+  child.working_dir = work_dir;
+  child.own_process_group = true;
+  if (options.file_size_limit_bytes) {
+    child.signals.push_back({SIGXFSZ, !options.file_size_signal_default});
+    child.limits.push_back({RLIMIT_FSIZE, *options.file_size_limit_bytes});
   }
-  switch (options.stdin_source) {
-    case StdinSource::kDevNull:
-      stdin_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-      break;
-    case StdinSource::kPipe:
-      if (pipe2(in_pipe, O_CLOEXEC) == 0) stdin_fd = in_pipe[0];
-      break;
-    case StdinSource::kFile:
-      stdin_fd = UnlinkedFileWith(options.stdin_bytes);
-      break;
-  }
-  if (stdin_fd < 0) {
-    ADD_FAILURE() << "preparing standard input: " << std::strerror(errno);
-    return result;
-  }
-
-  // Whatever fits goes into the pipe before the program starts, so that a
-  // key is already waiting when it first looks.
-  int stdin_writer = in_pipe[1];
-  std::size_t stdin_sent = 0;
-  if (stdin_writer >= 0) {
-    SetNonBlocking(stdin_writer);
-    ssize_t sent = write(stdin_writer, options.stdin_bytes.data(), options.stdin_bytes.size());
-    if (sent > 0) stdin_sent = static_cast<std::size_t>(sent);
-  }
-
-  int full_fd = options.stdout_to_dev_full ? open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
-  if (options.stdout_to_dev_full && full_fd < 0) {
-    ADD_FAILURE() << "open /dev/full: " << std::strerror(errno);
-    return result;
-  }
-  pid_t child = fork();
-  if (child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return result;
-  }
-  if (child == 0) {
-    // Only async-signal-safe calls from here to exec.
-    setpgid(0, 0);
-    if (chdir(work_dir.c_str()) != 0) _exit(126);
-    dup2(stdin_fd, STDIN_FILENO);
-    dup2(full_fd >= 0 ? full_fd : out_pipe[1], STDOUT_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
-    if (options.file_size_limit_bytes) {
-      signal(SIGXFSZ, options.file_size_signal_default ? SIG_DFL : SIG_IGN);
-      struct rlimit limit = {static_cast<rlim_t>(*options.file_size_limit_bytes),
-                             static_cast<rlim_t>(*options.file_size_limit_bytes)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-
-  setpgid(child, child);
-  if (full_fd >= 0) close(full_fd);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  close(stdin_fd);
-  if (stdin_writer >= 0 && stdin_sent == options.stdin_bytes.size()) {
-    close(stdin_writer);
-    stdin_writer = -1;
-  }
-  SetNonBlocking(out_pipe[0]);
-  SetNonBlocking(err_pipe[0]);
-
-  // Feed standard input and drain both outputs until the program has
-  // closed them, or the time is up.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
-  int out_fd = out_pipe[0], err_fd = err_pipe[0];
-  while (out_fd >= 0 || err_fd >= 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      kill(-child, SIGKILL);
-      result.timed_out = true;
-      break;
-    }
-    struct pollfd fds[3];
-    nfds_t count = 0;
-    if (out_fd >= 0) fds[count++] = {out_fd, POLLIN, 0};
-    if (err_fd >= 0) fds[count++] = {err_fd, POLLIN, 0};
-    if (stdin_writer >= 0) fds[count++] = {stdin_writer, POLLOUT, 0};
-    int ready = poll(fds, count, static_cast<int>(std::min<long long>(left.count(), 1000)));
-    if (ready < 0 && errno != EINTR) {
-      ADD_FAILURE() << "poll: " << std::strerror(errno);
-      kill(-child, SIGKILL);
-      break;
-    }
-    for (nfds_t i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) continue;
-      if (fds[i].fd == stdin_writer) {
-        ssize_t sent = write(stdin_writer, options.stdin_bytes.data() + stdin_sent,
-                             options.stdin_bytes.size() - stdin_sent);
-        if (sent > 0) stdin_sent += static_cast<std::size_t>(sent);
-        if ((sent < 0 && errno != EAGAIN) || stdin_sent == options.stdin_bytes.size()) {
-          close(stdin_writer);
-          stdin_writer = -1;
-        }
-        continue;
-      }
-      char buffer[65536];
-      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        (fds[i].fd == out_fd ? result.output : result.error_output).append(buffer, got);
-      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-        close(fds[i].fd);
-        (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
-      }
-    }
-  }
-  if (out_fd >= 0) close(out_fd);
-  if (err_fd >= 0) close(err_fd);
-  if (stdin_writer >= 0) close(stdin_writer);
-
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.exit_code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.exit_code = 128 + WTERMSIG(status);
-  }
+  child.timeout_ms = options.timeout_seconds * 1000;
+  RunResult result = RunChild(argv, child);
+  if (!result.start_error.empty()) ADD_FAILURE() << program << ": " << result.start_error;
   return result;
 }
 
