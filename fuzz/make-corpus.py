@@ -5,15 +5,35 @@ Run it from anywhere; it replaces only the seed-NN files it makes, so the
 regression cases kept beside them stay.
 """
 import pathlib
+import re
 import struct
 
 HERE = pathlib.Path(__file__).resolve().parent
+LAYOUT_HEADER = HERE.parent / "src" / "userfile" / "user_record_layout.h"
 
-# Offsets and widths of (real name, alias, birth date, level) and the record size.
-LAYOUTS = {
-    5: (256, (0, 31), (200, 31), (91, 9), (133, 2)),
-    10: (1024, (0, 61), (61, 61), (355, 9), (408, 2)),
-}
+
+def read_layouts(header):
+    """The record size and the (offset, width) of the real name, alias, birth
+    date and level of each edition, read from the programs' layout header:
+    the members of struct UserRecordLayout in their order, and the values of
+    kLayout5xx and kLayout10 in the same order."""
+    text = re.sub(r"//[^\n]*", "", header.read_text())
+    body = re.search(r"struct UserRecordLayout \{(.*?)\};", text, re.S).group(1)
+    members = re.findall(r"(\w+)\s*;", body)
+    layouts = {}
+    for edition, name in ((5, "kLayout5xx"), (10, "kLayout10")):
+        init = re.search(r"UserRecordLayout " + name + r"\s*\{(.*?)\};", text, re.S).group(1)
+        numbers = [int(n) for n in re.findall(r"\d+", init)]
+        places = dict(zip(members, [numbers[0]] + [tuple(numbers[i:i + 2])
+                                                   for i in range(1, len(numbers), 2)]))
+        layouts[edition] = (places["record_size_bytes"], places["real_name"], places["alias"],
+                            places["birth_date"], places["level"])
+    return layouts
+
+
+# Per edition: the record size, then the (offset, width) of the real name,
+# alias, birth date and level.
+LAYOUTS = read_layouts(LAYOUT_HEADER)
 
 CONFIG = (b"BDAY.TXT\r\nC:\\BBS\r\nY\r\nLakeside BBS\r\nHappy birthday!\r\n10\r\n"
           b"N\r\nY\r\nR\r\n")

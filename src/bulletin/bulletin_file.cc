@@ -41,7 +41,11 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
   bulletin = BulletinFile();
   bulletin.path = path;
   bulletin.disk_path = path;
-  if (FileExists(path)) {
+  FileExistence previous = ExistenceOf(path);
+  // A bulletin that may be there but could not be looked at is neither
+  // moved nor emptied.
+  if (previous == FileExistence::kUnknown) return FailCreation(bulletin);
+  if (previous == FileExistence::kExists) {
     bulletin.disk_path = SpelledAsOnDisk(path);
     Text backup_name = BackupNameFor(path);
     Text disk_backup_name = BackupNameFor(bulletin.disk_path);

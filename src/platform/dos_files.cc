@@ -100,13 +100,18 @@ void RenameFile(const Text& from, const Text& to) {
   if (code != 0) SetIoResult(code);
 }
 
-bool FileExists(const Text& path) {
+FileExistence ExistenceOf(const Text& path) {
   // The test takes whatever result was pending, as opening and closing the
   // file to test it would.
   TakeIoResult();
-  if (path.empty()) return false;
+  if (path.empty()) return FileExistence::kAbsent;
   HostPath host_path = ResolveDosName(path.view());
-  if (host_path.path.empty() || !host_path.last_found) return false;
-  HostEntry entry = Inspect(host_path.path);
-  return entry.exists && !entry.directory && !entry.read_only;
+  if (host_path.lookup_failed) return FileExistence::kUnknown;
+  if (host_path.path.empty() || !host_path.last_found) return FileExistence::kAbsent;
+  HostEntry entry;
+  if (Host().inspect(host_path.path, &entry) != 0) return FileExistence::kUnknown;
+  bool usable = entry.exists && !entry.directory && !entry.read_only;
+  return usable ? FileExistence::kExists : FileExistence::kAbsent;
 }
+
+bool FileExists(const Text& path) { return ExistenceOf(path) == FileExistence::kExists; }

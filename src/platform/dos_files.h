@@ -25,6 +25,11 @@ void EraseFile(const Text& name);
 // a second name, and the old one is removed).
 void RenameFile(const Text& from, const Text& to);
 
+// Whether a file is there, as FileExists decides it; kUnknown when the host
+// could not tell (no permission to look, a disk fault).
+enum class FileExistence { kAbsent, kExists, kUnknown };
+FileExistence ExistenceOf(const Text& path);
+
 // True when `path` names a file (not a directory) that exists and does not
 // carry the read-only attribute. A missing file, a directory and the empty
 // path give false. Decided by the entry's attributes alone, whatever the

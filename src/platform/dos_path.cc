@@ -11,9 +11,12 @@ constexpr std::size_t kDosNameLimit = 79;
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
 
-HostEntry Inspect(const std::string& path) {
+HostEntry Inspect(const std::string& path, bool& failed) {
   HostEntry entry;
-  if (Host().inspect(path, &entry) != 0) entry = HostEntry();
+  if (Host().inspect(path, &entry) != 0) {
+    entry = HostEntry();
+    failed = true;
+  }
   return entry;
 }
 
@@ -84,14 +87,14 @@ HostPath ResolveDosName(std::string_view name) {
     bool last = i + 1 == components.size();
     std::string exact = Join(path, component);
     HostEntry entry;
-    if (!result.directory_missing) entry = Inspect(exact);
+    if (!result.directory_missing) entry = Inspect(exact, result.lookup_failed);
     bool found = entry.exists;
     if (!found && !result.directory_missing && component != "." && component != "..") {
       std::string variant = FindCaseVariant(path, component);
       if (!variant.empty()) {
         exact = Join(path, variant);
         result.disk_spelling.replace(components[i].offset, variant.size(), variant);
-        entry = Inspect(exact);
+        entry = Inspect(exact, result.lookup_failed);
         found = true;
       }
     }

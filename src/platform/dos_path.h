@@ -18,6 +18,8 @@ struct HostPath {
   bool directory_missing = false;  // a directory on the way does not exist, or
                                    // is not a directory (a path through a file)
   bool last_found = false;         // the last component names an existing entry
+  bool lookup_failed = false;      // the host could not tell whether an entry on
+                                   // the way exists (no permission, a disk fault)
 };
 
 // The 79-character, NUL-cut form in which a name reaches the file system.

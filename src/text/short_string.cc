@@ -12,25 +12,11 @@ Text Slice(const Text& s, std::int16_t start, std::int16_t count) {
   return result;
 }
 
-Order CompareText(const Text& a, const Text& b) { return CompareBytes(a.view(), b.view()); }
-
 Order CompareBytes(std::string_view a, std::string_view b) {
   // char_traits<char> compares as unsigned bytes, then the shorter first.
   int order = a.compare(b);
   if (order == 0) return Order::kEqual;
   return order < 0 ? Order::kLess : Order::kGreater;
-}
-
-Text CharText(char c) {
-  Text result;
-  result.Append(c);
-  return result;
-}
-
-Text FieldText(const unsigned char* field, std::size_t width) {
-  Text result;
-  result.Assign(reinterpret_cast<const char*>(field), width);
-  return result;
 }
 
 Text FormatInt(std::int32_t value) {

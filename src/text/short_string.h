@@ -144,18 +144,8 @@ enum class Order { kLess, kEqual, kGreater };
 Text Slice(const Text& s, std::int16_t start, std::int16_t count);
 
 // Byte-wise comparison as unsigned values, then by length; no case folding.
-//   CompareText("Smith", "Smithson") -> kLess;  CompareText("smith", "Smith") -> kGreater
-Order CompareText(const Text& a, const Text& b);
-
-// CompareText's order on byte runs, for callers that hold views.
+//   CompareBytes("Smith", "Smithson") -> kLess;  CompareBytes("smith", "Smith") -> kGreater
 Order CompareBytes(std::string_view a, std::string_view b);
-
-// The text of length 1 holding `c`.
-Text CharText(char c);
-
-// A text of exactly `width` characters (at most 255) holding the bytes of a
-// fixed-width record field as they stand, NUL bytes included.
-Text FieldText(const unsigned char* field, std::size_t width);
 
 // Decimal text of `value`: no leading zeros or blanks, '-' for negatives.
 //   FormatInt(-5) -> "-5";  FormatInt(0) -> "0"

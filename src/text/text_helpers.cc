@@ -44,9 +44,3 @@ Text DotLeader(const Text& text, const Text& code, char filler, std::int16_t las
   for (int column = static_cast<int>(text.size()); column <= last; ++column) result.Append(filler);
   return result;
 }
-
-Text CutAtNul(const Text& text) {
-  std::size_t nul = text.view().find('\0');
-  if (nul == std::string_view::npos) return text;
-  return Slice(text, 1, static_cast<std::int16_t>(nul));
-}

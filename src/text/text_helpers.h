@@ -27,6 +27,3 @@ Text CentreLine(const Text& text, std::int16_t hidden);
 // length up to `last`, both included. The code takes no column.
 //   DotLeader("Ann", "", '.', 40) -> "Ann" and 38 dots
 Text DotLeader(const Text& text, const Text& code, char filler, std::int16_t last);
-
-// The part of `text` before its first NUL byte; the whole text without one.
-Text CutAtNul(const Text& text);

@@ -33,7 +33,7 @@ struct BirthdayMatch {
 // month is listed). A month entry whose day is not 1 to 31 is not listed.
 BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs);
 
-// Reads MainDir + "mwork\users.dat" from the first record to the last and
+// Reads inputs.main_dir + "mwork\users.dat" from the first record to the last and
 // fills `lists` (which it sets empty first). Returns GoOn at the end of the
 // file, with the file closed. A key waiting before a record gives kKeyWaiting
 // (the key is left for the abort to take); an unreadable file or record is

@@ -5,8 +5,8 @@
 namespace {
 
 // The text of a NUL-terminated field: its bytes before the first NUL, or all
-// of them when none is NUL. The same as CutAtNul(FieldText(...)), without
-// the copies, since every record of the user file passes through here.
+// of them when none is NUL. A view into the record rather than a copy, since
+// every record of the user file passes through here.
 std::string_view FieldUpToNul(const unsigned char* record, const FieldPlace& place) {
   const char* field = reinterpret_cast<const char*>(record + place.offset);
   const void* nul = std::memchr(field, '\0', place.width);

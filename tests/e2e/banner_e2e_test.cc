@@ -2,7 +2,7 @@
 // run at once with the runtime error report and its code as the exit code.
 #include <gtest/gtest.h>
 
-#include "e2e/board_test.h"
+#include "support/board_test.h"
 
 namespace {
 

@@ -7,24 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board_test.h"
-#include "e2e/lakeside_board.h"
+#include "support/board_test.h"
+#include "support/lakeside_board.h"
 
 namespace {
 
 const std::string kDots33(33, '.');
 
-// The same board with WholeMonth A, colour off or on: the walk starts at
-// day 1, and today's birthdays (the one below the lowest level too) stand
-// under May 3rd.
+// The same board with the whole month listed (whole_month A), colour off or
+// on: the walk starts at day 1, and today's birthdays (the one below the
+// lowest level too) stand under May 3rd.
 std::string WholeMonthBulletin(bool colour) {
   const LakesideCodes c(colour);
   std::vector<std::string> lines = LakesideHeadLines(colour);
+  for (const std::string& line : LakesideMonthHeading(colour, true)) lines.push_back(line);
   std::vector<std::string> month = {
-      Indented(2, c.accent + RuleText()),
-      Indented(25, c.accent + "May" + c.title + " birthdays for " + c.accent + "Lakeside BBS"),
-      Indented(2, c.accent + RuleText()),
-      "",
       c.DayHeading(30, "1st"),
       "",
       Indented(36, c.text + "PAT PAST"),
@@ -52,9 +49,10 @@ std::string WholeMonthBulletin(bool colour) {
   return CrLfLines(lines);
 }
 
-// The worked example without the month section: the footer follows T4.
+// The Lakeside bulletin without the month section: the footer follows the
+// empty line after today's count at once.
 std::string NoMonthSectionBulletin() {
-  std::vector<std::string> lines = SplitCrLf(WorkedExampleBulletin(false));
+  std::vector<std::string> lines = SplitCrLf(LakesideBulletin(false));
   lines.erase(lines.begin() + 10, lines.end() - 3);
   return CrLfLines(lines);
 }
@@ -69,12 +67,12 @@ struct LayoutCase {
   std::string bulletin;
 };
 
-TEST_P(BulletinRunTest, WorkedExampleByteForByte) {
+TEST_P(BulletinRunTest, LakesideBulletinByteForByte) {
   const LayoutCase cases[] = {
-      {"colour off, remaining days", "N", "Y", "R", WorkedExampleBulletin(false)},
-      {"colour on, remaining days", "Y", "Y", "R", WorkedExampleBulletin(true)},
-      {"colour flag in lower case", "yes", "Y", "R", WorkedExampleBulletin(true)},
-      {"colour flag other than Y", "X", "Y", "R", WorkedExampleBulletin(false)},
+      {"colour off, remaining days", "N", "Y", "R", LakesideBulletin(false)},
+      {"colour on, remaining days", "Y", "Y", "R", LakesideBulletin(true)},
+      {"colour flag in lower case", "yes", "Y", "R", LakesideBulletin(true)},
+      {"colour flag other than Y", "X", "Y", "R", LakesideBulletin(false)},
       {"whole month", "N", "Y", "A", WholeMonthBulletin(false)},
       {"whole month, colour on", "Y", "Y", "A", WholeMonthBulletin(true)},
       {"month section off", "N", "N", "R", NoMonthSectionBulletin()},
@@ -82,7 +80,7 @@ TEST_P(BulletinRunTest, WorkedExampleByteForByte) {
   WriteUsers(LakesideUsers());
   for (const LayoutCase& c : cases) {
     board_.Remove("BDAY.TXT");
-    ConfigSpec config;
+    ConfigLines config;
     config.colour_flag = c.colour_flag;
     config.month_section = c.month_section;
     config.whole_month = c.whole_month;
@@ -98,7 +96,7 @@ TEST_P(BulletinRunTest, WorkedExampleByteForByte) {
 
 TEST_P(BulletinRunTest, ConsoleOfASuccessfulRunLineByLine) {
   WriteConfig();
-  std::vector<UserSpec> users(12, UserSpec{"SOMEONE", "", "01/01/70", 10});
+  std::vector<UserFields> users(12, UserFields{"SOMEONE", "", "01/01/70", 10});
   WriteUsers(users);
 
   RunResult run = Run();
@@ -134,13 +132,13 @@ TEST_P(BulletinRunTest, PreviousBulletinBecomesTheBackupAndAnOlderBackupGoes) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9));
   EXPECT_EQ(board_.Read("BDAY.BAK"), "last night's bulletin\r\n");
-  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
   EXPECT_EQ(board_.List(),
             (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
 TEST_P(BulletinRunTest, EmptyUserFileGivesTheNoPartiesBulletin) {
-  ConfigSpec config;
+  ConfigLines config;
   config.colour_flag = "Y";
   WriteConfig(config);
   WriteUsers({});
@@ -149,31 +147,21 @@ TEST_P(BulletinRunTest, EmptyUserFileGivesTheNoPartiesBulletin) {
 
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), "", 0));
-  std::vector<std::string> lines = {
-      "@CLS@@MOREON@",
-      Indented(2, "@X0A" + RuleText()),
-      Indented(24, "@X0BToday's birthdays on @X0ALakeside BBS"),
-      Indented(30, "@X09Friday, May 03, 1996"),
-      Indented(2, "@X0A" + RuleText()),
-      "",
-      Indented(29, "@X08-@X0C no parties today @X0D:( @X08-"),
-      "",
-      Indented(2, "@X0A" + RuleText()),
-      Indented(20, "@X0BRemaining @X0AMay@X0B birthdays for @X0ALakeside BBS"),
-      Indented(2, "@X0A" + RuleText()),
-      "",
-      Indented(24, "@X08-@X0C no parties left this month @X0D:( @X08-"),
-      "",
-  };
+  std::vector<std::string> lines = LakesideHeading(true);
+  lines.push_back(Indented(29, "@X08-@X0C no parties today @X0D:( @X08-"));
+  lines.push_back("");
+  for (const std::string& line : LakesideMonthHeading(true, false)) lines.push_back(line);
+  lines.push_back(Indented(24, "@X08-@X0C no parties left this month @X0D:( @X08-"));
+  lines.push_back("");
   for (const std::string& line : FooterLines(true)) lines.push_back(line);
   EXPECT_EQ(board_.Read("BDAY.TXT"), CrLfLines(lines));
 }
 
 TEST_P(BulletinRunTest, IncompleteLastRecordEndsWithTheReadErrorOnTheProgressLine) {
-  ConfigSpec config;
+  ConfigLines config;
   config.colour_flag = "Y";  // the first line stays in the write buffer
   WriteConfig(config);
-  std::vector<UserSpec> users(10, UserSpec{"JOHN DOE", "", "05/03/60", 10});
+  std::vector<UserFields> users(10, UserFields{"JOHN DOE", "", "05/03/60", 10});
   WriteUsers(users, std::string(100, 'x'));
   board_.Write("BDAY.TXT", "last night's bulletin\r\n");
 
@@ -216,7 +204,7 @@ TEST_P(BulletinRunTest, UserFileThatCannotBeOpenedIsNamedInFull) {
 }
 
 TEST_P(BulletinRunTest, EmptyBulletinPathWritesTheBulletinToStandardOutput) {
-  ConfigSpec config;
+  ConfigLines config;
   config.bulletin_path = "";
   WriteConfig(config);
   WriteUsers(LakesideUsers());
@@ -225,15 +213,15 @@ TEST_P(BulletinRunTest, EmptyBulletinPathWritesTheBulletinToStandardOutput) {
 
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + ScanStart() + ProgressLine(9, 9) +
-                            "\r\n" + WorkedExampleBulletin(false) + ClosingReport(""));
+                            "\r\n" + LakesideBulletin(false) + ClosingReport(""));
   EXPECT_EQ(board_.List(), (std::vector<std::string>{"bbs", "candles.cfg"}));
 }
 
 // The level is a signed 16-bit number, stored low byte first: only users
 // at or above the lowest level are today's, the others are still listed
-// under their day with WholeMonth A.
+// under their day when the whole month is listed (whole_month A).
 TEST_P(BulletinRunTest, LevelIsASignedLittleEndianNumber) {
-  ConfigSpec config;
+  ConfigLines config;
   config.min_level = "257";
   config.whole_month = "A";
   WriteConfig(config);
@@ -270,8 +258,10 @@ TEST_P(BulletinRunTest, NoPartiesAndOneBirthdayLines) {
   struct Case {
     const char* name;
     std::string whole_month;
-    std::vector<UserSpec> users;
-    std::vector<std::string> month_section;  // from the line under M3 to M8
+    std::vector<UserFields> users;
+    // The month section after its heading: from the empty line under the
+    // heading's second rule to the empty line before the footer.
+    std::vector<std::string> month_section;
   };
   const Case cases[] = {
       {"whole month, nobody this month", "A", {{"JUNE BUG", "", "06/03/70", 10}},
@@ -281,7 +271,7 @@ TEST_P(BulletinRunTest, NoPartiesAndOneBirthdayLines) {
         Indented(36, "LATE MAY"), "", Indented(27, "1 birthday left this month!"), ""}},
   };
   for (const Case& c : cases) {
-    ConfigSpec config;
+    ConfigLines config;
     config.whole_month = c.whole_month;
     WriteConfig(config);
     WriteUsers(c.users);
@@ -302,10 +292,10 @@ TEST_P(BulletinRunTest, DayHeadingsCarryTheirOrdinalSuffix) {
   const char* const suffixes[] = {"",   "st", "nd", "rd", "th", "th", "th", "th", "th", "th", "th",
                                   "th", "th", "th", "th", "th", "th", "th", "th", "th", "th", "st",
                                   "nd", "rd", "th", "th", "th", "th", "th", "th", "th", "st"};
-  ConfigSpec config;
+  ConfigLines config;
   config.whole_month = "A";
   WriteConfig(config);
-  std::vector<UserSpec> users;
+  std::vector<UserFields> users;
   for (int day = 31; day >= 1; --day) {
     char date[9];
     std::snprintf(date, sizeof date, "05/%02d/70", day);
@@ -337,7 +327,7 @@ TEST_P(BulletinRunTest, LongTrailerCutsTodaysLineAt255) {
   std::string trailer;
   while (trailer.size() < 250) trailer += "Many happy returns! ";
   for (bool colour : {false, true}) {
-    ConfigSpec config;
+    ConfigLines config;
     config.colour_flag = colour ? "Y" : "N";
     config.today_trailer = trailer;
     config.month_section = "N";
@@ -358,7 +348,7 @@ TEST_P(BulletinRunTest, LongTrailerCutsTodaysLineAt255) {
 // A board laid out the DOS way: backslashes in the configuration, directory
 // and file names on the disk in another letter case.
 TEST_P(BulletinRunTest, DosStyleConfigurationFindsNamesInAnyCase) {
-  ConfigSpec config;
+  ConfigLines config;
   config.bulletin_path = "TXT\\BDAY.ANS";
   config.main_dir = "TRIBBS\\BOARD1";
   WriteConfig(config, "BDAY.CFG");
@@ -381,16 +371,16 @@ TEST_P(BulletinRunTest, DosStyleConfigurationFindsNamesInAnyCase) {
       windows ? std::vector<std::string>{bulletin, backup} : std::vector<std::string>{backup, bulletin};
   EXPECT_EQ(board_.List("Txt"), names_in_order);
   EXPECT_EQ(board_.Read("Txt/" + backup), "last night's bulletin\r\n");
-  EXPECT_EQ(board_.Read("Txt/" + bulletin), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("Txt/" + bulletin), LakesideBulletin(false));
 }
 
 // 2,285 nodes fit the heap budget; the 2,286th ends the run with runtime
 // error 203, written after the progress line as it stands.
 TEST_P(BulletinRunTest, HeapBudgetHolds2285Names) {
-  ConfigSpec config;
+  ConfigLines config;
   config.month_section = "N";
   WriteConfig(config);
-  std::vector<UserSpec> users;
+  std::vector<UserFields> users;
   for (int i = 0; i < 2286; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "USER %04d", 2285 - i);
@@ -506,7 +496,7 @@ TEST_P(BulletinRunTest, EmptyStandardInputIsNoKey) {
   RunResult run = Run({}, kFriday3May1996, options);
 
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
 }
 
 CANDLES_INSTANTIATE_FOR_BOTH_PROGRAMS(BulletinRunTest);
@@ -523,7 +513,7 @@ TEST_F(Candles10Test, CutsLongNamesTo31Characters) {
   const std::string name61(61, 'N');  // no NUL in the field at all
   ASSERT_EQ(alias45.size(), 45u);
   for (const char* use_alias : {"A", "N"}) {
-    ConfigSpec config;
+    ConfigLines config;
     config.use_alias = use_alias;
     config.month_section = "N";
     WriteConfig(config);

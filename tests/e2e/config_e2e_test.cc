@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board_test.h"
+#include "support/board_test.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_P(ConfigRunTest, FirstParameterNamesTheFileAndFurtherOnesAreIgnored) {
 }
 
 TEST_P(ConfigRunTest, SwitchesCountByTheirFirstLetterInAnyCase) {
-  ConfigSpec config;
+  ConfigLines config;
   config.use_alias = "alias";
   config.month_section = "no thanks";
   config.whole_month = "Rest";
@@ -72,7 +72,7 @@ struct ConfigFailure {
 };
 
 std::string ConfigWith(int line_number, const std::string& text) {
-  ConfigSpec c;
+  ConfigLines c;
   std::string* lines[] = {&c.bulletin_path, &c.main_dir,  &c.colour_flag,
                           &c.board_name,    &c.today_trailer, &c.min_level,
                           &c.use_alias,     &c.month_section, &c.whole_month};
@@ -164,7 +164,7 @@ TEST_P(ConfigRunTest, TodaysDateComesFromTheClock) {
       {"2026-09-09 00:00:01", "09/09/99", 26, "Wednesday, September 09, 2026"},
       {"2000-02-29 08:00:00", "02/29/80", 27, "Tuesday, February 29, 2000"},
   };
-  ConfigSpec config;
+  ConfigLines config;
   config.month_section = "N";
   WriteConfig(config);
   for (const DateCase& c : cases) {

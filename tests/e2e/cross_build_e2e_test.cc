@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/board_test.h"
-#include "e2e/lakeside_board.h"
+#include "support/board_test.h"
+#include "support/lakeside_board.h"
 
 #ifndef CANDLES_SOURCE_DIR
 #error "CANDLES_SOURCE_DIR must name the source tree (for the example boards)"
@@ -60,13 +60,13 @@ void CopyExample(const TempBoard& board) {
   fs::copy(fs::path(CANDLES_SOURCE_DIR) / "example", board.Root(), fs::copy_options::recursive);
 }
 
-void Lakeside(const TempBoard& board, const UserRecordLayout& layout, const ConfigSpec& config) {
+void Lakeside(const TempBoard& board, const UserRecordLayout& layout, const ConfigLines& config) {
   board.Write("candles.cfg", ConfigText(config));
   board.Write(kUserFile, UserFileBytes(layout, LakesideUsers()));
 }
 
-ConfigSpec Colour() {
-  ConfigSpec config;
+ConfigLines Colour() {
+  ConfigLines config;
   config.colour_flag = "Y";
   config.whole_month = "A";
   config.use_alias = "A";
@@ -76,7 +76,7 @@ ConfigSpec Colour() {
 std::vector<CrossCase> CrossCases() {
   auto example = [](const TempBoard& board, const UserRecordLayout&) { CopyExample(board); };
   auto lakeside = [](const TempBoard& board, const UserRecordLayout& layout) {
-    Lakeside(board, layout, ConfigSpec{});
+    Lakeside(board, layout, ConfigLines{});
   };
   return {
       {"Example5", 5, example, "", {}, "2024-02-29 08:00:00", 0},
@@ -92,21 +92,21 @@ std::vector<CrossCase> CrossCases() {
        "", {}, kFriday3May1996, 0},
       {"LakesideWithPreviousBulletinAndBackup", 10,
        [](const TempBoard& board, const UserRecordLayout& layout) {
-         Lakeside(board, layout, ConfigSpec{});
+         Lakeside(board, layout, ConfigLines{});
          board.Write("BDAY.TXT", "last night's bulletin\r\n");
          board.Write("BDAY.BAK", "the night before\r\n");
        },
        "", {}, kFriday3May1996, 0},
       {"BulletinOnStandardOutput", 5,
        [](const TempBoard& board, const UserRecordLayout& layout) {
-         ConfigSpec config;
+         ConfigLines config;
          config.bulletin_path = "";
          Lakeside(board, layout, config);
        },
        "", {}, kFriday3May1996, 0},
       {"MissingUserFile", 5,
        [](const TempBoard& board, const UserRecordLayout&) {
-         board.Write("candles.cfg", ConfigText(ConfigSpec{}));
+         board.Write("candles.cfg", ConfigText(ConfigLines{}));
          board.MakeDir("bbs/mwork");
        },
        "", {}, kFriday3May1996, 1},
@@ -114,30 +114,30 @@ std::vector<CrossCase> CrossCases() {
        {"NOPE.CFG"}, kFriday3May1996, 1},
       {"BadConfigurationLine", 5,
        [](const TempBoard& board, const UserRecordLayout& layout) {
-         ConfigSpec config;
+         ConfigLines config;
          config.month_section = "maybe";
          Lakeside(board, layout, config);
        },
        "", {}, kFriday3May1996, 1},
       {"ReadOnlyBulletin", 10,
        [](const TempBoard& board, const UserRecordLayout& layout) {
-         Lakeside(board, layout, ConfigSpec{});
+         Lakeside(board, layout, ConfigLines{});
          board.Write("BDAY.TXT", "last night's bulletin\r\n");
          board.Chmod("BDAY.TXT", 0444);
        },
        "", {}, kFriday3May1996, 1},
       {"IncompleteLastRecord", 10,
        [](const TempBoard& board, const UserRecordLayout& layout) {
-         board.Write("candles.cfg", ConfigText(ConfigSpec{}));
+         board.Write("candles.cfg", ConfigText(ConfigLines{}));
          board.Write(kUserFile, UserFileBytes(layout, LakesideUsers()) + std::string(100, 'x'));
        },
        "", {}, kFriday3May1996, 1},
       {"TooManyBirthdaysToday", 5,
        [](const TempBoard& board, const UserRecordLayout& layout) {
-         ConfigSpec config;
+         ConfigLines config;
          config.month_section = "N";
          board.Write("candles.cfg", ConfigText(config));
-         std::vector<UserSpec> users;
+         std::vector<UserFields> users;
          for (int i = 0; i < 2400; ++i) users.push_back({"USER " + std::to_string(i), "", "05/03/60", 10});
          board.Write(kUserFile, UserFileBytes(layout, users));
        },

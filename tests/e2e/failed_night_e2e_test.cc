@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/board_test.h"
-#include "e2e/expected_text.h"
-#include "e2e/lakeside_board.h"
+#include "support/board_test.h"
+#include "support/expected_text.h"
+#include "support/lakeside_board.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST_P(FailedNightTest, EveryFailureAfterTheBackupPutsThePreviousBulletinBack) {
                 Overwritten(ProgressLine(8, 8), 25, "Error:  problem reading users.dat") + "\r\n";
        }},
       {"more birthdays than the name store holds",
-       [this] { WriteUsers(std::vector<UserSpec>(2286, UserSpec{"JANE DOE", "", "05/03/70", 10})); },
+       [this] { WriteUsers(std::vector<UserFields>(2286, UserFields{"JANE DOE", "", "05/03/70", 10})); },
        203,
        [](const ProgramUnderTest&) { return ScanStart() + ProgressLine(2286, 2286); }},
   };
@@ -240,7 +240,7 @@ TEST_F(StartUpTest, AClosedStandardInputIsNoKeyboardAndTakesNoFile) {
   // keyboard: the user file read as keys would abort the run. (libfaketime
   // opens a file of its own before the program starts, so this run goes
   // without it, on today's real date.)
-  ConfigSpec config;
+  ConfigLines config;
   config.bulletin_path = "";
   WriteConfig(config);
   WriteUsers(LakesideUsers());
@@ -261,14 +261,14 @@ TEST_F(StartUpTest, AClosedStandardErrorTakesNoFile) {
   RunResult run = RunShell(board_, "exec " + ProgramInvocation(Program()) + " 2>&-");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9));
-  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
 }
 
 TEST_F(StartUpTest, TheBulletinAndItsBackupKeepTheSpellingOnDisk) {
   CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("names ignore case: the configuration's spelling finds the file");
   // Given a configuration that spells the bulletin bday.ans, on disk BDAY.ANS
-  ConfigSpec config;
+  ConfigLines config;
   config.bulletin_path = "bday.ans";
   WriteConfig(config);
   WriteUsers(LakesideUsers());
@@ -280,7 +280,7 @@ TEST_F(StartUpTest, TheBulletinAndItsBackupKeepTheSpellingOnDisk) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), "bday.BAK", 9, "bday.ans"));
   EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.ANS", "BDAY.BAK", "bbs", "candles.cfg"}));
-  EXPECT_EQ(board_.Read("BDAY.ANS"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.ANS"), LakesideBulletin(false));
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
 
   // And an abort puts the previous bulletin back under that spelling
@@ -290,7 +290,7 @@ TEST_F(StartUpTest, TheBulletinAndItsBackupKeepTheSpellingOnDisk) {
   RunResult aborted = Run({}, kFriday3May1996, key);
   EXPECT_EQ(aborted.exit_code, 1);
   EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.ANS", "bbs", "candles.cfg"}));
-  EXPECT_EQ(board_.Read("BDAY.ANS"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.ANS"), LakesideBulletin(false));
 }
 
 // The board's own user (not root), as the systemd service runs the program:
@@ -334,7 +334,7 @@ class BoardUserTest : public BoardTest {
   }
 
   void WriteRootConfig(mode_t mode) {
-    ConfigSpec config;
+    ConfigLines config;
     config.bulletin_path = "txt\\BDAY.TXT";
     WriteConfig(config);
     board_.Chmod("candles.cfg", mode);
@@ -346,7 +346,7 @@ TEST_F(BoardUserTest, ARootOwnedConfigurationWithMode644IsReadAndTheRunWorks) {
   RunResult run = RunAsBoardUser();
   EXPECT_EQ(run.exit_code, 0) << run.output << run.error_output;
   EXPECT_EQ(run.output, SuccessConsole(Program(), "txt\\BDAY.BAK", 9, "txt\\BDAY.TXT"));
-  EXPECT_EQ(board_.Read("txt/BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("txt/BDAY.TXT"), LakesideBulletin(false));
   EXPECT_EQ(board_.Read("txt/BDAY.BAK"), kLastNight);
 }
 
@@ -365,7 +365,7 @@ TEST_F(BoardUserTest, TheCheckFindsABulletinDirectoryTheUserCannotWrite) {
   RunResult good = RunAsBoardUser({"--check"});
   EXPECT_EQ(good.exit_code, 0) << good.output;
   // The board's root belongs to root: the board's user cannot create there.
-  ConfigSpec config;
+  ConfigLines config;
   config.bulletin_path = "BDAY.TXT";
   WriteConfig(config);
   board_.Chmod("candles.cfg", 0644);

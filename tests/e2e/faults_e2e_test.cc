@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board_test.h"
-#include "e2e/lakeside_board.h"
+#include "support/board_test.h"
+#include "support/lakeside_board.h"
 
 namespace {
 
@@ -18,12 +18,12 @@ const std::string kWrittenError = "Error:  bulletin BDAY.TXT could not be writte
 
 using FaultTest = EditionTest;
 
-// The file-size limit stops the bulletin part way: the worked example's
-// bulletin is longer than this.
+// The file-size limit stops the bulletin part way: the Lakeside bulletin is
+// longer than this.
 constexpr std::uint64_t kDiskFullAtBytes = 1000;
 
 TEST_P(FaultTest, DiskFullPutsThePreviousBulletinBack) {
-  ASSERT_GT(WorkedExampleBulletin(false).size(), kDiskFullAtBytes);
+  ASSERT_GT(LakesideBulletin(false).size(), kDiskFullAtBytes);
   // The signal of the file-size limit ignored beforehand, or left to its
   // default as in a shell after `ulimit -f`.
   for (bool signal_default : {false, true}) {
@@ -60,7 +60,7 @@ TEST_P(FaultTest, DiskFullWithoutAPreviousBulletinLeavesTheIncompleteOne) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + ScanStart() + ProgressLine(9, 9) +
                             "\r\n" + kWrittenError);
-  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false).substr(0, kDiskFullAtBytes));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false).substr(0, kDiskFullAtBytes));
   EXPECT_FALSE(board_.Exists("BDAY.BAK"));
 }
 
@@ -69,13 +69,13 @@ TEST_P(FaultTest, BulletinWithinTheFileSizeLimitIsWritten) {
   WriteConfig();
   WriteUsers(LakesideUsers());
   RunOptions options;
-  options.file_size_limit_bytes = WorkedExampleBulletin(false).size();
+  options.file_size_limit_bytes = LakesideBulletin(false).size();
 
   RunResult run = Run({}, kFriday3May1996, options);
 
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), "", 9));
-  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
 }
 
 // Names and dates are bytes: CP437 letters, bytes above 0x7F, NULs inside
@@ -98,12 +98,8 @@ TEST_P(FaultTest, HighBytesAndNulsPassThroughUnchanged) {
 
   ASSERT_EQ(run.exit_code, 0);
   const std::string frame = "\xC4\xC4\xC4\xC4\xC4\xC4";
-  std::vector<std::string> lines = {
-      Indented(2, RuleText()),
-      Indented(24, "Today's birthdays on Lakeside BBS"),
-      Indented(30, "Friday, May 03, 1996"),
-      Indented(2, RuleText()),
-      "",
+  std::vector<std::string> lines = LakesideHeading(false);
+  std::vector<std::string> today = {
       // An empty name is filed like any other, first in byte order.
       Indented(12, std::string(41, '.') + "Happy birthday!"),
       Indented(12, umlauts + std::string(29, '.') + "Happy birthday!"),
@@ -111,10 +107,10 @@ TEST_P(FaultTest, HighBytesAndNulsPassThroughUnchanged) {
       "",
       Indented(31, "3 birthdays today!"),
       "",
-      Indented(2, RuleText()),
-      Indented(20, "Remaining May birthdays for Lakeside BBS"),
-      Indented(2, RuleText()),
-      "",
+  };
+  lines.insert(lines.end(), today.begin(), today.end());
+  for (const std::string& line : LakesideMonthHeading(false, false)) lines.push_back(line);
+  std::vector<std::string> month = {
       // The day heading takes its digits from the date cut at its NUL.
       Indented(30, frame + " May th " + frame),
       "",
@@ -127,6 +123,7 @@ TEST_P(FaultTest, HighBytesAndNulsPassThroughUnchanged) {
       Indented(26, "2 birthdays left this month!"),
       "",
   };
+  lines.insert(lines.end(), month.begin(), month.end());
   for (const std::string& line : FooterLines(false)) lines.push_back(line);
   EXPECT_EQ(board_.Read("BDAY.TXT"), CrLfLines(lines));
 }
@@ -229,7 +226,7 @@ class BulletinPathTest
 
 TEST_P(BulletinPathTest, NeverLosesThePreviousBulletin) {
   const BulletinCase& c = std::get<1>(GetParam());
-  ConfigSpec config;
+  ConfigLines config;
   config.bulletin_path = c.bulletin_path;
   WriteConfig(config);
   WriteUsers(LakesideUsers());
@@ -257,7 +254,7 @@ TEST_P(BulletinPathTest, NeverLosesThePreviousBulletin) {
   }
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), c.backup_name, 9, c.bulletin_path));
-  EXPECT_EQ(board_.Read(c.bulletin_on_disk), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read(c.bulletin_on_disk), LakesideBulletin(false));
   for (const BoardFile& file : c.after) EXPECT_EQ(board_.Read(file.name), file.bytes) << file.name;
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board_test.h"
-#include "e2e/expected_text.h"
-#include "e2e/lakeside_board.h"
+#include "support/board_test.h"
+#include "support/expected_text.h"
+#include "support/lakeside_board.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST_F(BoardCheckTest, AGoodBoardIsOk) {
 
 TEST_F(BoardCheckTest, AnotherConfigurationIsNamedAfterTheOption) {
   WriteGoodBoard();
-  board_.Write("other.cfg", ConfigText(ConfigSpec{}));
+  board_.Write("other.cfg", ConfigText(ConfigLines{}));
   RunResult run = Check({"other.cfg"});
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output.rfind("Configuration: other.cfg -> other.cfg (exists)\n", 0), 0u)
@@ -141,13 +141,13 @@ struct BrokenBoard {
 };
 
 TEST_F(BoardCheckTest, EachProblemOfABrokenBoardIsReported) {
-  auto config_text = [](ConfigSpec config) { return ConfigText(config); };
+  auto config_text = [](ConfigLines config) { return ConfigText(config); };
   const std::vector<BrokenBoard> boards = {
       {"no configuration", [](BoardCheckTest& t) { t.board_.Remove("candles.cfg"); },
        "the configuration file does not exist"},
       {"lines that end in LF alone",
        [](BoardCheckTest& t) {
-         std::string text = ConfigText(ConfigSpec{});
+         std::string text = ConfigText(ConfigLines{});
          std::string lf;
          for (char c : text) {
            if (c != '\r') lf += c;
@@ -160,14 +160,14 @@ TEST_F(BoardCheckTest, EachProblemOfABrokenBoardIsReported) {
        "byte-order mark"},
       {"a blank after the bulletin path",
        [&](BoardCheckTest& t) {
-         ConfigSpec c;
+         ConfigLines c;
          c.bulletin_path = "BDAY.TXT ";
          t.board_.Write("candles.cfg", config_text(c));
        },
        "line 1 (bulletin path) ends in a blank"},
       {"a blank after the main directory",
        [&](BoardCheckTest& t) {
-         ConfigSpec c;
+         ConfigLines c;
          c.main_dir = "bbs ";
          t.board_.Write("candles.cfg", config_text(c));
        },
@@ -186,7 +186,7 @@ TEST_F(BoardCheckTest, EachProblemOfABrokenBoardIsReported) {
        "not a whole number of 256-byte records"},
       {"no bulletin directory",
        [&](BoardCheckTest& t) {
-         ConfigSpec c;
+         ConfigLines c;
          c.bulletin_path = "nodir\\BDAY.TXT";
          t.board_.Write("candles.cfg", config_text(c));
        },
@@ -195,19 +195,19 @@ TEST_F(BoardCheckTest, EachProblemOfABrokenBoardIsReported) {
        "the bulletin is read-only"},
       {"an invalid switch",
        [&](BoardCheckTest& t) {
-         ConfigSpec c;
+         ConfigLines c;
          c.use_alias = "X";
          t.board_.Write("candles.cfg", config_text(c));
        },
        "Invalid name/alias switch in config line 7 (X)"},
       {"more birthdays this month than the name store holds",
        [](BoardCheckTest& t) {
-         t.WriteUsers(std::vector<UserSpec>(2286, UserSpec{"MAY BIRD", "", "05/09/70", 10}));
+         t.WriteUsers(std::vector<UserFields>(2286, UserFields{"MAY BIRD", "", "05/09/70", 10}));
        },
        "exceed the name store (2285)"},
       {"a board name too long for the heading",
        [&](BoardCheckTest& t) {
-         ConfigSpec c;
+         ConfigLines c;
          c.board_name = std::string(70, 'B');
          t.board_.Write("candles.cfg", config_text(c));
        },

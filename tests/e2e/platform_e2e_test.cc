@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board_test.h"
-#include "e2e/lakeside_board.h"
+#include "support/board_test.h"
+#include "support/lakeside_board.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using PlatformTest = EditionTest;
 std::string EAcuteOnDisk() { return TestingWindowsPrograms() ? "\xC3\xA9" : "\x82"; }
 
 TEST_P(PlatformTest, Byte0x82InThePathsIsEAcuteOnDisk) {
-  ConfigSpec config;
+  ConfigLines config;
   config.bulletin_path = "CAF\x82\\BDAY.TXT";
   config.main_dir = "B\x82" "BBS";
   WriteConfig(config);
@@ -35,7 +35,7 @@ TEST_P(PlatformTest, Byte0x82InThePathsIsEAcuteOnDisk) {
   // The console shows the name as the configuration has it: CP437 bytes.
   EXPECT_EQ(run.output, SuccessConsole(Program(), "", 9, "CAF\x82\\BDAY.TXT"));
   EXPECT_EQ(board_.List("CAF" + EAcuteOnDisk()), std::vector<std::string>{"BDAY.TXT"});
-  EXPECT_EQ(board_.Read("CAF" + EAcuteOnDisk() + "/BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(board_.Read("CAF" + EAcuteOnDisk() + "/BDAY.TXT"), LakesideBulletin(false));
 }
 
 // A key waiting in standard input ends the run at its first record, after

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board_test.h"
-#include "e2e/lakeside_board.h"
+#include "support/board_test.h"
+#include "support/lakeside_board.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ TEST_P(RenameFallbackTest, ThePreviousBulletinIsKept) {
   CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("the fallback is the POSIX host's; Windows renames without replacing");
   const RefusalCase& c = std::get<1>(GetParam());
   WriteConfig();
-  std::vector<UserSpec> users = LakesideUsers();
+  std::vector<UserFields> users = LakesideUsers();
   if (c.last_record_short) {
     std::string bytes = UserFileBytes(Layout(), users);
     bytes.pop_back();
@@ -207,7 +207,7 @@ TEST_P(RenameFallbackTest, ThePreviousBulletinIsKept) {
     EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + c.console_after_memory_line);
   }
   EXPECT_EQ(board_.Read("BDAY.TXT"),
-            c.bulletin.empty() ? WorkedExampleBulletin(false) : c.bulletin);
+            c.bulletin.empty() ? LakesideBulletin(false) : c.bulletin);
   if (c.backup_kept) {
     EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
   } else {

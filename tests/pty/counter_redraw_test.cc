@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board.h"
-#include "e2e/expected_text.h"
+#include "support/board.h"
+#include "support/expected_text.h"
 #include "pty/terminal_session.h"
 
 namespace {
@@ -36,7 +36,7 @@ std::string TakeDigits(const std::string& text, std::size_t& at) {
 
 TEST(CounterRedrawTest, OnlyTheCounterIsRedrawnAndTheReportFollowsIt) {
   TempBoard board;
-  board.Write("candles.cfg", ConfigText(ConfigSpec{}));
+  board.Write("candles.cfg", ConfigText(ConfigLines{}));
   const UserRecordLayout& layout = *Candles5().layout;
   std::string quiet = UserRecordBytes(layout, {"JOHN DOE", "Johnny", "01/15/60", 10});
   std::string today = UserRecordBytes(layout, {"JANE DOE", "Jane", "05/03/70", 10});

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board_test.h"
-#include "pty/worked_example.h"
+#include "support/board_test.h"
+#include "support/lakeside_board.h"
 
 namespace {
 
@@ -16,12 +16,12 @@ constexpr int kRecords = 100000;
 class LargeBoardTest : public EditionTest {};
 
 TEST_P(LargeBoardTest, HundredThousandRecordsRunToTheEnd) {
-  // Given the example's five users at the first, last and scattered places
-  // among 99,995 users whom the bulletin does not show
-  std::vector<UserSpec> unlisted = UnlistedUsers();
-  std::vector<UserSpec> listed = WorkedExampleUsers();
+  // Given the Lakeside board's five listed users at the first, last and
+  // scattered places among 99,995 users whom the bulletin does not show
+  std::vector<UserFields> unlisted = LakesideUnlistedUsers();
+  std::vector<UserFields> listed = LakesideListedUsers();
   const int places[] = {0, 31415, 50000, 77777, kRecords - 1};
-  std::vector<UserSpec> users;
+  std::vector<UserFields> users;
   users.reserve(kRecords);
   for (int i = 0, next_listed = 0; i < kRecords; ++i) {
     if (next_listed < 5 && i == places[next_listed]) {
@@ -36,10 +36,10 @@ TEST_P(LargeBoardTest, HundredThousandRecordsRunToTheEnd) {
   // When the program runs
   RunResult run = Run();
 
-  // Then the counter reaches 100,000 and the bulletin is the example's
+  // Then the counter reaches 100,000 and the bulletin is the board's
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_EQ(run.output, WorkedExampleLog(Program(), kRecords));
-  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "", kRecords));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
 }
 
 CANDLES_INSTANTIATE_FOR_BOTH_PROGRAMS(LargeBoardTest);

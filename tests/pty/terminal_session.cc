@@ -1,14 +1,10 @@
 #include "pty/terminal_session.h"
 
-#include <fcntl.h>
 #include <glob.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "e2e/board.h"
+#include "support/board.h"
 
 namespace {
 
@@ -38,64 +34,42 @@ std::string LibFaketimePath() {
   return path;
 }
 
-std::vector<char*> PointerArray(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-int ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
-// In the child: runs the program in a process group of its own and waits
-// for it like a shell does for a job put in the background; a stop by the
+// In the child that leads the terminal's session: runs the program in a
+// process group of its own, with the terminal's streams, and waits for it
+// like a shell does for a job put in the background; a stop by the
 // terminal ends the job.
-[[noreturn]] void RunInBackground(char** argv, char** envp) {
-  pid_t job = fork();
-  if (job < 0) _exit(127);
-  if (job == 0) {
-    setpgid(0, 0);
-    execve(argv[0], argv, envp);
-    _exit(127);
+int RunInBackground(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  ChildOptions job;
+  job.stdin_source = StdinSource::kInherit;
+  job.stdout_target = OutputTarget::kInherit;
+  job.stderr_target = OutputTarget::kInherit;
+  job.environment = env;
+  job.own_process_group = true;
+  Child child = StartChild(argv, job);
+  if (!child.start_error.empty()) return 127;
+  ChildEnd end = WaitChild(child, -1, /*report_stops=*/true);
+  if (end.stopped) {
+    KillChild(child);
+    return kStoppedStatus;
   }
-  setpgid(job, job);
-  int status = 0;
-  while (waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
-  }
-  if (WIFSTOPPED(status)) {
-    kill(job, SIGKILL);
-    waitpid(job, &status, 0);
-    _exit(kStoppedStatus);
-  }
-  _exit(ExitCodeOf(status));
+  return end.exit_code;
 }
 
 }  // namespace
 
 TerminalSession::TerminalSession() {
-  struct winsize size = {};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  char name[128] = {};
-  if (openpty(&master_, &slave_, name, nullptr, &size) != 0) {
-    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+  PseudoTerminal terminal = OpenPseudoTerminal(25, 80);
+  if (!terminal.error.empty()) {
+    ADD_FAILURE() << terminal.error;
     return;
   }
-  slave_name_ = name;
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  master_ = terminal.master;
+  slave_ = terminal.slave;
+  slave_name_ = terminal.slave_name;
 }
 
 TerminalSession::~TerminalSession() {
-  if (child_ > 0) {
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-  }
+  KillChild(child_);
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
 }
@@ -106,30 +80,29 @@ void TerminalSession::Start(const std::string& program, const std::vector<std::s
   std::string faketime_library = LibFaketimePath();
   ASSERT_FALSE(faketime_library.empty()) << "libfaketime.so.1 not found";
   // A Windows program runs through its runner, with the runner's variables.
-  std::vector<std::string> argv_texts = ProgramCommand(program);
-  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+  std::vector<std::string> argv = ProgramCommand(program);
+  argv.insert(argv.end(), args.begin(), args.end());
   const char* path = std::getenv("PATH");
-  std::vector<std::string> env_texts = {
+  std::vector<std::string> env = {
       std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "TZ=UTC",
       "ASAN_OPTIONS=verify_asan_link_order=0", "LD_PRELOAD=" + faketime_library,
       "FAKETIME=" + fake_time};
-  if (argv_texts.front() != program) {
-    for (const std::string& entry : RunnerEnvironment()) env_texts.push_back(entry);
+  if (argv.front() != program) {
+    for (const std::string& entry : RunnerEnvironment()) env.push_back(entry);
   }
-  std::vector<char*> argv = PointerArray(argv_texts);
-  std::vector<char*> envp = PointerArray(env_texts);
 
-  child_ = fork();
-  ASSERT_GE(child_, 0) << "fork: " << std::strerror(errno);
-  if (child_ == 0) {
-    // A new session with the terminal as its controlling terminal, as a
-    // login shell has it.
-    int slave = dup(slave_);
-    if (slave < 0 || login_tty(slave) != 0 || chdir(work_dir.c_str()) != 0) _exit(127);
-    if (background) RunInBackground(argv.data(), envp.data());
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+  // A new session with the terminal as its controlling terminal, as a
+  // login shell has it.
+  ChildOptions options;
+  options.terminal_fd = slave_;
+  options.working_dir = work_dir;
+  options.environment = env;
+  if (background) {
+    child_ = StartChild([&] { return RunInBackground(argv, env); }, options);
+  } else {
+    child_ = StartChild(argv, options);
   }
+  ASSERT_EQ(child_.start_error, "");
 }
 
 void TerminalSession::ReadAvailable(int timeout_ms) {
@@ -143,15 +116,25 @@ void TerminalSession::ReadAvailable(int timeout_ms) {
   }
 }
 
-bool TerminalSession::WaitForOutput(const std::string& text, int timeout_ms) {
+namespace {
+
+int Occurrences(const std::string& bytes, const std::string& text) {
+  int count = 0;
+  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool TerminalSession::WaitForOutput(const std::string& text, int timeout_ms, int times) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (output_.find(text) == std::string::npos) {
+  while (Occurrences(output_, text) < times) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    int status;
-    if (child_ > 0 && waitpid(child_, &status, WNOHANG) == child_) {
-      child_ = -1;
+    if (child_.pid > 0 && WaitChild(child_, 0).ended) {
       ReadAvailable(0);
-      return output_.find(text) != std::string::npos;
+      return Occurrences(output_, text) >= times;
     }
     ReadAvailable(10);
   }
@@ -163,19 +146,15 @@ void TerminalSession::Type(const std::string& keys) {
 }
 
 void TerminalSession::Signal(int signal_number) {
-  ASSERT_GT(child_, 0) << "no program running";
-  ASSERT_EQ(kill(child_, signal_number), 0) << std::strerror(errno);
+  ASSERT_GT(child_.pid, 0) << "no program running";
+  ASSERT_EQ(kill(child_.pid, signal_number), 0) << std::strerror(errno);
 }
 
 bool TerminalSession::WaitForTakeover(int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
     if ((Mode().c_lflag & (ICANON | ECHO)) == 0) return true;
-    int status = 0;
-    if (child_ > 0 && waitpid(child_, &status, WNOHANG) == child_) {
-      child_ = -1;
-      return false;
-    }
+    if (child_.pid <= 0 || WaitChild(child_, 0).ended) return false;
     usleep(1000);
   }
   return false;
@@ -189,28 +168,25 @@ int TerminalSession::PendingInputBytes() const {
 
 TerminalEnd TerminalSession::Wait(int timeout_ms) {
   TerminalEnd end;
-  if (child_ <= 0) {
+  if (child_.pid <= 0) {
     ADD_FAILURE() << "no program running (or its end was already taken)";
     return end;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  int status = 0;
+  ChildEnd child_end;
   for (;;) {
-    pid_t done = waitpid(child_, &status, WNOHANG);
-    if (done == child_) break;
+    child_end = WaitChild(child_, 0);
+    if (child_end.ended) break;
     if (std::chrono::steady_clock::now() >= deadline) {
-      kill(child_, SIGKILL);
-      waitpid(child_, &status, 0);
-      child_ = -1;
+      KillChild(child_);
       ReadAvailable(0);
       return end;
     }
     ReadAvailable(10);
   }
-  child_ = -1;
   ReadAvailable(50);
   end.ended = true;
-  end.exit_code = ExitCodeOf(status);
+  end.exit_code = child_end.exit_code;
   end.stopped = end.exit_code == kStoppedStatus;
   return end;
 }
@@ -226,16 +202,16 @@ void TerminalSession::SetMode(const struct termios& mode) {
 }
 
 std::string TerminalSession::SttyAll() const {
-  std::string command = "stty -a -F " + slave_name_ + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "popen: " << std::strerror(errno);
+  std::string stty = FindOnPath("stty");
+  if (stty.empty()) {
+    ADD_FAILURE() << "stty not found";
     return "";
   }
-  std::string text;
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-  EXPECT_EQ(pclose(pipe), 0) << text;
+  ChildOptions options;
+  options.timeout_ms = 30000;
+  ChildResult run = RunChild({stty, "-a", "-F", slave_name_}, options);
+  std::string text = run.output + run.error_output;
+  EXPECT_EQ(run.exit_code, 0) << text << run.start_error;
   return text;
 }
 

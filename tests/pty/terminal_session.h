@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 struct TerminalEnd {
   bool ended = false;    // false: still running at the deadline (then killed)
   bool stopped = false;  // a background run was stopped by the terminal (then killed)
@@ -28,10 +30,11 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Starts `program` with `args` in `work_dir` (a Windows program through
-  // its runner, with RunnerEnvironment() added below: e2e/board.h), the
-  // terminal as its standard input, output and error, and an environment
-  // of PATH, TZ=UTC,
+  // Starts `program` with `args` in `work_dir` (through the shared
+  // child-process code; a Windows program through its runner, with
+  // RunnerEnvironment() added below: support/board.h), the terminal as its
+  // controlling terminal and its standard input, output and error, and an
+  // environment of PATH, TZ=UTC,
   // ASAN_OPTIONS=verify_asan_link_order=0 and libfaketime preloaded with
   // FAKETIME=`fake_time` (for instance "@1996-05-03 12:00:00": the clock
   // starts at that moment and runs). In the background, the program runs in
@@ -39,9 +42,9 @@ class TerminalSession {
   void Start(const std::string& program, const std::vector<std::string>& args,
              const std::string& work_dir, const std::string& fake_time, bool background = false);
 
-  // Reads the terminal until its bytes contain `text`; false at the deadline
-  // or when the program ended without it.
-  bool WaitForOutput(const std::string& text, int timeout_ms);
+  // Reads the terminal until its bytes contain `text` (at least `times`
+  // times); false at the deadline or when the program ended without it.
+  bool WaitForOutput(const std::string& text, int timeout_ms, int times = 1);
 
   // Sends `keys` as typed on the keyboard ("\x03" is Ctrl-C).
   void Type(const std::string& keys);
@@ -77,7 +80,7 @@ class TerminalSession {
   int master_ = -1;
   int slave_ = -1;  // kept open so that the terminal and its settings outlive the program
   std::string slave_name_;
-  pid_t child_ = -1;
+  Child child_;
   std::string output_;
 };
 

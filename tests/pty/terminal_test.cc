@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board.h"
-#include "e2e/expected_text.h"
+#include "support/board.h"
+#include "support/expected_text.h"
 #include "pty/terminal_session.h"
 
 namespace {
@@ -77,7 +77,7 @@ bool ShowsBreakOverCounter(const std::string& row, int total) {
 class TerminalTest : public ::testing::TestWithParam<ProgramUnderTest> {
  protected:
   void SetUp() override {
-    board_.Write("candles.cfg", ConfigText(ConfigSpec{}));
+    board_.Write("candles.cfg", ConfigText(ConfigLines{}));
     mode_before_ = session_.Mode();
     stty_before_ = session_.SttyAll();
   }
@@ -201,11 +201,6 @@ TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndPutsTheBulletinBack) {
 INSTANTIATE_TEST_SUITE_P(Programs, LongScanTest, ::testing::Values(Candles5()),
                          [](const auto& info) { return ProgramName(info.param); });
 
-struct SignalCase {
-  const char* name;
-  int signal_number;
-};
-
 // A stop signal while the scan runs: the terminal's output is held first,
 // so that the program cannot get past the scan before the signal is there.
 class TerminalStopSignalTest : public TerminalTest {
@@ -259,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, TerminalStopSignalTest, ::testing::Values(Can
 
 TEST_P(TerminalTest, RuntimeErrorRestoresTerminal) {
   // 2,286 birthdays today take more list nodes than the heap budget holds.
-  std::vector<UserSpec> users(2286, UserSpec{"JANE DOE", "Jane", "05/03/70", 10});
+  std::vector<UserFields> users(2286, UserFields{"JANE DOE", "Jane", "05/03/70", 10});
   WriteUsers(UserFileBytes(*Program().layout, users));
   session_.Start(Program().path, {}, board_.Root(), kFakeTime);
   TerminalEnd end = session_.Wait(60000);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board_test.h"
-#include "pty/worked_example.h"
+#include "support/board_test.h"
+#include "support/lakeside_board.h"
 
 namespace {
 
@@ -29,25 +29,26 @@ class ValgrindTest : public EditionTest {
     return run;
   }
 
-  void WriteExampleBoard() {
+  // The Lakeside board's listed users, then its unlisted ones.
+  void WriteLakesideBoard() {
     WriteConfig();
-    std::vector<UserSpec> users = WorkedExampleUsers();
-    for (const UserSpec& user : UnlistedUsers()) users.push_back(user);
+    std::vector<UserFields> users = LakesideListedUsers();
+    for (const UserFields& user : LakesideUnlistedUsers()) users.push_back(user);
     WriteUsers(users);
   }
 };
 
 TEST_P(ValgrindTest, CompleteRunIsClean) {
-  WriteExampleBoard();
+  WriteLakesideBoard();
   RunResult run = RunUnderMemcheck();
   EXPECT_EQ(run.exit_code, 0) << run.error_output;
-  EXPECT_EQ(run.output, WorkedExampleLog(Program(), 13));
-  EXPECT_EQ(board_.Read("BDAY.TXT"), WorkedExampleBulletin(false));
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "", 17));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
 }
 
 TEST_P(ValgrindTest, EarlyEndsAreClean) {
   // Abort by key with a backup to put back.
-  WriteExampleBoard();
+  WriteLakesideBoard();
   board_.Write("BDAY.TXT", "old\r\n");
   RunOptions key;
   key.stdin_source = StdinSource::kPipe;
@@ -57,12 +58,12 @@ TEST_P(ValgrindTest, EarlyEndsAreClean) {
   EXPECT_EQ(board_.Read("BDAY.TXT"), "old\r\n");
 
   // The heap budget runs out (runtime error 203).
-  WriteUsers(std::vector<UserSpec>(2286, UserSpec{"JANE DOE", "Jane", "05/03/70", 10}));
+  WriteUsers(std::vector<UserFields>(2286, UserFields{"JANE DOE", "Jane", "05/03/70", 10}));
   RunResult exhausted = RunUnderMemcheck();
   EXPECT_EQ(exhausted.exit_code, 203) << exhausted.error_output;
 
   // The last record is incomplete.
-  WriteUsers(WorkedExampleUsers(), std::string(100, 'x'));
+  WriteUsers(LakesideListedUsers(), std::string(100, 'x'));
   RunResult short_record = RunUnderMemcheck();
   EXPECT_EQ(short_record.exit_code, 1) << short_record.error_output;
 }

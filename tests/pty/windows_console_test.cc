@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board_test.h"
+#include "support/board_test.h"
 #include "pty/terminal_session.h"
 
 namespace {
@@ -109,7 +109,7 @@ TEST_F(WindowsConsoleTest, CtrlCDuringTheScanEndsWith255AndPutsTheBulletinBack) 
 // The console's own code page is 1252, where byte 0x82 is a low quote: the
 // run writes in code page 437 (0x82 is é) and gives 1252 back at its end.
 TEST_F(WindowsConsoleTest, TheConsoleShowsCodePage437AndGetsItsCodePageBack) {
-  ConfigSpec config;
+  ConfigLines config;
   config.bulletin_path = "CAF\x82.TXT";
   WriteConfig(config);
   WriteUsers({{"JOHN DOE", "", "05/03/60", 10}});

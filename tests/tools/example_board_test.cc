@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board.h"
+#include "support/board.h"
 
 #ifndef MKUSERS_PATH
 #error "MKUSERS_PATH must name the built candles-mkusers"

@@ -1,6 +1,7 @@
 // candles-mkusers run as a user runs it: a list in a temporary directory,
-// the user file it writes compared byte for byte with records put together
-// here from the field places of the two editions.
+// the user file it writes compared byte for byte with the records of the
+// users the list names (the record encoder itself is checked against the
+// programs' decoder by the unit tests).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/board.h"
+#include "support/board.h"
 #include "text/program_version.h"
+#include "userfile/user_record_layout.h"
 
 #ifndef MKUSERS_PATH
 #error "MKUSERS_PATH must name the built candles-mkusers"
@@ -32,34 +34,20 @@ RunResult RunMkUsers(const TempBoard& board, const std::vector<std::string>& arg
   return RunCandles(MKUSERS_PATH, board.Root(), args, kAnyDate);
 }
 
-// The field places of each edition, written out here rather than taken
-// from the programs' layout header, so that a wrong place in either shows.
+// Each edition the tool writes (its --edition argument) and the layout of
+// its records.
 struct EditionPlaces {
   const char* edition;
-  std::size_t record_size;
-  std::size_t real_name, real_name_width;
-  std::size_t alias, alias_width;
-  std::size_t birth_date;
-  std::size_t level;
+  const UserRecordLayout* layout;
 };
-constexpr EditionPlaces kEdition5{"5", 256, 0, 31, 200, 31, 91, 133};
-constexpr EditionPlaces kEdition10{"10", 1024, 0, 61, 61, 61, 355, 408};
+constexpr EditionPlaces kEdition5{"5", &kLayout5xx};
+constexpr EditionPlaces kEdition10{"10", &kLayout10};
 
 void PrintTo(const EditionPlaces& e, std::ostream* out) { *out << "edition " << e.edition; }
 
-struct Record {
-  std::string real_name, alias, birth_date;
-  std::uint16_t level_bits;
-};
-
-std::string RecordBytes(const EditionPlaces& e, const Record& r) {
-  std::string bytes(e.record_size, '\0');
-  bytes.replace(e.real_name, r.real_name.size(), r.real_name);
-  bytes.replace(e.alias, r.alias.size(), r.alias);
-  bytes.replace(e.birth_date, r.birth_date.size(), r.birth_date);
-  bytes[e.level] = static_cast<char>(r.level_bits & 0xFF);
-  bytes[e.level + 1] = static_cast<char>(r.level_bits >> 8);
-  return bytes;
+// One record of the edition, from the record encoder.
+std::string RecordBytes(const EditionPlaces& e, const UserFields& user) {
+  return UserRecordBytes(*e.layout, user);
 }
 
 class MkUsersEditionTest : public ::testing::TestWithParam<EditionPlaces> {
@@ -73,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Editions, MkUsersEditionTest, ::testing::Values(kEditio
 TEST_P(MkUsersEditionTest, ListGivesExactRecords) {
   const EditionPlaces& e = GetParam();
   // A name that fills its field exactly is stored without a NUL.
-  std::string full_name(e.real_name_width, 'N');
-  std::string full_alias(e.alias_width, 'a');
+  std::string full_name(e.layout->real_name.width, 'N');
+  std::string full_alias(e.layout->alias.width, 'a');
   board_.Write("users.txt",
                "# comment line\n"
                "\n"
@@ -90,10 +78,10 @@ TEST_P(MkUsersEditionTest, ListGivesExactRecords) {
   EXPECT_EQ(run.error_output, "");
 
   std::string expected = RecordBytes(e, {"Jane Doe", "JD", "05/03/61", 10}) +
-                         RecordBytes(e, {"John Roe", "Johnny", "02/29/80", 0xFFFF}) +
-                         RecordBytes(e, {"Sysop", "", "12/31/99", 0x7FFF}) +
-                         RecordBytes(e, {full_name, full_alias, "01/01/00", 0x8000}) +
-                         RecordBytes(e, {"Last Line", "\x8E\x99", "07/04/76", 0x0100});
+                         RecordBytes(e, {"John Roe", "Johnny", "02/29/80", -1}) +
+                         RecordBytes(e, {"Sysop", "", "12/31/99", 32767}) +
+                         RecordBytes(e, {full_name, full_alias, "01/01/00", -32768}) +
+                         RecordBytes(e, {"Last Line", "\x8E\x99", "07/04/76", 256});
   EXPECT_EQ(board_.Read("users.dat"), expected);
   EXPECT_EQ(board_.List(), (std::vector<std::string>{"users.dat", "users.txt"}));
 }
@@ -118,9 +106,12 @@ TEST_P(MkUsersEditionTest, ListOnStandardInputAndEmptyList) {
 
 TEST_P(MkUsersEditionTest, NameOneLongerThanItsFieldIsRejected) {
   const EditionPlaces& e = GetParam();
-  board_.Write("real.txt", std::string(e.real_name_width + 1, 'N') + "|x|01/01/01|1\n");
-  board_.Write("alias.txt", "x|" + std::string(e.alias_width + 1, 'a') + "|01/01/01|1\n");
-  for (const auto& [list, width] : {std::pair{"real.txt", e.real_name_width}, {"alias.txt", e.alias_width}}) {
+  const std::size_t real_name_width = e.layout->real_name.width;
+  const std::size_t alias_width = e.layout->alias.width;
+  board_.Write("real.txt", std::string(real_name_width + 1, 'N') + "|x|01/01/01|1\n");
+  board_.Write("alias.txt", "x|" + std::string(alias_width + 1, 'a') + "|01/01/01|1\n");
+  for (const auto& [list, width] :
+       {std::pair{"real.txt", real_name_width}, {"alias.txt", alias_width}}) {
     RunResult run = RunMkUsers(board_, {"--edition", e.edition, "-o", "users.dat", list});
     EXPECT_EQ(run.exit_code, 1) << list;
     EXPECT_NE(run.error_output.find(std::string(list) + ":1: "), std::string::npos) << run.error_output;
@@ -426,16 +417,17 @@ TEST_P(MkUsersEditionTest, GeneratedUsersAreRepeatableAndCoverTheYear) {
                                         std::to_string(kCount), "--seed", seed});
     ASSERT_EQ(run.exit_code, 0) << run.error_output;
   }
+  const UserRecordLayout& l = *e.layout;
   std::string bytes = board_.Read("a.dat");
-  ASSERT_EQ(bytes.size(), kCount * e.record_size);
+  ASSERT_EQ(bytes.size(), kCount * l.record_size_bytes);
   EXPECT_EQ(board_.Read("b.dat"), bytes);
   EXPECT_NE(board_.Read("c.dat"), bytes);
 
   static constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   std::set<std::string> days;
   for (int i = 0; i < kCount; ++i) {
-    std::string record = bytes.substr(i * e.record_size, e.record_size);
-    std::string date = record.substr(e.birth_date, 9);
+    std::string record = bytes.substr(i * l.record_size_bytes, l.record_size_bytes);
+    std::string date = record.substr(l.birth_date.offset, l.birth_date.width);
     ASSERT_EQ(date[8], '\0') << "record " << i + 1;
     int month = std::stoi(date.substr(0, 2));
     int day = std::stoi(date.substr(3, 2));
@@ -443,8 +435,8 @@ TEST_P(MkUsersEditionTest, GeneratedUsersAreRepeatableAndCoverTheYear) {
                 day <= kDaysInMonth[month - 1])
         << "record " << i + 1 << ": " << date;
     days.insert(date.substr(0, 5));
-    EXPECT_NE(record[e.real_name], '\0') << "record " << i + 1;
-    std::string alias = record.substr(e.alias, e.alias_width);
+    EXPECT_NE(record[l.real_name.offset], '\0') << "record " << i + 1;
+    std::string alias = record.substr(l.alias.offset, l.alias.width);
     alias.resize(alias.find('\0'));
     std::string number = std::to_string(i + 1);
     EXPECT_TRUE(alias.size() > number.size() && alias.ends_with(number))
@@ -462,9 +454,12 @@ TEST(MkUsersTest, GeneratedBirthdaysStayInTheMonthsGiven) {
                                      "--months", "2,12"});
   ASSERT_EQ(run.exit_code, 0) << run.error_output;
   std::string bytes = board.Read("users.dat");
-  ASSERT_EQ(bytes.size(), 2000u * 256);
+  const UserRecordLayout& l = kLayout5xx;
+  ASSERT_EQ(bytes.size(), 2000u * l.record_size_bytes);
   std::set<std::string> days;
-  for (std::size_t at = 0; at < bytes.size(); at += 256) days.insert(bytes.substr(at + 91, 5));
+  for (std::size_t at = 0; at < bytes.size(); at += l.record_size_bytes) {
+    days.insert(bytes.substr(at + l.birth_date.offset, 5));
+  }
   std::set<std::string> expected;
   for (int day = 1; day <= 29; ++day) expected.insert((day < 10 ? "02/0" : "02/") + std::to_string(day));
   for (int day = 1; day <= 31; ++day) expected.insert((day < 10 ? "12/0" : "12/") + std::to_string(day));

@@ -4,8 +4,8 @@ picture's pixels.
 
 Usage: chromium_pixels.py VIEW BULLETIN COLOUR [--preview-out PNG]
 
-VIEW is the built candles-view, BULLETIN the worked-example bulletin and
-COLOUR "colour" or "plain" (which bulletin it is). The page is rendered to a
+VIEW is the built candles-view, BULLETIN the Lakeside board's bulletin (under
+data/) and COLOUR "colour" or "plain" (which bulletin it is). The page is rendered to a
 screenshot; then:
   - the page's geometry is what the preview fixes: 16 px margin, 20 px rows,
     the first rule standing in columns 3 to 78 of its row;

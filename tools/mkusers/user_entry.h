@@ -1,13 +1,7 @@
-// One user as the tool writes it into a user record: the four fields that
-// the programs read.
+// The list parser and the generator of candles-mkusers call a user a
+// UserEntry; it is the record's four fields (user_fields.h).
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "mkusers/user_fields.h"
 
-struct UserEntry {
-  std::string real_name;
-  std::string alias;
-  std::string birth_date;  // "MM/DD/YY"
-  std::int16_t level = 0;
-};
+using UserEntry = UserFields;

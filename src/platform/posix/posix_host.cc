@@ -30,7 +30,13 @@ int Inspect(const std::string& path, HostEntry* entry) {
   do {
     result = lstat(path.c_str(), &info);
   } while (result != 0 && errno == EINTR);
-  if (result != 0) return 0;  // no entry of that name (or none reachable)
+  if (result != 0) {
+    // No entry of that name, or a file where a directory should be: the
+    // entry is not there. Anything else (no permission to look, a disk
+    // fault) leaves it unknown.
+    if (errno == ENOENT || errno == ENOTDIR) return 0;
+    return Fail(IoOperation::kOpen);
+  }
   entry->exists = true;
   // The kind and the attribute are those of what a link points to.
   if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return 0;

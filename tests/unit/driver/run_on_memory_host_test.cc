@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "mkusers/user_record_writer.h"
 #include "platform/memory/memory_host.h"
 
 namespace {
@@ -37,12 +38,8 @@ struct User {
 };
 
 std::string Record(const UserRecordLayout& layout, const User& user) {
-  std::string record(layout.record_size_bytes, '\0');
-  record.replace(layout.real_name.offset, user.name.size(), user.name);
-  record.replace(layout.birth_date.offset, user.date.size(), user.date);
-  record[layout.level.offset] = static_cast<char>(user.level & 0xFF);
-  record[layout.level.offset + 1] = static_cast<char>((user.level >> 8) & 0xFF);
-  return record;
+  return UserRecordBytes(layout,
+                         UserFields{user.name, "", user.date, static_cast<std::int16_t>(user.level)});
 }
 
 std::string UserFile(const Edition& edition, const std::vector<User>& users) {
@@ -357,6 +354,26 @@ TEST(CloseFailureTest, AFailedCloseBeforeTheBackupNeverHidesAnExistingFile) {
         << closing;
     EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", bulletin}, {"BDAY.BAK", kPrevious}}))
         << closing;
+  }
+}
+
+TEST(LookupFailureTest, ABulletinThatCannotBeLookedAtIsNeitherMovedNorEmptied) {
+  // The bulletin's own lookups fail once (no permission to look, a disk
+  // fault): the first while its name is resolved, the second when its
+  // attributes are asked for.
+  Board board;
+  board.users = UserFile(kEdition5xx, kLakeside);
+  board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
+  for (int nth : {1, 2}) {
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+      host.FailCall(HostCall::kInspect, nth, 5, "BDAY.TXT");
+    });
+    EXPECT_EQ(ran.exit_code, 1) << nth;
+    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) +
+                               "Error:  bulletin BDAY.TXT could not be created.\r\n")
+        << nth;
+    EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}))
+        << nth;
   }
 }
 

@@ -1,58 +1,31 @@
 #include "platform/console.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/io_result.h"
+#include "support/child_process.h"
 
 namespace {
 
-struct ChildResult {
-  std::string output;  // what the child sent to standard output
-  int exit_code = -1;
-};
-
-// Runs `body` in a child process whose standard output is a pipe and whose
-// standard input is `stdin_fd` (or closed when -1); the child's exit code is
-// what `body` returns. Off a terminal, the console keeps its line in memory.
-template <typename Body>
-ChildResult RunInChild(Body body, int stdin_fd) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(out[0]);
-    dup2(out[1], STDOUT_FILENO);
-    close(out[1]);
-    if (stdin_fd >= 0) {
-      dup2(stdin_fd, STDIN_FILENO);
-      close(stdin_fd);
-    } else {
-      close(STDIN_FILENO);
-    }
-    int code = body();
-    _exit(code);
-  }
-  close(out[1]);
-  ChildResult result;
-  char buffer[512];
-  ssize_t got;
-  while ((got = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(got));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs `body` in a child process whose standard output is captured and
+// whose standard input comes from `stdin_source` (`stdin_bytes` for a
+// pipe); standard error stays the test's own. The child's exit code is what
+// `body` returns. Off a terminal, the console keeps its line in memory.
+ChildResult RunInChild(const std::function<int()>& body, StdinSource stdin_source,
+                       const std::string& stdin_bytes = "") {
+  ChildOptions options;
+  options.stdin_source = stdin_source;
+  options.stdin_bytes = stdin_bytes;
+  options.stderr_target = OutputTarget::kInherit;
+  options.timeout_ms = 60000;
+  ChildResult result = RunChild(body, options);
+  EXPECT_EQ(result.start_error, "");
+  EXPECT_FALSE(result.timed_out);
   return result;
 }
-
-int DevNull() { return open("/dev/null", O_RDONLY); }
 
 TEST(ConsoleOffTerminalTest, ProgressLineIsSentOnceInItsFinalState) {
   ChildResult child = RunInChild(
@@ -69,7 +42,7 @@ TEST(ConsoleOffTerminalTest, ProgressLineIsSentOnceInItsFinalState) {
         ConsoleClose();
         return 0;
       },
-      DevNull());
+      StdinSource::kDevNull);
   EXPECT_EQ(child.exit_code, 0);
   EXPECT_EQ(child.output, "Processing user record: 12    of 12\r\n");
 }
@@ -87,7 +60,7 @@ TEST(ConsoleOffTerminalTest, ErrorWrittenOverTheCounterExtendsTheLine) {
         ConsoleClose();
         return 0;
       },
-      DevNull());
+      StdinSource::kDevNull);
   EXPECT_EQ(child.output, "Processing user record: Error:  problem reading users.dat\r\n");
 }
 
@@ -108,7 +81,7 @@ TEST(ConsoleOffTerminalTest, CursorPastTheEndFillsWithBlanksAndLineEndsStartAtCo
         ConsoleClose();
         return 0;
       },
-      DevNull());
+      StdinSource::kDevNull);
   EXPECT_EQ(child.output, "abc  x\r\n\r\nz y\r\n");
 }
 
@@ -123,7 +96,7 @@ TEST(ConsoleOffTerminalTest, UnfinishedLineIsSentWithoutLineEndAtTheClose) {
         ConsoleClose();  // a second close sends nothing more
         return 0;
       },
-      DevNull());
+      StdinSource::kDevNull);
   EXPECT_EQ(child.output, "TriBBS 5.xx compatible version.  more");
 }
 
@@ -142,40 +115,34 @@ TEST(ConsoleOffTerminalTest, WritesDoNothingWhileAnIoResultIsPending) {
         ConsoleClose();
         return code;
       },
-      DevNull());
+      StdinSource::kDevNull);
   EXPECT_EQ(child.exit_code, 5);
   EXPECT_EQ(child.output, "start kept\r\n");
 }
 
 TEST(ConsoleOffTerminalTest, AFailedWriteLeavesCode101) {
-  int full = open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  int in = DevNull();
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(full, STDOUT_FILENO);
-    dup2(in, STDIN_FILENO);
-    ConsoleStart();
-    ConsoleWrite(Text("line"));
-    ConsoleWriteLineEnd();
-    _exit(TakeIoResult());
-  }
-  close(full);
-  close(in);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 101);
+  ChildOptions options;
+  options.stdout_target = OutputTarget::kDevFull;
+  options.stderr_target = OutputTarget::kInherit;
+  options.timeout_ms = 60000;
+  ChildResult child = RunChild(
+      [] {
+        ConsoleStart();
+        ConsoleWrite(Text("line"));
+        ConsoleWriteLineEnd();
+        return TakeIoResult();
+      },
+      options);
+  ASSERT_EQ(child.signal_number, 0);
+  ASSERT_FALSE(child.timed_out);
+  EXPECT_EQ(child.exit_code, 101);
 }
 
 // --- the keyboard ----------------------------------------------------------
 
 TEST(ConsoleKeyboardTest, AByteOnAPipeIsAWaitingKeyUntilTaken) {
-  int keys[2];
-  ASSERT_EQ(pipe(keys), 0);
-  ASSERT_EQ(write(keys[1], "k", 1), 1);
-  close(keys[1]);
+  // One byte waits in the pipe, and its writer is closed, when the child
+  // starts.
   ChildResult child = RunInChild(
       [] {
         ConsoleStart();
@@ -189,7 +156,7 @@ TEST(ConsoleKeyboardTest, AByteOnAPipeIsAWaitingKeyUntilTaken) {
         ConsoleClose();
         return failures;
       },
-      keys[0]);
+      StdinSource::kPipe, "k");
   EXPECT_EQ(child.exit_code, 0);
 }
 
@@ -203,8 +170,8 @@ TEST(ConsoleKeyboardTest, DevNullAndAClosedStandardInputNeverHaveAKey) {
     ConsoleClose();
     return failures;
   };
-  EXPECT_EQ(RunInChild(never, DevNull()).exit_code, 0) << "/dev/null";
-  EXPECT_EQ(RunInChild(never, -1).exit_code, 0) << "closed standard input";
+  EXPECT_EQ(RunInChild(never, StdinSource::kDevNull).exit_code, 0) << "/dev/null";
+  EXPECT_EQ(RunInChild(never, StdinSource::kClosed).exit_code, 0) << "closed standard input";
 }
 
 }  // namespace

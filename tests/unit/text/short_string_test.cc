@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/text_support.h"
 #include "unit/unit_support.h"
 
 namespace {

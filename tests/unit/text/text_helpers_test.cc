@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/io_result.h"
+#include "support/text_support.h"
 #include "unit/unit_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/text_helpers.h"
+#include "support/text_support.h"
 #include "unit/unit_support.h"
 
 namespace {
@@ -13,7 +13,7 @@ struct MatchCase {
   const char* what;
   std::string date_bytes;  // the nine stored bytes
   std::int16_t level;
-  const char* today_day;   // DayText; the month is "05"
+  const char* today_day;   // ScanInputs::day_text; the month is "05"
   std::int16_t min_level;
   bool whole_month;
   bool today;
@@ -36,13 +36,13 @@ TEST(MatchBirthdayTest, Table) {
   const bool R = false;
   const bool A = true;
   const MatchCase cases[] = {
-      // Today's test: month, slash, day and a level of at least MinLevel.
+      // Today's test: month, slash, day and a level of at least min_level.
       {"today, level equal", Date("05/09/61"), 10, "09", 10, R, true, false, 0},
       {"today, level one below", Date("05/09/61"), 9, "09", 10, R, false, false, 0},
-      {"today, negative level, MinLevel 0", Date("05/09/61"), -1, "09", 0, R, false, false, 0},
-      {"today, lowest MinLevel", Date("05/09/61"), -32768, "09", -32768, R, true, false, 0},
+      {"today, negative level, min_level 0", Date("05/09/61"), -1, "09", 0, R, false, false, 0},
+      {"today, lowest min_level", Date("05/09/61"), -32768, "09", -32768, R, true, false, 0},
       {"today, whole month: both lists", Date("05/09/61"), 10, "09", 10, A, true, true, 9},
-      {"today below MinLevel, whole month", Date("05/09/61"), 9, "09", 10, A, false, true, 9},
+      {"today below min_level, whole month", Date("05/09/61"), 9, "09", 10, A, false, true, 9},
       {"only the first five bytes count", "05/09xxxx", 10, "09", 0, R, true, false, 0},
       // The slash matters to today's test only.
       {"dash for slash, remaining days", Date("05-09/61"), 10, "09", 0, R, false, false, 0},

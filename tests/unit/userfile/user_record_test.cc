@@ -2,76 +2,135 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "userfile/user_record_layout.h"
 
+#ifndef CANDLES_SOURCE_DIR
+#error "CANDLES_SOURCE_DIR must name the source tree"
+#endif
+
 namespace {
 
-// The places of the fields in the two user-file editions, written out here
-// on their own so that a wrong constant in the layout header shows.
-struct EditionPlaces {
+// The two user-file editions, each with the program its manual page names.
+struct Edition {
   const char* name;
+  const char* program;
   const UserRecordLayout* layout;
-  std::size_t record_size;
-  std::size_t real_name, name_width;
-  std::size_t alias, alias_width;
-  std::size_t birth_date;
-  std::size_t level;
 };
 
-const EditionPlaces kEditions[] = {
-    {"5.xx", &kLayout5xx, 256, 0, 31, 200, 31, 91, 133},
-    {"10.0", &kLayout10, 1024, 0, 61, 61, 61, 355, 408},
+const Edition kEditions[] = {
+    {"5.xx", "candles5", &kLayout5xx},
+    {"10.0", "candles10", &kLayout10},
 };
 
+// An edition's layout as the manual page documents it: after ".BR candles5 ,"
+// a line "256-byte records:", then each field as ".B real name" followed
+// by "offset 0, 31 bytes", up to ".RE".
+struct DocumentedLayout {
+  std::size_t record_size = 0;
+  std::map<std::string, FieldPlace> fields;  // by the page's field name
+};
+
+DocumentedLayout ReadDocumentedLayout(const std::string& page, const std::string& program) {
+  DocumentedLayout layout;
+  std::size_t at = page.find(".BR " + program + " ,\n");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "the manual page has no layout for " << program;
+    return layout;
+  }
+  std::istringstream lines(page.substr(at));
+  std::string line;
+  std::getline(lines, line);  // .BR candles5 ,
+  std::getline(lines, line);  // 256-byte records:
+  layout.record_size = static_cast<std::size_t>(std::stoul(line));
+  EXPECT_EQ(line, std::to_string(layout.record_size) + "-byte records:") << program;
+  std::string field;
+  while (std::getline(lines, line) && line != ".RE") {
+    if (line.rfind(".B ", 0) == 0) {
+      field = line.substr(3);
+    } else if (line.rfind("offset ", 0) == 0) {
+      std::size_t offset = 0, width = 0;
+      char rest[16] = {};
+      EXPECT_EQ(std::sscanf(line.c_str(), "offset %zu, %zu %15s", &offset, &width, rest), 3)
+          << line;
+      EXPECT_STREQ(rest, "bytes") << line;
+      layout.fields[field] = FieldPlace{offset, width};
+    }
+  }
+  return layout;
+}
+
+// The layout header's constants are the ones the manual page gives users
+// for both editions, so that a wrong constant (or a page that no longer
+// says what the programs read) shows.
 TEST(UserRecordLayoutTest, ConstantsOfBothEditions) {
-  for (const EditionPlaces& e : kEditions) {
+  std::ifstream in(std::string(CANDLES_SOURCE_DIR) + "/man/candles5.1", std::ios::binary);
+  ASSERT_TRUE(in) << "cannot open man/candles5.1";
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const Edition& e : kEditions) {
     const UserRecordLayout& l = *e.layout;
-    EXPECT_EQ(l.record_size_bytes, e.record_size) << e.name;
-    EXPECT_EQ(l.real_name.offset, e.real_name) << e.name;
-    EXPECT_EQ(l.real_name.width, e.name_width) << e.name;
-    EXPECT_EQ(l.alias.offset, e.alias) << e.name;
-    EXPECT_EQ(l.alias.width, e.alias_width) << e.name;
-    EXPECT_EQ(l.birth_date.offset, e.birth_date) << e.name;
+    DocumentedLayout documented = ReadDocumentedLayout(page, e.program);
+    EXPECT_EQ(l.record_size_bytes, documented.record_size) << e.name;
+    ASSERT_EQ(documented.fields.size(), 4u) << e.name;
+    const struct {
+      const char* name;
+      const FieldPlace& place;
+    } fields[] = {{"real name", l.real_name},
+                  {"alias", l.alias},
+                  {"birth date", l.birth_date},
+                  {"level", l.level}};
+    for (const auto& field : fields) {
+      ASSERT_EQ(documented.fields.count(field.name), 1u) << e.name << " " << field.name;
+      const FieldPlace& page_place = documented.fields[field.name];
+      EXPECT_EQ(field.place.offset, page_place.offset) << e.name << " " << field.name;
+      EXPECT_EQ(field.place.width, page_place.width) << e.name << " " << field.name;
+    }
     EXPECT_EQ(l.birth_date.width, 9u) << e.name;
-    EXPECT_EQ(l.level.offset, e.level) << e.name;
     EXPECT_EQ(l.level.width, 2u) << e.name;
   }
 }
 
 // A record of one edition filled with `fill`, with fields put at the
-// literal offsets above.
+// layout's offsets.
 class Record {
  public:
-  Record(const EditionPlaces& e, unsigned char fill) : e_(e), bytes_(e.record_size, fill) {}
+  Record(const Edition& e, unsigned char fill)
+      : layout_(*e.layout), bytes_(layout_.record_size_bytes, fill) {}
 
   Record& Put(std::size_t offset, const std::string& bytes) {
     std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
     return *this;
   }
-  Record& RealName(const std::string& text) { return Put(e_.real_name, text); }
-  Record& Alias(const std::string& text) { return Put(e_.alias, text); }
-  Record& BirthDate(const std::string& bytes) { return Put(e_.birth_date, bytes); }
+  Record& RealName(const std::string& text) { return Put(layout_.real_name.offset, text); }
+  Record& Alias(const std::string& text) { return Put(layout_.alias.offset, text); }
+  Record& BirthDate(const std::string& bytes) { return Put(layout_.birth_date.offset, bytes); }
   Record& Level(unsigned char low, unsigned char high) {
-    bytes_[e_.level] = low;
-    bytes_[e_.level + 1] = high;
+    bytes_[layout_.level.offset] = low;
+    bytes_[layout_.level.offset + 1] = high;
     return *this;
   }
 
-  DecodedUser Decode(bool use_alias) const { return DecodeUserRecord(*e_.layout, bytes_.data(), use_alias); }
+  DecodedUser Decode(bool use_alias) const {
+    return DecodeUserRecord(layout_, bytes_.data(), use_alias);
+  }
 
  private:
-  const EditionPlaces& e_;
+  const UserRecordLayout& layout_;
   std::vector<unsigned char> bytes_;
 };
 
 std::string Nul(const std::string& text) { return text + std::string(1, '\0'); }
 
 TEST(DecodeUserRecordTest, ZeroRecordGivesEmptyValues) {
-  for (const EditionPlaces& e : kEditions) {
+  for (const Edition& e : kEditions) {
     for (bool use_alias : {false, true}) {
       DecodedUser user = Record(e, 0).Decode(use_alias);
       EXPECT_EQ(user.listed_name.view(), "") << e.name;
@@ -83,7 +142,7 @@ TEST(DecodeUserRecordTest, ZeroRecordGivesEmptyValues) {
 }
 
 TEST(DecodeUserRecordTest, FieldsComeFromTheirPlaces) {
-  for (const EditionPlaces& e : kEditions) {
+  for (const Edition& e : kEditions) {
     Record record(e, 'Q');  // every byte outside the fields is 'Q'
     record.RealName(Nul("JOHN SMITH")).Alias(Nul("Johnny")).BirthDate(Nul("05/12/96")).Level(0x34, 0x12);
     DecodedUser real = record.Decode(false);
@@ -99,20 +158,22 @@ TEST(DecodeUserRecordTest, FieldsComeFromTheirPlaces) {
 }
 
 TEST(DecodeUserRecordTest, FieldsWithoutNulAreTakenToTheirFullWidth) {
-  for (const EditionPlaces& e : kEditions) {
+  for (const Edition& e : kEditions) {
     Record record(e, 'Q');
-    record.RealName(std::string(e.name_width, 'R')).Alias(std::string(e.alias_width, 'A'));
+    const std::size_t name_width = e.layout->real_name.width;
+    const std::size_t alias_width = e.layout->alias.width;
+    record.RealName(std::string(name_width, 'R')).Alias(std::string(alias_width, 'A'));
     record.BirthDate("05/12/1996");  // ten bytes: the tenth lies outside the field
     DecodedUser real = record.Decode(false);
-    EXPECT_EQ(real.listed_name.view(), std::string(e.name_width, 'R')) << e.name;
+    EXPECT_EQ(real.listed_name.view(), std::string(name_width, 'R')) << e.name;
     EXPECT_EQ(real.birth_date_text.view(), "05/12/199") << e.name;
     EXPECT_EQ(real.birth_date_bytes.view(), "05/12/199") << e.name;
-    EXPECT_EQ(record.Decode(true).listed_name.view(), std::string(e.alias_width, 'A')) << e.name;
+    EXPECT_EQ(record.Decode(true).listed_name.view(), std::string(alias_width, 'A')) << e.name;
   }
 }
 
 TEST(DecodeUserRecordTest, BytesAfterTheFirstNulStayInTheStoredDateOnly) {
-  for (const EditionPlaces& e : kEditions) {
+  for (const Edition& e : kEditions) {
     Record record(e, 'Q');
     record.RealName(std::string("ANN\0LEFTOVER", 12)).BirthDate(std::string("05\0" "12/96\0Z", 9));
     DecodedUser user = record.Decode(false);
@@ -136,7 +197,7 @@ TEST(DecodeUserRecordTest, LevelIsSigned16BitLowByteFirst) {
       {0xFF, 0xFF, -1}, {0x00, 0x80, -32768}, {0xFF, 0x7F, 32767},
       {0x01, 0x00, 1},  {0x00, 0x01, 256},    {0x0A, 0x00, 10},
   };
-  for (const EditionPlaces& e : kEditions) {
+  for (const Edition& e : kEditions) {
     for (const auto& c : cases) {
       Record record(e, 0);
       record.Level(c.low, c.high);

@@ -1,9 +1,11 @@
-// Shared harness of the end-to-end tests: user files of both editions built
-// byte by byte, a board tree in a temporary directory, and a run of a built
-// program under faketime with its console output captured.
+// Shared harness of the end-to-end, terminal and tool tests: the programs
+// under test, configuration files, a board tree in a temporary directory,
+// and a run of a built program under faketime with its console output
+// captured. User files are written by the one record encoder
+// (mkusers/user_record_writer.h).
 //
 //   TempBoard board;
-//   board.Write("candles.cfg", ConfigText(ConfigSpec{}));
+//   board.Write("candles.cfg", ConfigText(ConfigLines{}));
 //   board.Write("bbs/mwork/users.dat",
 //               UserFileBytes(kLayout5xx, {{"JOHN DOE", "", "05/03/60", 10}}));
 //   RunResult run = RunCandles(Candles5().path, board.Root(), {}, "1996-05-03 12:00:00");
@@ -22,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "mkusers/user_record_writer.h"
+#include "support/child_process.h"
 #include "userfile/user_record_layout.h"
 
 // ---------------------------------------------------------------------------
@@ -42,6 +46,9 @@ const ProgramUnderTest& Candles10();
 // The programs of this build, whatever the environment names.
 const ProgramUnderTest& NativeCandles5();
 const ProgramUnderTest& NativeCandles10();
+
+// True for a Windows program (a name ending in .exe).
+bool IsWindowsProgram(const std::string& path);
 
 // True when the programs under test are Windows programs (.exe): each run
 // goes through the command that CANDLES_PROGRAM_RUNNER names (e.g.
@@ -86,33 +93,14 @@ std::string ExpectedBanner(const ProgramUnderTest& program);
 std::string ExpectedBanner(const std::string& program_path);
 
 // ---------------------------------------------------------------------------
-// User files.
-
-// One user as the test writes it. Each text is copied raw into its field
-// (any bytes, NULs included), cut to the field's width and NUL padded; an
-// empty text leaves the field all NULs.
-struct UserSpec {
-  std::string real_name;
-  std::string alias;
-  std::string birth_date;  // "MM/DD/YY"
-  std::int16_t level = 10;
-};
-
-// One record of `layout.record_size_bytes` bytes: all zero but the four
-// fields; the level little-endian.
-std::string UserRecordBytes(const UserRecordLayout& layout, const UserSpec& user);
-
-// The records of `users`, one after the other, with no header or trailer.
-std::string UserFileBytes(const UserRecordLayout& layout, const std::vector<UserSpec>& users);
-
-// ---------------------------------------------------------------------------
 // Configuration files.
 
-// The nine configuration lines as texts; the defaults make the board of the
-// tests: bulletin BDAY.TXT in the board root, main directory "bbs" (so the
-// user file is bbs/mwork/users.dat), colour off, month section on, the
-// remaining days only.
-struct ConfigSpec {
+// The nine configuration lines as texts; the defaults make the Lakeside
+// board of the tests (support/lakeside_board.h): bulletin BDAY.TXT in the
+// board root, main directory "bbs" (so the user file is
+// bbs/mwork/users.dat), colour off, month section on, the remaining days
+// only.
+struct ConfigLines {
   std::string bulletin_path = "BDAY.TXT";
   std::string main_dir = "bbs";
   std::string colour_flag = "N";
@@ -125,7 +113,7 @@ struct ConfigSpec {
 };
 
 // The nine lines, each followed by CR LF.
-std::string ConfigText(const ConfigSpec& config);
+std::string ConfigText(const ConfigLines& config);
 
 // Each line followed by CR LF: CrLfLines({"a", ""}) == "a\r\n\r\n".
 std::string CrLfLines(const std::vector<std::string>& lines);
@@ -194,12 +182,8 @@ class TempBoard {
 // ---------------------------------------------------------------------------
 // Running a program.
 
-enum class StdinSource {
-  kDevNull,  // standard input is /dev/null
-  kPipe,     // a pipe that carries RunOptions::stdin_bytes, then end of file
-  kFile,     // a regular (unlinked) file holding RunOptions::stdin_bytes
-};
-
+// How RunCandles starts the program (standard input is one of the kinds of
+// support/child_process.h: /dev/null, a pipe or a file).
 struct RunOptions {
   StdinSource stdin_source = StdinSource::kDevNull;
   std::string stdin_bytes;
@@ -218,13 +202,9 @@ struct RunOptions {
   int timeout_seconds = 120;
 };
 
-struct RunResult {
-  int exit_code = -1;        // the exit status, or 128 + signal number
-  std::string output;        // standard output, exact bytes
-  std::string error_output;  // standard error (sanitizer reports land here)
-  bool timed_out = false;
-};
-void PrintTo(const RunResult& result, std::ostream* out);
+// A run's exit code (or 128 + signal), both outputs and whether it timed
+// out.
+using RunResult = ChildResult;
 
 // Runs `faketime <date> <program> <args...>` (a Windows program through the
 // runner: `faketime <date> <runner> [<pipe helper>] <program> <args...>`,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/board.h"
+#include "support/board.h"
 
 // Seventy-six bytes 0xC4, the bulletin's rule.
 std::string RuleText();

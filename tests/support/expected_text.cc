@@ -1,4 +1,4 @@
-#include "e2e/expected_text.h"
+#include "support/expected_text.h"
 
 std::string RuleText() { return std::string(76, '\xC4'); }
 

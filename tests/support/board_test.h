@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/board.h"
-#include "e2e/expected_text.h"
+#include "support/board.h"
+#include "support/expected_text.h"
 
-// Friday, 3 May 1996, at noon.
+// Friday, 3 May 1996, at noon: the Lakeside board's day.
 inline constexpr char kFriday3May1996[] = "1996-05-03 12:00:00";
 
 // Where the default configuration puts the user file.
@@ -32,7 +32,7 @@ class BoardTest : public ::testing::Test {
   const ProgramUnderTest& Program() const { return program_; }
   const UserRecordLayout& Layout() const { return *program_.layout; }
 
-  void WriteConfig(const ConfigSpec& config = {}, const std::string& name = "candles.cfg") {
+  void WriteConfig(const ConfigLines& config = {}, const std::string& name = "candles.cfg") {
     board_.Write(name, ConfigText(config));
   }
 
@@ -44,7 +44,7 @@ class BoardTest : public ::testing::Test {
 
   // Writes the records of `users`, then `tail` (bytes of an incomplete
   // record, say), as the user file.
-  void WriteUsers(const std::vector<UserSpec>& users, const std::string& tail = "",
+  void WriteUsers(const std::vector<UserFields>& users, const std::string& tail = "",
                   const std::string& name = kUserFile) {
     WriteUserFileBytes(UserFileBytes(Layout(), users) + tail, name);
   }

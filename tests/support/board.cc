@@ -1,0 +1,250 @@
+#include "support/board.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Running a Windows program.
+
+std::vector<std::string> RunnerEnvironment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    if (text.starts_with("WINE") || text.starts_with("CANDLES_WINE_") ||
+        text.starts_with("HOME=") || text.starts_with("USER=") || text.starts_with("LANG=") ||
+        text.starts_with("LC_")) {
+      env.emplace_back(text);
+    }
+  }
+  return env;
+}
+
+
+// ---------------------------------------------------------------------------
+// The board tree.
+
+bool operator==(const FileStamp& a, const FileStamp& b) {
+  return a.exists == b.exists && a.bytes == b.bytes && a.mtime.tv_sec == b.mtime.tv_sec &&
+         a.mtime.tv_nsec == b.mtime.tv_nsec;
+}
+
+void PrintTo(const FileStamp& stamp, std::ostream* out) {
+  if (!stamp.exists) {
+    *out << "(no file)";
+    return;
+  }
+  *out << stamp.bytes.size() << " bytes, mtime " << stamp.mtime.tv_sec << "."
+       << stamp.mtime.tv_nsec;
+}
+
+TempBoard::TempBoard() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/candles-e2e-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp " << pattern << ": " << std::strerror(errno);
+    return;
+  }
+  root_ = buffer.data();
+}
+
+TempBoard::~TempBoard() {
+  if (root_.empty()) return;
+  std::error_code error;
+  // Give write permission back everywhere so that a non-root run can
+  // remove what a test made read-only.
+  for (auto it = fs::recursive_directory_iterator(root_, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (!it->is_symlink()) chmod(it->path().c_str(), it->is_directory() ? 0755 : 0644);
+  }
+  fs::remove_all(root_, error);
+  if (error) ADD_FAILURE() << "removing " << root_ << ": " << error.message();
+}
+
+std::string TempBoard::Path(const std::string& relative) const {
+  if (relative.empty()) return root_;
+  return root_ + "/" + relative;
+}
+
+void TempBoard::MakeDir(const std::string& relative) const {
+  std::error_code error;
+  fs::create_directories(Path(relative), error);
+  if (error) ADD_FAILURE() << "mkdir " << relative << ": " << error.message();
+}
+
+void TempBoard::Write(const std::string& relative, const std::string& bytes) const {
+  fs::path path(Path(relative));
+  if (path.has_parent_path()) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) ADD_FAILURE() << "writing " << relative;
+}
+
+std::string TempBoard::Read(const std::string& relative) const {
+  std::ifstream in(Path(relative), std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "reading " << relative << ": cannot open";
+    return std::string();
+  }
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool TempBoard::Exists(const std::string& relative) const {
+  struct stat info;
+  return lstat(Path(relative).c_str(), &info) == 0;
+}
+
+void TempBoard::Remove(const std::string& relative) const {
+  std::error_code error;
+  fs::remove_all(Path(relative), error);
+  if (error) ADD_FAILURE() << "removing " << relative << ": " << error.message();
+}
+
+void TempBoard::Chmod(const std::string& relative, mode_t mode) const {
+  if (chmod(Path(relative).c_str(), mode) != 0) {
+    ADD_FAILURE() << "chmod " << relative << ": " << std::strerror(errno);
+  }
+}
+
+std::vector<std::string> TempBoard::List(const std::string& relative) const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(Path(relative), error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  if (error) ADD_FAILURE() << "listing " << relative << ": " << error.message();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+FileStamp TempBoard::Stamp(const std::string& relative) const {
+  FileStamp stamp;
+  struct stat info;
+  if (stat(Path(relative).c_str(), &info) != 0) return stamp;
+  stamp.exists = true;
+  stamp.mtime = info.st_mtim;
+  if (S_ISREG(info.st_mode)) stamp.bytes = Read(relative);
+  return stamp;
+}
+
+void TempBoard::AgeFile(const std::string& relative) const {
+  struct timespec times[2] = {{820454400, 0}, {820454400, 0}};  // 1996-01-01 00:00 UTC
+  if (utimensat(AT_FDCWD, Path(relative).c_str(), times, 0) != 0) {
+    ADD_FAILURE() << "utimensat " << relative << ": " << std::strerror(errno);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Running a program.
+
+namespace {
+
+std::string FindFaketime() {
+  std::string found = FindOnPath("faketime");
+  return found.empty() ? "/usr/bin/faketime" : found;
+}
+
+std::vector<std::string> ChildEnvironment(const std::string& program, const RunOptions& options) {
+  std::vector<std::string> env;
+  // (A shell may run a Windows program too: ProgramInvocation.)
+  if (IsWindowsProgram(program) || TestingWindowsPrograms()) env = RunnerEnvironment();
+  const char* path = std::getenv("PATH");
+  env.push_back(std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"));
+  env.push_back("TZ=UTC");
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* parent = std::getenv("ASAN_OPTIONS"); parent != nullptr && *parent != '\0') {
+    asan += std::string(":") + parent;
+  }
+  env.push_back(asan);
+  for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
+  for (const std::string& entry : options.extra_environment) env.push_back(entry);
+  return env;
+}
+
+// One run of the faketime wrapper with the program, in a process group of
+// its own so that a timeout ends the wrapper and the program together.
+RunResult RunOnce(const std::string& program, const std::string& work_dir,
+                  const std::vector<std::string>& args, const std::string& date,
+                  const RunOptions& options) {
+  std::vector<std::string> argv = {FindFaketime(), date};
+  if (IsWindowsProgram(program)) {
+    const char* runner = std::getenv("CANDLES_PROGRAM_RUNNER");
+    if (runner == nullptr || *runner == '\0') {
+      ADD_FAILURE() << program << " is a Windows program: CANDLES_PROGRAM_RUNNER must name its runner";
+      return RunResult();
+    }
+    argv.push_back(runner);
+    if (options.stdin_source == StdinSource::kPipe) {
+      // A Unix pipe is no Win32 pipe to a program under wine.
+      const char* helper = std::getenv("CANDLES_WIN32_PIPE_HELPER");
+      if (helper == nullptr || *helper == '\0') {
+        ADD_FAILURE() << "a pipe as standard input of " << program
+                      << " needs CANDLES_WIN32_PIPE_HELPER";
+        return RunResult();
+      }
+      argv.push_back(helper);
+    }
+  }
+  argv.push_back(program);
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildOptions child;
+  child.stdin_source = options.stdin_source;
+  child.stdin_bytes = options.stdin_bytes;
+  child.stdout_target =
+      options.stdout_to_dev_full ? OutputTarget::kDevFull : OutputTarget::kCapture;
+  child.environment = ChildEnvironment(program, options);
+  child.working_dir = work_dir;
+  child.own_process_group = true;
+  if (options.file_size_limit_bytes) {
+    child.signals.push_back({SIGXFSZ, !options.file_size_signal_default});
+    child.limits.push_back({RLIMIT_FSIZE, *options.file_size_limit_bytes});
+  }
+  child.timeout_ms = options.timeout_seconds * 1000;
+  RunResult result = RunChild(argv, child);
+  if (!result.start_error.empty()) ADD_FAILURE() << program << ": " << result.start_error;
+  return result;
+}
+
+// The faketime wrapper names its semaphore after its own process id; one
+// left behind by a wrapper that was killed makes a later wrapper with the
+// same id fail before it starts the program. Nothing ran then, so the run
+// is repeated (with another process id).
+bool WrapperCouldNotStart(const RunResult& result) {
+  return result.exit_code != 0 && result.output.empty() &&
+         result.error_output.rfind("faketime: sem_open:", 0) == 0;
+}
+
+}  // namespace
+
+RunResult RunCandles(const std::string& program, const std::string& work_dir,
+                     const std::vector<std::string>& args, const std::string& date,
+                     RunOptions options) {
+  RunResult result;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    result = RunOnce(program, work_dir, args, date, options);
+    if (!WrapperCouldNotStart(result)) break;
+  }
+  return result;
+}
