@@ -71,9 +71,17 @@ endif()
 
 # The example runs in a copy in %TEMP%: the bulletin is shown, the copy goes.
 foreach(edition 5 10)
-  execute_process(COMMAND ${FAKETIME} "2024-02-29 08:00:00" ${RUNNER} cmd /c run-example.cmd ${edition}
-                  WORKING_DIRECTORY ${top} RESULT_VARIABLE result OUTPUT_VARIABLE output
-                  ERROR_VARIABLE errors)
+  # The faketime wrapper names its semaphore after its process id; one left
+  # behind by a killed wrapper makes a later one with that id fail before it
+  # starts anything. Nothing ran then, so the run is repeated.
+  foreach(attempt RANGE 4)
+    execute_process(COMMAND ${FAKETIME} "2024-02-29 08:00:00" ${RUNNER} cmd /c run-example.cmd ${edition}
+                    WORKING_DIRECTORY ${top} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                    ERROR_VARIABLE errors)
+    if(NOT errors MATCHES "^faketime: sem_open:")
+      break()
+    endif()
+  endforeach()
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "run-example.cmd ${edition} ended with ${result}:\n${output}${errors}")
   endif()

@@ -156,6 +156,7 @@ TEST(Win32InspectTest, TellsFilesDirectoriesAndTheReadOnlyAttribute) {
       {"missing.txt", {false, false, false}},
       {"missing/file.txt", {false, false, false}},
       {"file.txt/inside", {false, false, false}},
+      {"no?such*name", {false, false, false}},  // a name Windows cannot hold
   };
   for (const auto& c : cases) {
     HostEntry entry{true, true, true};

@@ -104,7 +104,21 @@ int Inspect(const std::string& path, HostEntry* entry) {
   *entry = HostEntry();
   std::wstring wide = WidePath(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;  // no entry of that name (or none reachable)
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // No entry of that name, a file where a directory should be, or a name
+    // Windows cannot hold: the entry is not there. Anything else (no
+    // permission to look, a disk fault) leaves it unknown.
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_NAME:
+      case ERROR_BAD_PATHNAME:
+      case ERROR_DIRECTORY:
+        return 0;
+      default:
+        return Fail(IoOperation::kOpen);
+    }
+  }
   entry->exists = true;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // The kind and the attribute are those of what a link points to; a
