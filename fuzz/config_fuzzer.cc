@@ -15,7 +15,9 @@
 
 #include "require.h"
 #include "config/settings.h"
+#include "platform/host.h"
 #include "platform/io_result.h"
+#include "platform/session.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -64,6 +66,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Each input reads the file in a platform session of its own, as a run does.
+  PlatformSession session(SystemHost());
   WriteFile(data, size);
   SettingLines read = ReadSettingLines(kConfigName);
   Require(!IoResultPending());
