@@ -1,6 +1,6 @@
 #include "view/terminal_writer.h"
 
-#include "view/cp437.h"
+#include "text/cp437.h"
 #include "view/palette.h"
 
 namespace {

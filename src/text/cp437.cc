@@ -1,4 +1,4 @@
-#include "view/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Code page 437 as the PC text screen draws it: every byte value is a
-// character, the bytes below 0x20 and 0x7F included.
+// character, the bytes below 0x20 and 0x7F included. The preview draws
+// bulletins with it; the Windows host spells the board's names with its
+// upper half (bytes 0x80 to 0xFF).
 #pragma once
 
 #include <string>
