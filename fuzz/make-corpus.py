@@ -85,35 +85,103 @@ def user_record_seeds():
     return seeds
 
 
-def run_seeds(edition):
-    config_rest = b".\r\nN\r\nLakeside BBS\r\nHappy birthday!\r\n0\r\nN\r\nY\r\nR\r\n"
-    users = b"".join([
-        record(edition, b"JOHN DOE", b"Johnny", b"05/03/61", 5),
-        record(edition, b"JANE DOE", b"Jane", b"05/03/70", 10),
-        record(edition, b"MARY MAJOR", b"Mary", b"05/09/61", 0),
-        record(edition, b"RICHARD ROE", b"Rick", b"05/21/58", -3),
-        record(edition, b"ALEX SAMPLE", b"Alex", b"05/21/70", 1),
-        record(edition, b"\xe9\x00\xff", b"", b"12/31/99", 2),
-    ])
+# The run fuzzers' input: the header bytes in order (see fuzz/run_fuzzer.cc),
+# three length-prefixed texts, then the records.
+RUN_HEADER = [
+    "path", "files", "config", "config_lines", "main_dir", "cut_short", "colour",
+    "line7", "line8", "line9", "level_low", "level_high", "level_form",
+    "month", "day", "year", "weekday", "disturb", "key", "key_poll", "request_at",
+    "signal", "fault_call", "fault_nth", "fault_code", "fault_target", "max_read", "max_write",
+]
 
-    def seed(files, user_form, config, users, name=b"", weekday=5):
-        # today: May 3rd, 1996, a Friday
-        header = bytes([files, user_form, 4, 2, 16, weekday, len(name)])
-        return header + struct.pack("<H", len(config)) + name + config + users
+# Bits of the "disturb" byte.
+KEY, FAULT, REQUEST, SIGNAL, TERMINAL_OUT, TERMINAL_IN, SHORT_READS, SHORT_WRITES = (
+    1, 2, 4, 8, 16, 32, 64, 128)
+# HostCall kinds, in their order, and fault codes and targets by index.
+CALLS = ["inspect", "list", "open", "read", "write", "close", "length", "erase", "rename", "link",
+         "key_poll", "key_read"]
+CODES = {101: 0, 100: 1, "interrupted": 2, 5: 3}
+TARGETS = ["any", "stdout", "config", "users", "bulletin", "backup"]
 
-    colour = config_rest.replace(b"\r\nN\r\nLakeside", b"\r\nY\r\nLakeside")
-    whole = config_rest[:-3] + b"A\r\n"
+
+def run_input(board=b"Lakeside BBS", trailer=b"Happy birthday!", name=b"", records=(), **fields):
+    """One run fuzzer input; `fields` sets header bytes by name (default 0).
+
+    By default: bulletin BDAY.TXT, configuration candles.cfg present, main
+    directory "", colour on, real names, month section on, whole month; today
+    Friday, May 3rd, 1996.
+    """
+    values = dict.fromkeys(RUN_HEADER, 0)
+    values.update(month=4, day=2, year=16, weekday=5, line7=3, line8=0, line9=0)
+    for key, value in fields.items():
+        if key not in values:
+            raise KeyError(key)
+        values[key] = value
+    header = bytes(values[key] & 0xFF for key in RUN_HEADER)
+    texts = b"".join(bytes([len(t)]) + t for t in (board, trailer, name))
+    return header + texts + b"".join(records)
+
+
+def run_record(name, alias=b"", date=b"today", level=10, repeat=1, year=70):
+    """A record spec. `date`: b"today", (b"month", day text byte), (month byte,
+    day text byte) or nine raw bytes."""
+    if repeat == 1:
+        head = bytes([0])
+    elif repeat <= 16:
+        head = bytes([0xF0 + repeat - 2])
+    else:
+        head = bytes([0xFF, 0xA5]) + struct.pack("<H", repeat - 1)
+    if date == b"today":
+        body = bytes([0]) + bytes([len(name)]) + name + bytes([len(alias)]) + alias + bytes([year])
+    elif isinstance(date, tuple) and date[0] == b"month":
+        body = bytes([1, len(name)]) + name + bytes([len(alias)]) + alias + bytes([date[1], year])
+    elif isinstance(date, tuple):
+        body = bytes([2, len(name)]) + name + bytes([len(alias)]) + alias + bytes([date[0], date[1], year])
+    else:
+        body = bytes([3, len(name)]) + name + bytes([len(alias)]) + alias + date[:9].ljust(9, b"\0")
+    return head + body + struct.pack("<h", level)
+
+
+def day(number):
+    """The day text byte for two digits."""
+    return number << 3
+
+
+def run_seeds():
+    users = [
+        run_record(b"JOHN DOE", b"Johnny"),
+        run_record(b"JANE DOE", b"Jane", level=3),
+        run_record(b"MARY MAJOR", b"Mary", date=(b"month", day(9))),
+        run_record(b"RICHARD ROE", b"Rick", date=(b"month", day(21))),
+        run_record(b"ALEX SAMPLE", b"Alex", date=(b"month", day(21))),
+        run_record(b"ALEX SAMPLE", b"Alex2", date=(b"month", 4 | (1 << 3))),  # " 1"
+        run_record(b"\xe9\x00\xff", b"", date=(11, day(31))),
+    ]
     return [
-        seed(0x00, 0, config_rest, users),
-        seed(0x18, 0, colour, users),
-        seed(0x08, 0, whole.replace(b"N\r\nY\r\nA", b"A\r\nY\r\nA"), users),
-        seed(0x02, 0, config_rest, users + b"\x01" * 100),
-        seed(0x0C, 0, config_rest, users),
-        seed(0x5D, 0, config_rest, b""),
-        seed(0x28, 5, config_rest, users),
-        seed(0x07, 0, config_rest, users, name=bytes(range(90))),
-        seed(0x85, 6, config_rest, users),
-        seed(0x06, 7, config_rest.replace(b"\r\nR\r\n", b"\r\nX\r\n"), users),
+        run_input(records=users, level_low=5),
+        run_input(records=users, colour=3, line7=0, line9=3, files=0x03, level_form=1,
+                  level_low=0xFF, level_high=0xFF),
+        run_input(records=users, path=6, name=bytes([1, 2, 13, 0xFF, 5]), files=0x43,
+                  main_dir=2 | 4, config=3),
+        run_input(records=users, path=5, disturb=TERMINAL_OUT | SHORT_WRITES, max_write=7),
+        run_input(records=users, path=1 | (2 << 3), files=0x13, disturb=KEY, key_poll=3,
+                  main_dir=3, config=2),
+        run_input(records=users, files=0x01, disturb=FAULT, fault_call=CALLS.index("read"),
+                  fault_nth=0, fault_code=CODES[100], fault_target=TARGETS.index("users")),
+        run_input(records=users, files=0x03, disturb=FAULT, fault_call=CALLS.index("write"),
+                  fault_nth=1, fault_code=CODES[101], fault_target=TARGETS.index("stdout")),
+        run_input(records=users, files=0x01, disturb=REQUEST, request_at=20),
+        run_input(records=users, files=0x81, disturb=REQUEST | SIGNAL, request_at=14, signal=2),
+        run_input(records=[run_record(b"ONE OF MANY", repeat=1150)], files=0x01),
+        # The name store's last node: 1,142 of today's birthdays stand in
+        # both lists, one more this month fits, the next one does not.
+        run_input(records=[run_record(b"EDGE OF TODAY", repeat=1142),
+                           run_record(b"EDGE OF MONTH", date=(b"month", day(20)), repeat=2)]),
+        run_input(records=users, config=5 << 2),
+        run_input(records=users, files=0x01, main_dir=7 << 3),
+        run_input(records=users, files=0x01, main_dir=0x80, cut_short=99,
+                  disturb=SHORT_READS | TERMINAL_IN, max_read=3),
+        run_input(records=users, path=2 | (3 << 3), line8=3, line7=6),
     ]
 
 
@@ -121,8 +189,8 @@ def main():
     write("config_fuzzer", config_seeds())
     write("parse_int_fuzzer", parse_int_seeds())
     write("user_record_fuzzer", user_record_seeds())
-    write("run5_fuzzer", run_seeds(5))
-    write("run10_fuzzer", run_seeds(10))
+    write("run5_fuzzer", run_seeds())
+    write("run10_fuzzer", run_seeds())
 
 
 if __name__ == "__main__":

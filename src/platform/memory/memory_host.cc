@@ -3,11 +3,31 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/io_result.h"
 
 namespace {
+
 MemoryHost* g_active = nullptr;
+
+// True when `path` is canonical already: no leading, trailing or doubled
+// '/', and no "." or ".." component. Most paths a run uses are.
+bool IsCanonical(const std::string& path) {
+  if (path.empty()) return true;
+  if (path.front() == '/' || path.back() == '/') return false;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t slash = path.find('/', start);
+    std::size_t end = slash == std::string::npos ? path.size() : slash;
+    std::size_t length = end - start;
+    if (length == 0) return false;
+    if (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.'))) return false;
+    if (slash == std::string::npos) return true;
+    start = slash + 1;
+  }
+}
+
 }  // namespace
 
 // The host calls, acting on the active MemoryHost.
@@ -26,7 +46,7 @@ struct MemoryHostAccess {
   // or 0. What an action puts on calls counts from the next call on.
   static int Enter(HostCall call, const std::string& path) {
     MemoryHost& h = H();
-    ++h.counts_[call];
+    ++h.counts_[static_cast<std::size_t>(call)];
     int code = 0;
     const std::size_t put_before = h.triggers_.size();
     for (std::size_t i = 0; i < put_before; ++i) {
@@ -37,21 +57,46 @@ struct MemoryHostAccess {
       // A copy: the action may add to the triggers and move them.
       if (std::function<void(MemoryHost&)> action = t.action) action(h);
     }
+    if (code != 0) h.fired_.push_back(FiredFault{call, path, code});
     return code;
   }
 
-  static std::string HandlePath(HostHandle handle) {
+  static const std::string& HandlePath(HostHandle handle) {
+    static const std::string kNone;
     MemoryHost& h = H();
     auto it = h.open_.find(handle);
-    return it == h.open_.end() ? std::string() : it->second.path;
+    return it == h.open_.end() ? kNone : it->second.path;
   }
 
   static bool IsStandard(HostHandle handle) { return handle >= 0 && handle <= 2; }
+
+  // False when a "." or ".." component of `path` stands after a name that is
+  // no directory: a real file system refuses "missing/." and "BDAY.TXT/..",
+  // which the canonical form alone would take for "missing" and "".
+  static bool WayExists(const std::string& path) {
+    if (IsCanonical(path)) return true;
+    std::string at;
+    for (std::size_t start = 0; start <= path.size();) {
+      std::size_t slash = std::min(path.find('/', start), path.size());
+      std::string part = path.substr(start, slash - start);
+      start = slash + 1;
+      if (part.empty()) continue;
+      if (part == "." || part == "..") {
+        auto it = H().entries_.find(at);
+        if (it == H().entries_.end() || !it->second.directory) return false;
+        if (part == "..") at = Parent(at);
+      } else {
+        at = at.empty() ? part : at + "/" + part;
+      }
+    }
+    return true;
+  }
 
   static int Inspect(const std::string& path, HostEntry* entry) {
     std::string p = MemoryHost::Canonical(path);
     *entry = HostEntry();
     if (int code = Enter(HostCall::kInspect, p)) return code;
+    if (!WayExists(path)) return 0;
     auto it = H().entries_.find(p);
     if (it == H().entries_.end()) return 0;
     entry->exists = true;
@@ -64,6 +109,7 @@ struct MemoryHostAccess {
     std::string p = MemoryHost::Canonical(path);
     names->clear();
     if (int code = Enter(HostCall::kListDirectory, p)) return code;
+    if (!WayExists(path)) return io_code::kPathNotFound;
     auto it = H().entries_.find(p);
     if (it == H().entries_.end()) return io_code::kPathNotFound;
     if (!it->second.directory) return io_code::kPathNotFound;
@@ -78,6 +124,7 @@ struct MemoryHostAccess {
     std::string p = MemoryHost::Canonical(path);
     *handle = kNoHandle;
     if (int code = Enter(HostCall::kOpen, p)) return code;
+    if (!WayExists(path)) return io_code::kPathNotFound;
     MemoryHost& h = H();
     auto parent = h.entries_.find(Parent(p));
     if (parent == h.entries_.end()) return io_code::kPathNotFound;
@@ -130,9 +177,8 @@ struct MemoryHostAccess {
                    std::size_t* written) {
     *written = 0;
     MemoryHost& h = H();
-    if (int code = Enter(HostCall::kWrite, handle == 1 ? "<stdout>" : HandlePath(handle))) {
-      return code;
-    }
+    static const std::string kStdout = "<stdout>";
+    if (int code = Enter(HostCall::kWrite, handle == 1 ? kStdout : HandlePath(handle))) return code;
     if (h.max_write_bytes_ != 0) count = std::min(count, h.max_write_bytes_);
     if (handle == 1 || handle == 2) {
       if (handle == 1) h.stdout_bytes_.append(reinterpret_cast<const char*>(bytes), count);
@@ -175,6 +221,7 @@ struct MemoryHostAccess {
   static int Erase(const std::string& path) {
     std::string p = MemoryHost::Canonical(path);
     if (int code = Enter(HostCall::kErase, p)) return code;
+    if (!WayExists(path)) return io_code::kPathNotFound;
     auto it = H().entries_.find(p);
     if (it == H().entries_.end()) return io_code::kFileNotFound;
     if (it->second.directory) return io_code::kAccessDenied;
@@ -186,6 +233,7 @@ struct MemoryHostAccess {
     std::string f = MemoryHost::Canonical(from);
     std::string t = MemoryHost::Canonical(to);
     if (int code = Enter(HostCall::kRename, f)) return code;
+    if (!WayExists(from) || !WayExists(to)) return io_code::kPathNotFound;
     MemoryHost& h = H();
     auto source = h.entries_.find(f);
     if (source == h.entries_.end()) return io_code::kFileNotFound;
@@ -205,6 +253,7 @@ struct MemoryHostAccess {
     std::string f = MemoryHost::Canonical(from);
     std::string t = MemoryHost::Canonical(to);
     if (int code = Enter(HostCall::kLink, f)) return code;
+    if (!WayExists(from) || !WayExists(to)) return io_code::kPathNotFound;
     MemoryHost& h = H();
     auto source = h.entries_.find(f);
     if (source == h.entries_.end()) return io_code::kFileNotFound;
@@ -218,6 +267,7 @@ struct MemoryHostAccess {
   }
 
   static bool MayCreateIn(const std::string& directory) {
+    if (!WayExists(directory)) return false;
     auto it = H().entries_.find(MemoryHost::Canonical(directory));
     return it != H().entries_.end() && it->second.directory && !it->second.read_only;
   }
@@ -295,7 +345,9 @@ MemoryHost::~MemoryHost() { g_active = nullptr; }
 
 const HostCalls& MemoryHost::Calls() const { return MemoryHostAccess::kCalls; }
 
+
 std::string MemoryHost::Canonical(const std::string& path) {
+  if (IsCanonical(path)) return path;
   std::vector<std::string> parts;
   std::size_t at = 0;
   while (at <= path.size()) {
@@ -331,13 +383,13 @@ void MemoryHost::MakeDirectory(const std::string& path) {
   }
 }
 
-void MemoryHost::WriteFile(const std::string& path, const std::string& bytes) {
+void MemoryHost::WriteFile(const std::string& path, std::string bytes) {
   std::string p = Canonical(path);
   std::size_t slash = p.rfind('/');
   if (slash != std::string::npos) MakeDirectory(p.substr(0, slash));
   Entry& entry = entries_[p];
   entry.directory = false;
-  entry.bytes = bytes;
+  entry.bytes = std::move(bytes);
 }
 
 void MemoryHost::SetReadOnly(const std::string& path, bool read_only) {
@@ -370,6 +422,20 @@ std::optional<std::string> MemoryHost::ReadFile(const std::string& path) const {
   auto it = entries_.find(Canonical(path));
   if (it == entries_.end() || it->second.directory) return std::nullopt;
   return it->second.bytes;
+}
+
+const std::string* MemoryHost::FileBytes(const std::string& path) const {
+  auto it = entries_.find(Canonical(path));
+  if (it == entries_.end() || it->second.directory) return nullptr;
+  return &it->second.bytes;
+}
+
+std::vector<std::string> MemoryHost::FilePaths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, entry] : entries_) {
+    if (!entry.directory) paths.push_back(path);
+  }
+  return paths;
 }
 
 std::map<std::string, std::string> MemoryHost::Files() const {
@@ -405,10 +471,7 @@ void MemoryHost::DisarmCalls() {
   for (Trigger& t : triggers_) t.disarmed = true;
 }
 
-int MemoryHost::CallCount(HostCall call) const {
-  auto it = counts_.find(call);
-  return it == counts_.end() ? 0 : it->second;
-}
+int MemoryHost::CallCount(HostCall call) const { return counts_[static_cast<std::size_t>(call)]; }
 
 MemoryRun RunOnMemoryHost(MemoryHost& host, const std::function<int()>& body) {
   (void)host;

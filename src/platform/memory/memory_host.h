@@ -15,6 +15,8 @@
 // one entry. Only one MemoryHost may be active (live) at a time.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,11 +31,22 @@ enum class HostCall {
   kInspect, kListDirectory, kOpen, kRead, kWrite, kClose, kLength, kErase, kRename, kLink,
   kKeyPoll, kKeyRead,
 };
+// How many kinds HostCall has.
+inline constexpr std::size_t kHostCallKinds = 12;
 
 // Thrown by end_process and end_by_signal.
 struct MemoryRunEnded {
   int exit_code = 0;      // end_process's code, or 128 + the signal number
   int signal_number = 0;  // end_by_signal: the signal; 0 otherwise
+};
+
+// A fault that a host call met: the kind of call, the path it was on
+// (canonical; "<stdout>" for a write to standard output, "" for the keyboard
+// and for a handle that is no open file) and the code it returned.
+struct FiredFault {
+  HostCall call;
+  std::string path;
+  int code = 0;
 };
 
 // How a run on the memory host ended.
@@ -55,15 +68,21 @@ class MemoryHost {
 
   // --- The file tree -------------------------------------------------------
   void MakeDirectory(const std::string& path);  // parents too
-  void WriteFile(const std::string& path, const std::string& bytes);  // parents too
+  // Parents too. The bytes are taken by value: a large file can be moved in.
+  void WriteFile(const std::string& path, std::string bytes);
   void SetReadOnly(const std::string& path, bool read_only);
   void Remove(const std::string& path);  // a file, or a directory and all in it
   bool Exists(const std::string& path) const;
   bool IsDirectory(const std::string& path) const;
   // The file's bytes; nullopt when there is no such file.
   std::optional<std::string> ReadFile(const std::string& path) const;
+  // The same without a copy: the bytes as the tree holds them, or nullptr;
+  // valid until the tree next changes.
+  const std::string* FileBytes(const std::string& path) const;
   // Every file's path and bytes, in path order.
   std::map<std::string, std::string> Files() const;
+  // Every file's path, in path order.
+  std::vector<std::string> FilePaths() const;
   // Files currently open (not counting the standard streams).
   int OpenHandles() const;
 
@@ -103,6 +122,9 @@ class MemoryHost {
   void DisarmCalls();
   // How many calls of `call` were made so far.
   int CallCount(HostCall call) const;
+  // The faults that calls met so far, in the order they met them: one entry
+  // per failed call, with the code the call returned.
+  const std::vector<FiredFault>& FiredFaults() const { return fired_; }
 
   // The path in the canonical form the tree keys by.
   static std::string Canonical(const std::string& path);
@@ -149,7 +171,8 @@ class MemoryHost {
   int stop_calls_ = 0;
   std::map<int, StopRequest> stop_requests_;
   std::vector<Trigger> triggers_;
-  std::map<HostCall, int> counts_;
+  std::array<int, kHostCallKinds> counts_{};
+  std::vector<FiredFault> fired_;
 };
 
 // Runs `body` (which starts a run on `host`, e.g. RunProgram) and gives how

@@ -1,0 +1,115 @@
+#include "platform/memory/memory_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/io_result.h"
+
+namespace {
+
+// Writes `bytes` to standard output through the host table; the call's result.
+int WriteToStdout(const MemoryHost& host, const std::string& bytes) {
+  std::size_t written = 0;
+  return host.Calls().write(1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &written);
+}
+
+TEST(MemoryHostTest, CanonicalPathsDropDotsAndDoubledOrOuterSlashes) {
+  struct Case {
+    const char* path;
+    const char* canonical;
+  };
+  const Case cases[] = {
+      {"bbs/mwork/users.dat", "bbs/mwork/users.dat"},
+      {"/bbs/mwork/users.dat", "bbs/mwork/users.dat"},
+      {"bbs//mwork/./users.dat", "bbs/mwork/users.dat"},
+      {"bbs/mwork/../BDAY.TXT", "bbs/BDAY.TXT"},
+      {"../BDAY.TXT", "BDAY.TXT"},
+      {"./", ""},
+      {"", ""},
+      {"sub/", "sub"},
+      {".hidden/..x/...", ".hidden/..x/..."},  // only "." and ".." are special
+  };
+  for (const Case& c : cases) EXPECT_EQ(MemoryHost::Canonical(c.path), c.canonical) << c.path;
+}
+
+TEST(MemoryHostTest, DotsAfterANameThatIsNoDirectoryReachNothing) {
+  // Given a file and a directory beside it
+  MemoryHost host;
+  host.WriteFile("BDAY.TXT", "bulletin");
+  host.MakeDirectory("sub");
+  const HostCalls& calls = host.Calls();
+  HostEntry entry;
+  HostHandle handle = kNoHandle;
+
+  // Then "." and ".." only go on from a directory, as on a real file system
+  EXPECT_EQ(calls.open("sub/../BDAY.TXT", HostOpenMode::kRead, &handle), 0);
+  EXPECT_EQ(calls.close(handle), 0);
+  EXPECT_EQ(calls.open("nodir/.", HostOpenMode::kCreate, &handle), io_code::kPathNotFound);
+  EXPECT_EQ(calls.open("nodir/../NEW.TXT", HostOpenMode::kCreate, &handle), io_code::kPathNotFound);
+  EXPECT_FALSE(host.Exists("nodir"));
+  EXPECT_FALSE(host.Exists("NEW.TXT"));
+  EXPECT_EQ(calls.inspect("BDAY.TXT/.", &entry), 0);
+  EXPECT_FALSE(entry.exists);
+  EXPECT_EQ(calls.erase("BDAY.TXT/../BDAY.TXT"), io_code::kPathNotFound);
+  EXPECT_EQ(calls.rename_no_replace("BDAY.TXT", "nodir/../B.TXT"), io_code::kPathNotFound);
+  EXPECT_EQ(host.ReadFile("BDAY.TXT"), "bulletin");
+  EXPECT_EQ(calls.inspect("./sub/.", &entry), 0);
+  EXPECT_TRUE(entry.exists && entry.directory);
+}
+
+TEST(MemoryHostTest, FiredFaultsNameEachFailedCallItsPathAndCode) {
+  MemoryHost host;
+  host.WriteFile("bbs/mwork/users.dat", "x");
+  host.FailCall(HostCall::kOpen, 2, io_code::kAccessDenied);
+  host.FailCall(HostCall::kWrite, 1, io_code::kDiskWriteError, "<stdout>");
+  host.FailCall(HostCall::kRead, 1, kHostInterrupted, "bbs/mwork/users.dat");
+  // An action alone is no fault.
+  host.BeforeCall(HostCall::kOpen, 1, [](MemoryHost&) {});
+
+  HostHandle first = kNoHandle, second = kNoHandle;
+  EXPECT_EQ(host.Calls().open("bbs/mwork/users.dat", HostOpenMode::kRead, &first), 0);
+  EXPECT_EQ(host.Calls().open("bbs/./mwork/users.dat", HostOpenMode::kRead, &second), io_code::kAccessDenied);
+  EXPECT_EQ(WriteToStdout(host, "ab"), io_code::kDiskWriteError);
+  EXPECT_EQ(WriteToStdout(host, "ab"), 0);
+  unsigned char byte = 0;
+  std::size_t got = 0;
+  EXPECT_EQ(host.Calls().read(first, &byte, 1, &got), kHostInterrupted);
+
+  const std::vector<FiredFault>& fired = host.FiredFaults();
+  ASSERT_EQ(fired.size(), 3u);
+  EXPECT_EQ(fired[0].call, HostCall::kOpen);
+  EXPECT_EQ(fired[0].path, "bbs/mwork/users.dat");  // canonical
+  EXPECT_EQ(fired[0].code, io_code::kAccessDenied);
+  EXPECT_EQ(fired[1].call, HostCall::kWrite);
+  EXPECT_EQ(fired[1].path, "<stdout>");
+  EXPECT_EQ(fired[1].code, io_code::kDiskWriteError);
+  EXPECT_EQ(fired[2].call, HostCall::kRead);
+  EXPECT_EQ(fired[2].path, "bbs/mwork/users.dat");  // the handle's file
+  EXPECT_EQ(fired[2].code, kHostInterrupted);
+  EXPECT_EQ(host.StandardOutputBytes(), "ab");
+  EXPECT_EQ(host.CallCount(HostCall::kOpen), 2);
+  EXPECT_EQ(host.CallCount(HostCall::kWrite), 2);
+}
+
+TEST(MemoryHostTest, FileBytesAndFilePathsSeeTheTreeWithoutCopies) {
+  MemoryHost host;
+  std::string big(100000, 'r');
+  host.WriteFile("mwork/users.dat", big);
+  host.WriteFile("BDAY.TXT", "bulletin");
+  host.MakeDirectory("sub");
+
+  const std::string* bytes = host.FileBytes("./mwork/users.dat");
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(*bytes, big);
+  EXPECT_EQ(host.FileBytes("sub"), nullptr);  // a directory
+  EXPECT_EQ(host.FileBytes("missing"), nullptr);
+  EXPECT_EQ(host.FilePaths(), (std::vector<std::string>{"BDAY.TXT", "mwork/users.dat"}));
+
+  host.Remove("BDAY.TXT");
+  EXPECT_EQ(host.FilePaths(), std::vector<std::string>{"mwork/users.dat"});
+}
+
+}  // namespace
