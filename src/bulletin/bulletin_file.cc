@@ -64,7 +64,16 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
     bulletin.previous_aside = true;
   }
   CreateTextFile(bulletin.file, bulletin.disk_path);
-  if (TakeIoResult() != 0) return FailCreation(bulletin);
+  if (TakeIoResult() != 0) {
+    // The previous bulletin goes back under its name: a failed night keeps it.
+    if (bulletin.previous_aside) {
+      if (FileExists(bulletin.disk_path)) EraseFile(bulletin.disk_path);
+      RenameFile(bulletin.disk_backup_name, bulletin.disk_path);
+      bulletin.previous_aside = false;
+      TakeIoResult();
+    }
+    return FailCreation(bulletin);
+  }
   return GoOn();
 }
 

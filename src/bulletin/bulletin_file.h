@@ -27,7 +27,8 @@ Text BackupNameFor(const Text& bulletin_path);
 // is deleted first) and creates the new, empty bulletin. When the bulletin
 // exists under another letter case, its name and the backup's are spelled
 // as on disk; the console shows them as configured. On any failure the
-// previous bulletin stays as it was, the console shows the creation error
+// previous bulletin stays as it was (or is put back when the new file could
+// not be created after it was moved), the console shows the creation error
 // and the run ends with exit code 1.
 Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path);
 

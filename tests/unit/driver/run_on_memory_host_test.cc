@@ -377,6 +377,24 @@ TEST(LookupFailureTest, ABulletinThatCannotBeLookedAtIsNeitherMovedNorEmptied) {
   }
 }
 
+TEST(CreationFailureTest, ANewBulletinThatCannotBeCreatedAfterTheBackupPutsThePreviousBack) {
+  // The bulletin was moved aside, then its new file cannot be created (a
+  // full directory, say): the previous bulletin goes back under its name.
+  Board board;
+  board.users = UserFile(kEdition10, kLakeside);
+  board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
+  Ran ran = RunBoard(kEdition10, board, [](MemoryHost& host) {
+    host.BeforeCall(HostCall::kRename, 1, [](MemoryHost& h) {
+      h.FailCall(HostCall::kOpen, 1, 101, "BDAY.TXT");
+    });
+  });
+  EXPECT_EQ(ran.exit_code, 1);
+  EXPECT_EQ(ran.console, UpToMemoryLine(kEdition10) + kBackupNotice +
+                             "Error:  bulletin BDAY.TXT could not be created.\r\n");
+  // The older backup, deleted on the way, stays deleted.
+  EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}}));
+}
+
 // --- Short reads of the user file --------------------------------------------
 
 TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
