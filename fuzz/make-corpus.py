@@ -123,7 +123,7 @@ def run_input(board=b"Lakeside BBS", trailer=b"Happy birthday!", name=b"", recor
 
 
 def run_record(name, alias=b"", date=b"today", level=10, repeat=1, year=70):
-    """A record spec. `date`: b"today", (b"month", day text byte), (month byte,
+    """A record template. `date`: b"today", (b"month", day text byte), (month byte,
     day text byte) or nine raw bytes."""
     if repeat == 1:
         head = bytes([0])

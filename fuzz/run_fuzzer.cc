@@ -181,7 +181,7 @@ constexpr SwitchLetters kSwitchLetters[3] = {{'A', 'N'}, {'Y', 'N'}, {'A', 'R'}}
 enum class FaultTarget { kAny, kStdout, kConfig, kUserFile, kBulletin, kBackup };
 
 // One user record and how many times it stands in the file.
-struct RecordSpec {
+struct RecordTemplate {
   std::string bytes;
   int repeat = 1;
 };
@@ -226,7 +226,7 @@ struct RunInput {
   FaultTarget fault_target = FaultTarget::kAny;
   std::size_t max_read = 0, max_write = 0;
 
-  std::vector<RecordSpec> records;
+  std::vector<RecordTemplate> records;
 };
 
 // A config line of board text: no CR (it would end the line), no Ctrl-Z (it
@@ -310,24 +310,24 @@ void PutField(std::string& record, const FieldPlace& place, std::string_view byt
                  bytes.substr(0, place.width));
 }
 
-RecordSpec ReadRecord(InputReader& r, const UserRecordLayout& layout, const ClockReading& clock) {
-  RecordSpec spec;
+RecordTemplate ReadRecord(InputReader& r, const UserRecordLayout& layout, const ClockReading& clock) {
+  RecordTemplate repeated;
   // Many copies take two bytes that mutations seldom make: a run over
   // thousands of records is slow, and only the name store's limit needs one.
   std::uint8_t repeat = r.Byte();
   std::uint8_t form = r.Byte();
   if (repeat == 0xFF && form == kManyCopies) {
-    spec.repeat = 1 + r.Word() % 3000;
+    repeated.repeat = 1 + r.Word() % 3000;
     form = r.Byte();
   } else if (repeat >= 0xF0 && repeat < 0xFF) {
-    spec.repeat = 2 + (repeat - 0xF0);
+    repeated.repeat = 2 + (repeat - 0xF0);
   }
   std::string record(layout.record_size_bytes, '\0');
   if (form & 4) {
     std::string bytes = r.Bytes(std::size_t{4} * r.Byte());
     record.replace(0, std::min(bytes.size(), record.size()), bytes.substr(0, record.size()));
-    spec.bytes = record;
-    return spec;
+    repeated.bytes = record;
+    return repeated;
   }
   PutField(record, layout.real_name, r.Bytes(r.Byte() % 48));
   PutField(record, layout.alias, r.Bytes(r.Byte() % 48));
@@ -354,8 +354,8 @@ RecordSpec ReadRecord(InputReader& r, const UserRecordLayout& layout, const Cloc
   std::uint16_t level = r.Word();
   record[layout.level.offset] = static_cast<char>(level & 0xFF);
   record[layout.level.offset + 1] = static_cast<char>(level >> 8);
-  spec.bytes = record;
-  return spec;
+  repeated.bytes = record;
+  return repeated;
 }
 
 RunInput ReadInput(const std::uint8_t* data, std::size_t size, const UserRecordLayout& layout) {
@@ -434,10 +434,10 @@ RunInput ReadInput(const std::uint8_t* data, std::size_t size, const UserRecordL
 
   int total = 0;
   while (!r.AtEnd() && total < kMaxRecords) {
-    RecordSpec spec = ReadRecord(r, layout, in.clock);
-    spec.repeat = std::min(spec.repeat, kMaxRecords - total);
-    total += spec.repeat;
-    in.records.push_back(std::move(spec));
+    RecordTemplate repeated = ReadRecord(r, layout, in.clock);
+    repeated.repeat = std::min(repeated.repeat, kMaxRecords - total);
+    total += repeated.repeat;
+    in.records.push_back(std::move(repeated));
   }
   if (main_dir & 128) in.cut_short = std::string(1 + cut_short % (layout.record_size_bytes - 1), 'x');
 
@@ -574,7 +574,7 @@ std::string BackupName(const std::string& path) {
 // ---------------------------------------------------------------------------
 // The model of the run
 
-// The names that one record spec lists: its copies stand together in the
+// The names that one record repeated lists: its copies stand together in the
 // file and in a list, since they are equal. The texts are views into the
 // record's bytes.
 struct Listed {
@@ -636,8 +636,8 @@ ListModel ModelLists(const RunInput& in, const Config& config, const UserRecordL
   std::string month = TwoDigits(in.clock.month);
   std::string day = TwoDigits(in.clock.day);
   int index = 0;
-  for (const RecordSpec& spec : in.records) {
-    std::string_view record = spec.bytes;
+  for (const RecordTemplate& repeated : in.records) {
+    std::string_view record = repeated.bytes;
     std::string_view name = FieldUpToNul(record, config.use_alias ? layout.alias : layout.real_name).substr(0, 31);
     std::string_view date = record.substr(layout.birth_date.offset, layout.birth_date.width);
     std::string_view birth_text = date.substr(0, date.find('\0'));
@@ -652,20 +652,20 @@ ListModel ModelLists(const RunInput& in, const Config& config, const UserRecordL
     // The copies' names go to the lists together; the name store is full at
     // the first copy whose names no longer fit.
     std::size_t per_copy = (today ? 1 : 0) + (this_month ? 1 : 0);
-    auto copies = static_cast<std::size_t>(spec.repeat);
+    auto copies = static_cast<std::size_t>(repeated.repeat);
     if (per_copy != 0 && model.heap_full_at == 0 && nodes + per_copy * copies > capacity) {
       model.heap_full_at = index + static_cast<int>((capacity - nodes) / per_copy) + 1;
     }
     nodes += per_copy * copies;
     if (today) {
-      model.today.push_back({name, birth_text, index + 1, spec.repeat});
-      model.today_count += spec.repeat;
+      model.today.push_back({name, birth_text, index + 1, repeated.repeat});
+      model.today_count += repeated.repeat;
     }
     if (this_month) {
-      model.days[static_cast<std::size_t>(day_number)].push_back({name, birth_text, index + 1, spec.repeat});
-      model.month_count += spec.repeat;
+      model.days[static_cast<std::size_t>(day_number)].push_back({name, birth_text, index + 1, repeated.repeat});
+      model.month_count += repeated.repeat;
     }
-    index += spec.repeat;
+    index += repeated.repeat;
   }
   model.whole_records = index;
   SortListed(model.today);
@@ -744,9 +744,9 @@ std::string ConfigBytes(const RunInput& in) {
 // True when `bytes` are the records (and the record cut short) of `in`.
 bool IsUserFile(std::string_view bytes, const RunInput& in) {
   std::size_t at = 0;
-  for (const RecordSpec& spec : in.records) {
-    for (int copy = 0; copy < spec.repeat; ++copy, at += spec.bytes.size()) {
-      if (bytes.substr(at, spec.bytes.size()) != spec.bytes) return false;
+  for (const RecordTemplate& repeated : in.records) {
+    for (int copy = 0; copy < repeated.repeat; ++copy, at += repeated.bytes.size()) {
+      if (bytes.substr(at, repeated.bytes.size()) != repeated.bytes) return false;
     }
   }
   return bytes.substr(at) == in.cut_short;
@@ -755,10 +755,10 @@ bool IsUserFile(std::string_view bytes, const RunInput& in) {
 std::string UserFileBytes(const RunInput& in) {
   std::string bytes;
   std::size_t total = in.cut_short.size();
-  for (const RecordSpec& spec : in.records) total += spec.bytes.size() * static_cast<std::size_t>(spec.repeat);
+  for (const RecordTemplate& repeated : in.records) total += repeated.bytes.size() * static_cast<std::size_t>(repeated.repeat);
   bytes.reserve(total);
-  for (const RecordSpec& spec : in.records) {
-    for (int copy = 0; copy < spec.repeat; ++copy) bytes += spec.bytes;
+  for (const RecordTemplate& repeated : in.records) {
+    for (int copy = 0; copy < repeated.repeat; ++copy) bytes += repeated.bytes;
   }
   return bytes + in.cut_short;
 }
