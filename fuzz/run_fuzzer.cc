@@ -712,8 +712,9 @@ struct Board {
   std::string bulletin_file;     // host path the bulletin is written to, when creatable
   bool previous = false;         // a previous bulletin there, to become the backup
   std::string previous_bytes;
-  std::string older;   // the file under the backup's name, erased first ("" none)
-  std::string backup;  // host path the backup is made at, when creatable ("" none)
+  std::string older;          // the file under the backup's name, erased first ("" none)
+  std::string backup;         // host path the backup is made at, when creatable ("" none)
+  std::string backup_target;  // host path the backup's name reaches as spelled
 };
 
 void AddEntry(Board& board, MemoryHost& host, const std::string& path, bool directory) {
@@ -827,6 +828,7 @@ void PlaceBulletinFiles(const RunInput& in, MemoryHost& host, Board& board) {
   std::string backup_cut = DiskCut(BackupName(disk_path));
   bool backup_is_bulletin = SameIgnoringCase(DiskCut(disk_path), backup_cut);
   Resolved backup = Resolve(board.entries, backup_cut);
+  if (backup.way_exists && !backup.found) board.backup_target = backup.path;
   if (in.place_older && !backup_is_bulletin && backup.way_exists && !backup.found) {
     AddFile(board, host, Respelled(backup.path, in.older_other_case), kOlder, in.older_read_only);
     backup = Resolve(board.entries, backup_cut);
@@ -1187,9 +1189,10 @@ struct Faults {
   // A call that puts the previous bulletin back (a lookup, erase, rename or
   // link) failed while it was aside: it may stay under the backup's name.
   bool put_back = false;
-  // A lookup failed while the bulletin was prepared: the bulletin may have
-  // been created under its name as configured beside an entry of another
-  // letter case, and a previous bulletin taken for absent and emptied.
+  // A lookup failed while the bulletin was prepared: the bulletin or the
+  // backup may have been made under its name as configured beside an entry
+  // of another letter case, and a previous bulletin taken for absent and
+  // emptied.
   bool lookup = false;
   int code = 0;  // the last fault's code
 };
@@ -1310,7 +1313,8 @@ void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config, 
   };
   for (const std::string& path : host.FilePaths()) {
     bool known = board.files.count(path) != 0 || path == board.user_file || same_name(path, board.bulletin_file) ||
-                 same_name(path, board.backup) || same_name(path, overwritten);
+                 same_name(path, board.backup) || same_name(path, overwritten) ||
+                 (f.lookup && same_name(path, board.backup_target));
     if (!known) Fail("no file but the bulletin and its backup is made", "", path);
   }
   if (board.bulletin_file.empty()) return;
@@ -1416,11 +1420,6 @@ void Disturb(const RunInput& in, MemoryHost& host, const Board& board, FaultMome
 }
 
 }  // namespace
-
-// A run frees a few hundred KiB. The default quarantine of 256 MiB would
-// hand each run's larger blocks out of fresh pages, which costs more than the
-// run itself; 16 MiB still keeps freed blocks poisoned across many runs.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Edition& edition = kFuzzEdition;
