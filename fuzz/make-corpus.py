@@ -103,8 +103,9 @@ def run_input(board=b"Lakeside BBS", trailer=b"Happy birthday!", name=b"", recor
 
 
 def run_record(name, alias=b"", date=b"today", level=10, repeat=1, year=70):
-    """A record spec. `date`: b"today", (b"month", day text byte), (month byte,
-    day text byte) or nine raw bytes."""
+    """A record template and how many times it stands in the file. `date`:
+    b"today", (b"month", day text byte), (month byte, day text byte) or nine
+    raw bytes."""
     if repeat == 1:
         head = bytes([0])
     elif repeat <= 16:

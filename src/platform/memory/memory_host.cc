@@ -22,7 +22,8 @@ bool IsCanonical(const std::string& path) {
     std::size_t end = slash == std::string::npos ? path.size() : slash;
     std::size_t length = end - start;
     if (length == 0) return false;
-    if (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.'))) return false;
+    bool dots = path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.'));
+    if (dots) return false;
     if (slash == std::string::npos) return true;
     start = slash + 1;
   }
@@ -463,7 +464,9 @@ void MemoryHost::BeforeCall(HostCall call, int nth, std::function<void(MemoryHos
       Trigger{call, nth, path.empty() ? path : Canonical(path), 0, std::move(action), 0});
 }
 
-int MemoryHost::CallCount(HostCall call) const { return counts_[static_cast<std::size_t>(call)]; }
+int MemoryHost::CallCount(HostCall call) const {
+  return counts_[static_cast<std::size_t>(call)];
+}
 
 MemoryRun RunOnMemoryHost(MemoryHost& host, const std::function<int()>& body) {
   (void)host;
