@@ -25,6 +25,10 @@
 //     file order, seen through the first name's birth text in a day heading),
 //     with counts, date line and day headings that match; the centring blanks
 //     are not looked at.
+// A fault that a check cannot see past loosens it only as far as the fault
+// goes (see Faults): a failed console write may hide the last line, a failed
+// lookup may make the bulletin beside an entry of another letter case, a
+// failed put-back may leave the previous bulletin under the backup's name.
 //
 // Input layout (a byte past the end of the input reads as 0):
 //   0      bulletin path: bits 0-2 the name (0 "BDAY.TXT", 1 "bday.txt",
