@@ -25,6 +25,10 @@
 //     file order, seen through the first name's birth text in a day heading),
 //     with counts, date line and day headings that match; the centring blanks
 //     are not looked at.
+// A fault that a check cannot see past loosens it only as far as the fault
+// goes (see Faults): a failed console write may hide the last line, a failed
+// lookup may make the bulletin beside an entry of another letter case, a
+// failed put-back may leave the previous bulletin under the backup's name.
 //
 // Input layout (a byte past the end of the input reads as 0):
 //   0      bulletin path: bits 0-2 the name (0 "BDAY.TXT", 1 "bday.txt",
@@ -165,7 +169,8 @@ constexpr char kNameAlphabet[] = "ABDTXYabdtxy._ 1";
 
 constexpr const char* kFixedNames[5] = {"BDAY.TXT", "bday.txt", "B", "BD", "BDAY.BAK"};
 constexpr const char* kDirectoryPrefixes[5] = {"", "sub\\", "SUB\\", "nodir\\", ".\\"};
-constexpr const char* kConfigArguments[4] = {nullptr, "candles.cfg", "CANDLES.CFG", "sub\\board.cfg"};
+constexpr const char* kConfigArguments[4] = {nullptr, "candles.cfg", "CANDLES.CFG",
+                                             "sub\\board.cfg"};
 constexpr const char* kMainDirLines[4] = {"", ".", "bbs", "C:\\BBS\\"};
 constexpr const char* kColourLines[6] = {"Y", "y", "Yes", "N", "", "x"};
 constexpr int kSignals[3] = {1, 3, 15};
@@ -181,7 +186,7 @@ constexpr SwitchLetters kSwitchLetters[3] = {{'A', 'N'}, {'Y', 'N'}, {'A', 'R'}}
 enum class FaultTarget { kAny, kStdout, kConfig, kUserFile, kBulletin, kBackup };
 
 // One user record and how many times it stands in the file.
-struct RecordTemplate {
+struct RepeatedRecord {
   std::string bytes;
   int repeat = 1;
 };
@@ -226,7 +231,7 @@ struct RunInput {
   FaultTarget fault_target = FaultTarget::kAny;
   std::size_t max_read = 0, max_write = 0;
 
-  std::vector<RecordTemplate> records;
+  std::vector<RepeatedRecord> records;
 };
 
 // A config line of board text: no CR (it would end the line), no Ctrl-Z (it
@@ -306,12 +311,12 @@ std::string DayText(InputReader& r) {
 }
 
 void PutField(std::string& record, const FieldPlace& place, std::string_view bytes) {
-  record.replace(place.offset, std::min(bytes.size(), place.width),
-                 bytes.substr(0, place.width));
+  record.replace(place.offset, std::min(bytes.size(), place.width), bytes.substr(0, place.width));
 }
 
-RecordTemplate ReadRecord(InputReader& r, const UserRecordLayout& layout, const ClockReading& clock) {
-  RecordTemplate repeated;
+RepeatedRecord ReadRecord(InputReader& r, const UserRecordLayout& layout,
+                          const ClockReading& clock) {
+  RepeatedRecord repeated;
   // Many copies take two bytes that mutations seldom make: a run over
   // thousands of records is slow, and only the name store's limit needs one.
   std::uint8_t repeat = r.Byte();
@@ -408,7 +413,8 @@ RunInput ReadInput(const std::uint8_t* data, std::size_t size, const UserRecordL
   in.key_poll = Spread(r.Byte());
   in.request_at = Spread(r.Byte());
   int signal = kSignals[r.Byte() % 3];
-  in.request = (disturb & 8) ? StopRequest{StopKind::kStop, signal} : StopRequest{StopKind::kBreak, 0};
+  in.request =
+      (disturb & 8) ? StopRequest{StopKind::kStop, signal} : StopRequest{StopKind::kBreak, 0};
   in.fault_call = static_cast<HostCall>(r.Byte() % 12);
   in.fault_nth = Spread(r.Byte());
   in.fault_code = kFaultCodes[r.Byte() % 4];
@@ -430,16 +436,19 @@ RunInput ReadInput(const std::uint8_t* data, std::size_t size, const UserRecordL
     }
   }
   // Line 1 keeps at most 255 characters.
-  in.bulletin_path = in.name_form == 5 ? std::string() : (kDirectoryPrefixes[directory] + name).substr(0, 255);
+  in.bulletin_path =
+      in.name_form == 5 ? std::string() : (kDirectoryPrefixes[directory] + name).substr(0, 255);
 
   int total = 0;
   while (!r.AtEnd() && total < kMaxRecords) {
-    RecordTemplate repeated = ReadRecord(r, layout, in.clock);
+    RepeatedRecord repeated = ReadRecord(r, layout, in.clock);
     repeated.repeat = std::min(repeated.repeat, kMaxRecords - total);
     total += repeated.repeat;
     in.records.push_back(std::move(repeated));
   }
-  if (main_dir & 128) in.cut_short = std::string(1 + cut_short % (layout.record_size_bytes - 1), 'x');
+  if (main_dir & 128) {
+    in.cut_short = std::string(1 + cut_short % (layout.record_size_bytes - 1), 'x');
+  }
 
   // Short reads and writes, no shorter than keeps a run to a few thousand
   // calls.
@@ -501,16 +510,17 @@ std::string Respelled(const std::string& path, bool other) {
 
 // Where a cut DOS name leads on the board.
 struct Resolved {
-  std::string path;          // the host path it reaches
-  std::string spelled;       // the cut name with each entry found spelled as on the board
-  bool found = false;        // the last component names an entry
-  bool directory = false;    // ... a directory (the board's top for an empty name)
-  bool way_exists = true;    // every directory on the way exists
+  std::string path;        // the host path it reaches
+  std::string spelled;     // the cut name with each entry found spelled as on the board
+  bool found = false;      // the last component names an entry
+  bool directory = false;  // ... a directory (the board's top for an empty name)
+  bool way_exists = true;  // every directory on the way exists
 };
 
 // The entry of `directory` that `component` names but for ASCII letter case,
 // the first in byte order; "" when there is none.
-std::string CaseVariant(const Entries& entries, const std::string& directory, const std::string& component) {
+std::string CaseVariant(const Entries& entries, const std::string& directory,
+                        const std::string& component) {
   for (const auto& [path, is_directory] : entries) {
     if (Parent(path) == directory && SameIgnoringCase(BaseName(path), component)) return path;
   }
@@ -574,7 +584,7 @@ std::string BackupName(const std::string& path) {
 // ---------------------------------------------------------------------------
 // The model of the run
 
-// The names that one record repeated lists: its copies stand together in the
+// The names that one repeated record lists: its copies stand together in the
 // file and in a list, since they are equal. The texts are views into the
 // record's bytes.
 struct Listed {
@@ -615,7 +625,9 @@ int DayNumber(std::string_view day) {
     return -1;
   };
   if (day.size() != 2) return 0;
-  if (digit(day[0], false) >= 0 && digit(day[1], false) >= 0) return (day[0] - '0') * 10 + day[1] - '0';
+  if (digit(day[0], false) >= 0 && digit(day[1], false) >= 0) {
+    return (day[0] - '0') * 10 + day[1] - '0';
+  }
   if (day[0] == ' ' || day[0] == '+') return std::max(digit(day[1], false), 0);
   if (day[0] == '$') return std::max(digit(day[1], true), 0);
   return 0;
@@ -636,13 +648,15 @@ ListModel ModelLists(const RunInput& in, const Config& config, const UserRecordL
   std::string month = TwoDigits(in.clock.month);
   std::string day = TwoDigits(in.clock.day);
   int index = 0;
-  for (const RecordTemplate& repeated : in.records) {
+  for (const RepeatedRecord& repeated : in.records) {
     std::string_view record = repeated.bytes;
-    std::string_view name = FieldUpToNul(record, config.use_alias ? layout.alias : layout.real_name).substr(0, 31);
+    std::string_view name =
+        FieldUpToNul(record, config.use_alias ? layout.alias : layout.real_name).substr(0, 31);
     std::string_view date = record.substr(layout.birth_date.offset, layout.birth_date.width);
     std::string_view birth_text = date.substr(0, date.find('\0'));
-    auto level = static_cast<std::int16_t>(static_cast<std::uint8_t>(record[layout.level.offset]) |
-                                           static_cast<std::uint8_t>(record[layout.level.offset + 1]) << 8);
+    auto level =
+        static_cast<std::int16_t>(static_cast<std::uint8_t>(record[layout.level.offset]) |
+                                  static_cast<std::uint8_t>(record[layout.level.offset + 1]) << 8);
     bool same_month = date.substr(0, 2) == month;
     bool today = same_month && date[2] == '/' && date.substr(3, 2) == day && level >= in.min_level;
     std::string_view day_chars = date.substr(3, 2);
@@ -662,7 +676,8 @@ ListModel ModelLists(const RunInput& in, const Config& config, const UserRecordL
       model.today_count += repeated.repeat;
     }
     if (this_month) {
-      model.days[static_cast<std::size_t>(day_number)].push_back({name, birth_text, index + 1, repeated.repeat});
+      model.days[static_cast<std::size_t>(day_number)].push_back(
+          {name, birth_text, index + 1, repeated.repeat});
       model.month_count += repeated.repeat;
     }
     index += repeated.repeat;
@@ -712,8 +727,9 @@ struct Board {
   std::string bulletin_file;     // host path the bulletin is written to, when creatable
   bool previous = false;         // a previous bulletin there, to become the backup
   std::string previous_bytes;
-  std::string older;   // the file under the backup's name, erased first ("" none)
-  std::string backup;  // host path the backup is made at, when creatable ("" none)
+  std::string older;          // the file under the backup's name, erased first ("" none)
+  std::string backup;         // host path the backup is made at, when creatable ("" none)
+  std::string backup_target;  // host path the backup's name reaches as spelled
 };
 
 void AddEntry(Board& board, MemoryHost& host, const std::string& path, bool directory) {
@@ -732,9 +748,11 @@ void AddFile(Board& board, MemoryHost& host, const std::string& path, const std:
 }
 
 std::string ConfigBytes(const RunInput& in) {
-  std::string lines[9] = {in.bulletin_path,      kMainDirLines[in.main_dir_form], in.colour_line,
-                          in.board_name,         in.trailer,                      in.level_line,
-                          in.switch_lines[0],    in.switch_lines[1],              in.switch_lines[2]};
+  std::string lines[9] = {in.bulletin_path,   kMainDirLines[in.main_dir_form],
+                          in.colour_line,     in.board_name,
+                          in.trailer,         in.level_line,
+                          in.switch_lines[0], in.switch_lines[1],
+                          in.switch_lines[2]};
   std::string bytes;
   for (int i = 0; i < in.config_lines; ++i) bytes += lines[i] + (in.lone_cr ? "\r" : "\r\n");
   if (in.ctrl_z) bytes += "\x1a";
@@ -744,7 +762,7 @@ std::string ConfigBytes(const RunInput& in) {
 // True when `bytes` are the records (and the record cut short) of `in`.
 bool IsUserFile(std::string_view bytes, const RunInput& in) {
   std::size_t at = 0;
-  for (const RecordTemplate& repeated : in.records) {
+  for (const RepeatedRecord& repeated : in.records) {
     for (int copy = 0; copy < repeated.repeat; ++copy, at += repeated.bytes.size()) {
       if (bytes.substr(at, repeated.bytes.size()) != repeated.bytes) return false;
     }
@@ -755,9 +773,10 @@ bool IsUserFile(std::string_view bytes, const RunInput& in) {
 std::string UserFileBytes(const RunInput& in) {
   std::string bytes;
   std::size_t total = in.cut_short.size();
-  for (const RecordTemplate& repeated : in.records) total += repeated.bytes.size() * static_cast<std::size_t>(repeated.repeat);
+  for (const RepeatedRecord& repeated : in.records)
+    total += repeated.bytes.size() * static_cast<std::size_t>(repeated.repeat);
   bytes.reserve(total);
-  for (const RecordTemplate& repeated : in.records) {
+  for (const RepeatedRecord& repeated : in.records) {
     for (int copy = 0; copy < repeated.repeat; ++copy) bytes += repeated.bytes;
   }
   return bytes + in.cut_short;
@@ -778,7 +797,8 @@ Board BuildBoard(const RunInput& in, MemoryHost& host) {
   }
 
   const std::string main_dirs[4] = {"", "", "bbs", "C:/BBS"};
-  std::string main_dir = in.capitals ? OtherCase(main_dirs[in.main_dir_form]) : main_dirs[in.main_dir_form];
+  std::string main_dir =
+      in.capitals ? OtherCase(main_dirs[in.main_dir_form]) : main_dirs[in.main_dir_form];
   std::string line = kMainDirLines[in.main_dir_form];
   board.main_dir_shown = !line.empty() && line.back() == '\\' ? line : line + "\\";
   std::string mwork = Join(main_dir, in.capitals ? "MWORK" : "mwork");
@@ -813,7 +833,8 @@ void PlaceBulletinFiles(const RunInput& in, MemoryHost& host, Board& board) {
   Resolved target = Resolve(board.entries, cut);
   bool free_name = !cut.empty() && target.way_exists && !target.found;
   if (in.place_previous && free_name) {
-    AddFile(board, host, Respelled(target.path, in.previous_other_case), kPrevious, in.previous_read_only);
+    AddFile(board, host, Respelled(target.path, in.previous_other_case), kPrevious,
+            in.previous_read_only);
     target = Resolve(board.entries, cut);
   }
   if (in.bystander && !cut.empty() && target.way_exists && !target.directory) {
@@ -827,6 +848,7 @@ void PlaceBulletinFiles(const RunInput& in, MemoryHost& host, Board& board) {
   std::string backup_cut = DiskCut(BackupName(disk_path));
   bool backup_is_bulletin = SameIgnoringCase(DiskCut(disk_path), backup_cut);
   Resolved backup = Resolve(board.entries, backup_cut);
+  if (backup.way_exists && !backup.found) board.backup_target = backup.path;
   if (in.place_older && !backup_is_bulletin && backup.way_exists && !backup.found) {
     AddFile(board, host, Respelled(backup.path, in.older_other_case), kOlder, in.older_read_only);
     backup = Resolve(board.entries, backup_cut);
@@ -910,8 +932,9 @@ Colours ColoursFor(bool colour) {
   return {"@X0A", "@X0B", "@X09", "@X08", "@X0C", "@X0D"};
 }
 
-constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
 constexpr const char* kWeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
 const std::string kRule(76, '\xC4');
@@ -941,7 +964,8 @@ class BulletinMatcher {
   // The next line is `pieces` joined, after the blanks that centre it when
   // `centred`, cut where the whole line would pass 255 characters, then
   // CR LF. After the first line that differs, every call is false.
-  bool Line(const char* shows, std::initializer_list<std::string_view> pieces, bool centred = true) {
+  bool Line(const char* shows, std::initializer_list<std::string_view> pieces,
+            bool centred = true) {
     if (result_.shows != nullptr) return false;
     std::size_t pad = 0;
     if (centred) {
@@ -998,17 +1022,20 @@ class BulletinMatcher {
 std::string_view Plural(int count) { return count == 1 ? "" : "s"; }
 
 // The heading, today's names and their count.
-void MatchHeadingAndToday(BulletinMatcher& m, const RunInput& in, const Colours& c, const ListModel& model) {
+void MatchHeadingAndToday(BulletinMatcher& m, const RunInput& in, const Colours& c,
+                          const ListModel& model) {
   std::string_view month = kMonthNames[in.clock.month - 1];
   std::string day = TwoDigits(in.clock.day);
   std::string year = std::to_string(in.clock.year);
   m.Line("the heading's rule", {c.accent, kRule});
   m.Line("the heading", {c.title, "Today's birthdays on ", c.accent, in.board_name});
-  m.Line("the date line", {c.text, kWeekdayNames[in.clock.weekday], ", ", month, " ", day, ", ", year});
+  m.Line("the date line",
+         {c.text, kWeekdayNames[in.clock.weekday], ", ", month, " ", day, ", ", year});
   m.Line("the heading's rule", {c.accent, kRule});
   m.Empty();
   if (model.today.empty()) {
-    m.Line("no birthday today", {c.leader, "-", c.no_party, " no parties today ", c.frown, ":( ", c.leader, "-"});
+    m.Line("no birthday today",
+           {c.leader, "-", c.no_party, " no parties today ", c.frown, ":( ", c.leader, "-"});
   } else {
     for (const Listed& listed : model.today) {
       std::string_view dots = std::string_view(kDots).substr(0, 41 - listed.name.size());
@@ -1032,16 +1059,17 @@ void MatchMonth(BulletinMatcher& m, const RunInput& in, const Config& config, co
   std::string_view left = config.whole_month ? " " : " left ";
   m.Line("the month section's rule", {c.accent, kRule});
   if (config.whole_month) {
-    m.Line("the month heading", {c.accent, month, c.title, " birthdays for ", c.accent, in.board_name});
-  } else {
     m.Line("the month heading",
-           {c.title, "Remaining ", c.accent, month, c.title, " birthdays for ", c.accent, in.board_name});
+           {c.accent, month, c.title, " birthdays for ", c.accent, in.board_name});
+  } else {
+    m.Line("the month heading", {c.title, "Remaining ", c.accent, month, c.title, " birthdays for ",
+                                 c.accent, in.board_name});
   }
   m.Line("the month section's rule", {c.accent, kRule});
   if (model.month_count == 0) {
     m.Empty();
-    m.Line("no birthday this month",
-           {c.leader, "-", c.no_party, " no parties", left, "this month ", c.frown, ":( ", c.leader, "-"});
+    m.Line("no birthday this month", {c.leader, "-", c.no_party, " no parties", left, "this month ",
+                                      c.frown, ":( ", c.leader, "-"});
     m.Empty();
     return;
   }
@@ -1053,8 +1081,8 @@ void MatchMonth(BulletinMatcher& m, const RunInput& in, const Config& config, co
     std::string_view digits = birth.size() > 3 ? birth.substr(3, 2) : std::string_view();
     if (!digits.empty() && digits[0] == '0') digits = digits.substr(1, 1);
     m.Empty();
-    m.Line("a day heading",
-           {c.leader, kDayFrame, " ", c.title, month, " ", digits, Ordinal(day), c.leader, " ", kDayFrame});
+    m.Line("a day heading", {c.leader, kDayFrame, " ", c.title, month, " ", digits, Ordinal(day),
+                             c.leader, " ", kDayFrame});
     m.Empty();
     for (const Listed& listed : list) {
       for (int copy = 0; copy < listed.count; ++copy) {
@@ -1070,8 +1098,8 @@ void MatchMonth(BulletinMatcher& m, const RunInput& in, const Config& config, co
 }
 
 // Matches the whole bulletin the model gives, from `at`.
-Mismatch MatchBulletin(std::string_view bytes, std::size_t at, const RunInput& in, const Config& config,
-                       const ListModel& model) {
+Mismatch MatchBulletin(std::string_view bytes, std::size_t at, const RunInput& in,
+                       const Config& config, const ListModel& model) {
   BulletinMatcher m(bytes, at);
   Colours c = ColoursFor(config.colour);
   if (config.colour) m.Line("the colour codes' first line", {"@CLS@@MOREON@"}, false);
@@ -1084,15 +1112,16 @@ Mismatch MatchBulletin(std::string_view bytes, std::size_t at, const RunInput& i
 }
 
 // True when `bytes` are exactly the bulletin the model gives.
-bool IsBulletin(std::string_view bytes, const RunInput& in, const Config& config, const ListModel& model) {
+bool IsBulletin(std::string_view bytes, const RunInput& in, const Config& config,
+                const ListModel& model) {
   Mismatch m = MatchBulletin(bytes, 0, in, config, model);
   return m.shows == nullptr && m.end == bytes.size();
 }
 
 // Requires the bulletin the model gives in `bytes` from `at`; returns where
 // it ends.
-std::size_t RequireBulletin(std::string_view bytes, std::size_t at, const RunInput& in, const Config& config,
-                            const ListModel& model) {
+std::size_t RequireBulletin(std::string_view bytes, std::size_t at, const RunInput& in,
+                            const Config& config, const ListModel& model) {
   Mismatch m = MatchBulletin(bytes, at, in, config, model);
   if (m.shows != nullptr) Fail(m.shows, m.expected, m.got);
   return m.end;
@@ -1102,11 +1131,19 @@ std::size_t RequireBulletin(std::string_view bytes, std::size_t at, const RunInp
 // The run's outcome
 
 enum class Ending {
-  kWritten, kConfigMissing, kConfigInvalid, kNotCreated, kNotOpened, kReadProblem, kAborted, kHeapFull,
+  kWritten,
+  kConfigMissing,
+  kConfigInvalid,
+  kNotCreated,
+  kNotOpened,
+  kReadProblem,
+  kAborted,
+  kHeapFull,
 };
 
 // What the run ends with when nothing disturbs it.
-Ending PredictEnding(const RunInput& in, const Config& config, const Board& board, const ListModel& model) {
+Ending PredictEnding(const RunInput& in, const Config& config, const Board& board,
+                     const ListModel& model) {
   if (in.config_state != 0) return Ending::kConfigMissing;
   if (config.invalid_line != 0) return Ending::kConfigInvalid;
   if (!board.creatable) return Ending::kNotCreated;
@@ -1128,18 +1165,20 @@ int ExitCodeOf(Ending ending) {
 }
 
 // The console's last line for `ending`, as far as it is known.
-std::string ExpectedLastLine(Ending ending, const RunInput& in, const Config& config, const Board& board) {
+std::string ExpectedLastLine(Ending ending, const RunInput& in, const Config& config,
+                             const Board& board) {
   switch (ending) {
     case Ending::kWritten:
       return ("Created bulletin file " + in.bulletin_path + ".").substr(0, 255);
     case Ending::kConfigMissing:
       return "Error:  configuration file " + board.config_shown + " does not exist!";
     case Ending::kConfigInvalid: {
-      const char* names[3] = {"name/alias switch", "month toggle switch", "month list toggle switch"};
+      const char* names[3] = {"name/alias switch", "month toggle switch",
+                              "month list toggle switch"};
       int line = config.invalid_line;
       std::string text = line <= in.config_lines ? in.switch_lines[line - 7] : std::string();
-      return std::string("Error:  Invalid ") + names[line - 7] + " in config line " + std::to_string(line) +
-             " (" + text + ").";
+      return std::string("Error:  Invalid ") + names[line - 7] + " in config line " +
+             std::to_string(line) + " (" + text + ").";
     }
     case Ending::kNotCreated:
       return ("Error:  bulletin " + in.bulletin_path + " could not be created.").substr(0, 255);
@@ -1187,9 +1226,10 @@ struct Faults {
   // A call that puts the previous bulletin back (a lookup, erase, rename or
   // link) failed while it was aside: it may stay under the backup's name.
   bool put_back = false;
-  // A lookup failed while the bulletin was prepared: the bulletin may have
-  // been created under its name as configured beside an entry of another
-  // letter case, and a previous bulletin taken for absent and emptied.
+  // A lookup failed while the bulletin was prepared: the bulletin or the
+  // backup may have been made under its name as configured beside an entry
+  // of another letter case, and a previous bulletin taken for absent and
+  // emptied.
   bool lookup = false;
   int code = 0;  // the last fault's code
 };
@@ -1211,7 +1251,8 @@ Faults ClassifyFaults(const MemoryHost& host, const FaultMoment& moment) {
     }
     f.on_files = true;
     bool lookup = fired.call == HostCall::kInspect || fired.call == HostCall::kListDirectory;
-    bool moves = fired.call == HostCall::kErase || fired.call == HostCall::kRename || fired.call == HostCall::kLink;
+    bool moves = fired.call == HostCall::kErase || fired.call == HostCall::kRename ||
+                 fired.call == HostCall::kLink;
     if ((lookup || moves) && moment.previous_aside) f.put_back = true;
     if (lookup && moment.preparing && !moment.previous_aside) f.lookup = true;
   }
@@ -1220,23 +1261,28 @@ Faults ClassifyFaults(const MemoryHost& host, const FaultMoment& moment) {
 
 // The exit code, the way the run ended and the console's last line.
 void CheckEnd(const RunInput& in, const MemoryRun& run, const MemoryHost& host, const Faults& f,
-              const Config& config, const Board& board, const ListModel& model, std::optional<Ending> predicted) {
+              const Config& config, const Board& board, const ListModel& model,
+              std::optional<Ending> predicted) {
   std::string last = LastLine(host.StandardOutputBytes());
   if (run.ended_by_host) {
     // Only a break or stop request ends the run through the host.
     Require(in.stop);
     if (in.request.kind == StopKind::kBreak) {
       Require(run.exit_code == 255 && run.signal_number == 0);
-      if (!f.on_stdout && last.find("^C") == std::string::npos) Fail("a break's last line", "...^C...", last);
+      if (!f.on_stdout && last.find("^C") == std::string::npos) {
+        Fail("a break's last line", "...^C...", last);
+      }
     } else {
-      Require(run.signal_number == in.request.signal_number && run.exit_code == 128 + run.signal_number);
+      Require(run.signal_number == in.request.signal_number &&
+              run.exit_code == 128 + run.signal_number);
     }
     return;
   }
   int code = run.exit_code;
   if (predicted) {
     if (code != ExitCodeOf(*predicted)) {
-      Fail("the exit code the model predicts", std::to_string(ExitCodeOf(*predicted)), std::to_string(code));
+      Fail("the exit code the model predicts", std::to_string(ExitCodeOf(*predicted)),
+           std::to_string(code));
     }
     std::string expected = ExpectedLastLine(*predicted, in, config, board);
     // The read problem stands at the counter's column, the runtime error
@@ -1248,25 +1294,36 @@ void CheckEnd(const RunInput& in, const MemoryRun& run, const MemoryHost& host, 
       // The counter in the unfinished progress line names the record whose
       // names no longer fit.
       std::string counter = std::to_string(model.heap_full_at) + " ";
-      if (last.compare(24, counter.size(), counter) != 0) Fail("the record the name store fills at", counter, last);
+      if (last.compare(24, counter.size(), counter) != 0) {
+        Fail("the record the name store fills at", counter, last);
+      }
     }
     return;
   }
   if (code == 0) {
     std::string expected = ExpectedLastLine(Ending::kWritten, in, config, board);
-    if (!f.on_stdout && last != expected) Fail("the last line of a written bulletin", expected, last);
+    if (!f.on_stdout && last != expected) {
+      Fail("the last line of a written bulletin", expected, last);
+    }
   } else if (code == 1) {
-    bool reported = last.find("Error:  ") != std::string::npos || last.starts_with("Program aborted");
+    bool reported =
+        last.find("Error:  ") != std::string::npos || last.starts_with("Program aborted");
     // A put-back that fails after the abort key leaves its code pending, so
     // that the abort's message does not show.
     bool may_be_silent = f.on_stdout || (in.key && f.on_files);
-    if (!reported && !may_be_silent) Fail("an error or abort line for exit code 1", "Error:  ...", last);
+    if (!reported && !may_be_silent) {
+      Fail("an error or abort line for exit code 1", "Error:  ...", last);
+    }
   } else if (code == 203) {
-    if (!f.on_stdout && !EndsWithRuntimeError(last, code)) Fail("the runtime error report", "Runtime error 203 ...", last);
+    if (!f.on_stdout && !EndsWithRuntimeError(last, code)) {
+      Fail("the runtime error report", "Runtime error 203 ...", last);
+    }
   } else {
     // Any other code is the banner's failed write, reported with its code.
     Require(f.on_stdout && code == f.code);
-    if (!EndsWithRuntimeError(last, code)) Fail("the runtime error report", "Runtime error NNN at SSSS:OOOO.", last);
+    if (!EndsWithRuntimeError(last, code)) {
+      Fail("the runtime error report", "Runtime error NNN at SSSS:OOOO.", last);
+    }
   }
 }
 
@@ -1283,25 +1340,33 @@ void CheckStandardOutputBulletin(const RunInput& in, const Config& config, const
   std::string report = "\r\nCreated bulletin file .\r\n";
   std::string_view rest = std::string_view(out).substr(end);
   // A failed console write may cut the report short.
-  if (f.on_stdout ? !report.starts_with(rest) : rest != report) Fail("the closing report", report, rest);
+  if (f.on_stdout ? !report.starts_with(rest) : rest != report) {
+    Fail("the closing report", report, rest);
+  }
 }
 
 // The files after the run against the board before it.
-void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config, const ListModel& model,
-                const MemoryHost& host, const Board& board, const Faults& f) {
+void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config,
+                const ListModel& model, const MemoryHost& host, const Board& board,
+                const Faults& f) {
   if (board.user_file_present) {
     const std::string* users = host.FileBytes(board.user_file);
-    if (users == nullptr || !IsUserFile(*users, in)) Fail("the user file is left as it was", "", board.user_file);
+    if (users == nullptr || !IsUserFile(*users, in)) {
+      Fail("the user file is left as it was", "", board.user_file);
+    }
   }
   // A lookup that failed may have taken the previous bulletin for absent,
   // and written the new one over it.
   const std::string overwritten = f.lookup ? board.bulletin_target : std::string();
   for (const auto& [path, bytes] : board.files) {
-    if (path == board.bulletin_file || path == board.older || path == board.backup || path == overwritten) {
+    if (path == board.bulletin_file || path == board.older || path == board.backup ||
+        path == overwritten) {
       continue;
     }
     const std::string* now = host.FileBytes(path);
-    if (now == nullptr || *now != bytes) Fail("a file the run has no business with is left as it was", bytes, path);
+    if (now == nullptr || *now != bytes) {
+      Fail("a file the run has no business with is left as it was", bytes, path);
+    }
   }
   // A failed lookup may also have spelled the bulletin's or backup's name in
   // another letter case, which DOS takes for the same name.
@@ -1309,8 +1374,9 @@ void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config, 
     return !name.empty() && (path == name || (f.lookup && SameIgnoringCase(path, name)));
   };
   for (const std::string& path : host.FilePaths()) {
-    bool known = board.files.count(path) != 0 || path == board.user_file || same_name(path, board.bulletin_file) ||
-                 same_name(path, board.backup) || same_name(path, overwritten);
+    bool known = board.files.count(path) != 0 || path == board.user_file ||
+                 same_name(path, board.bulletin_file) || same_name(path, board.backup) ||
+                 same_name(path, overwritten) || (f.lookup && same_name(path, board.backup_target));
     if (!known) Fail("no file but the bulletin and its backup is made", "", path);
   }
   if (board.bulletin_file.empty()) return;
@@ -1330,18 +1396,26 @@ void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config, 
   const std::string* older_now = now(board.older);
   bool written = run.exit_code == 0 && !run.ended_by_host;
   // A stop that comes after the bulletin was closed whole keeps it.
-  if (run.ended_by_host && bulletin_now != nullptr && IsBulletin(*bulletin_now, in, config, model)) written = true;
+  if (run.ended_by_host && bulletin_now != nullptr &&
+      IsBulletin(*bulletin_now, in, config, model)) {
+    written = true;
+  }
   if (written) {
     // The new bulletin, whole; the previous one as the backup.
-    if (bulletin_now == nullptr) Fail("a written bulletin is on the board", "", board.bulletin_file);
+    if (bulletin_now == nullptr) {
+      Fail("a written bulletin is on the board", "", board.bulletin_file);
+    }
     if (RequireBulletin(*bulletin_now, 0, in, config, model) != bulletin_now->size()) {
       Fail("the bulletin ends after its footer", "", *bulletin_now);
     }
     if (board.previous && !f.lookup) {
       if (backup_now == nullptr || *backup_now != board.previous_bytes) {
-        Fail("the previous bulletin is the backup", board.previous_bytes, backup_now ? *backup_now : "(none)");
+        Fail("the previous bulletin is the backup", board.previous_bytes,
+             backup_now ? *backup_now : "(none)");
       }
-      if (board.older != board.backup && older_now != nullptr) Fail("the older backup is erased", "", board.older);
+      if (board.older != board.backup && older_now != nullptr) {
+        Fail("the older backup is erased", "", board.older);
+      }
     }
     return;
   }
@@ -1350,7 +1424,9 @@ void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config, 
     // The put-back failed: the previous bulletin is under one of its names.
     bool kept = (bulletin_now != nullptr && *bulletin_now == board.previous_bytes) ||
                 (backup_now != nullptr && *backup_now == board.previous_bytes);
-    if (!kept) Fail("the previous bulletin is kept after a failed put-back", board.previous_bytes, "");
+    if (!kept) {
+      Fail("the previous bulletin is kept after a failed put-back", board.previous_bytes, "");
+    }
     return;
   }
   // A failure or stop: the previous bulletin is back under its name, no
@@ -1383,12 +1459,23 @@ void Disturb(const RunInput& in, MemoryHost& host, const Board& board, FaultMome
   if (in.fault) {
     std::string path;
     switch (in.fault_target) {
-      case FaultTarget::kAny: break;
-      case FaultTarget::kStdout: path = kStdoutPath; break;
-      case FaultTarget::kConfig: path = board.config_path; break;
-      case FaultTarget::kUserFile: path = board.user_file; break;
-      case FaultTarget::kBulletin: path = board.bulletin_target; break;
-      case FaultTarget::kBackup: path = board.backup; break;
+      case FaultTarget::kAny:
+        break;
+      case FaultTarget::kStdout:
+        path = kStdoutPath;
+        break;
+      case FaultTarget::kConfig:
+        path = board.config_path;
+        break;
+      case FaultTarget::kUserFile:
+        path = board.user_file;
+        break;
+      case FaultTarget::kBulletin:
+        path = board.bulletin_target;
+        break;
+      case FaultTarget::kBackup:
+        path = board.backup;
+        break;
     }
     // An empty path would let every call count: a fault aimed at a file the
     // board does not have goes nowhere.
@@ -1397,8 +1484,10 @@ void Disturb(const RunInput& in, MemoryHost& host, const Board& board, FaultMome
       host.BeforeCall(
           in.fault_call, in.fault_nth,
           [&board, &moment](MemoryHost& h) {
-            const std::string* at_backup = board.backup.empty() ? nullptr : h.FileBytes(board.backup);
-            moment.previous_aside = board.previous && at_backup != nullptr && *at_backup == board.previous_bytes;
+            const std::string* at_backup =
+                board.backup.empty() ? nullptr : h.FileBytes(board.backup);
+            moment.previous_aside =
+                board.previous && at_backup != nullptr && *at_backup == board.previous_bytes;
             // The bulletin is prepared after the free-memory line and before
             // the scan's first line.
             const std::string& out = h.StandardOutputBytes();
@@ -1417,11 +1506,6 @@ void Disturb(const RunInput& in, MemoryHost& host, const Board& board, FaultMome
 
 }  // namespace
 
-// A run frees a few hundred KiB. The default quarantine of 256 MiB would
-// hand each run's larger blocks out of fresh pages, which costs more than the
-// run itself; 16 MiB still keeps freed blocks poisoned across many runs.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Edition& edition = kFuzzEdition;
   RunInput in = ReadInput(data, size, edition.layout);
@@ -1439,7 +1523,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* argument = kConfigArguments[in.config_argument];
   const char* argv[] = {edition.program_name, argument, nullptr};
   int argc = argument == nullptr ? 1 : 2;
-  MemoryRun run = RunOnMemoryHost(host, [&] { return RunProgram(edition, host.Calls(), argc, argv); });
+  MemoryRun run =
+      RunOnMemoryHost(host, [&] { return RunProgram(edition, host.Calls(), argc, argv); });
   Faults faults = ClassifyFaults(host, moment);
 
   // Without a fault or a request, and with a key only where it is asked for

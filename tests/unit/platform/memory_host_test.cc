@@ -13,7 +13,8 @@ namespace {
 // Writes `bytes` to standard output through the host table; the call's result.
 int WriteToStdout(const MemoryHost& host, const std::string& bytes) {
   std::size_t written = 0;
-  return host.Calls().write(1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &written);
+  return host.Calls().write(1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                            &written);
 }
 
 TEST(MemoryHostTest, CanonicalPathsDropDotsAndDoubledOrOuterSlashes) {
@@ -71,7 +72,8 @@ TEST(MemoryHostTest, FiredFaultsNameEachFailedCallItsPathAndCode) {
 
   HostHandle first = kNoHandle, second = kNoHandle;
   EXPECT_EQ(host.Calls().open("bbs/mwork/users.dat", HostOpenMode::kRead, &first), 0);
-  EXPECT_EQ(host.Calls().open("bbs/./mwork/users.dat", HostOpenMode::kRead, &second), io_code::kAccessDenied);
+  EXPECT_EQ(host.Calls().open("bbs/./mwork/users.dat", HostOpenMode::kRead, &second),
+            io_code::kAccessDenied);
   EXPECT_EQ(WriteToStdout(host, "ab"), io_code::kDiskWriteError);
   EXPECT_EQ(WriteToStdout(host, "ab"), 0);
   unsigned char byte = 0;
