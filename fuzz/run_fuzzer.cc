@@ -779,7 +779,8 @@ std::string UserFileBytes(const RunInput& in) {
   for (const RepeatedRecord& repeated : in.records) {
     for (int copy = 0; copy < repeated.repeat; ++copy) bytes += repeated.bytes;
   }
-  return bytes + in.cut_short;
+  bytes += in.cut_short;
+  return bytes;
 }
 
 // Puts the user file, the configuration and the bulletin's files on the host.

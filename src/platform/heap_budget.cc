@@ -1,5 +1,7 @@
 #include "platform/heap_budget.h"
 
+#include <algorithm>
+
 #include "platform/platform_state.h"
 
 namespace {
@@ -24,7 +26,15 @@ void* HeapAllocate(std::size_t size_bytes) {
     return block;
   }
   if (size > kHeapBudgetBytes - heap.used) return nullptr;
-  void* block = heap.arena + heap.used;
+  if (size > heap.chunk_left) {
+    std::size_t chunk_bytes = std::max(HeapState::kChunkBytes, size);
+    heap.chunks.emplace_back(new unsigned char[chunk_bytes]);
+    heap.chunk_next = heap.chunks.back().get();
+    heap.chunk_left = chunk_bytes;
+  }
+  void* block = heap.chunk_next;
+  heap.chunk_next += size;
+  heap.chunk_left -= size;
   heap.used += size;
   return block;
 }

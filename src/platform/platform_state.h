@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/heap_budget.h"
@@ -41,10 +43,15 @@ struct ConsoleState {
 
 struct HeapState {
   static constexpr std::size_t kSizeClasses = 64;  // free lists for blocks up to 512 bytes
+  // The budget's bytes come from the host's heap a chunk at a time, as the
+  // lists grow: a small board never takes the whole budget's memory.
+  static constexpr std::size_t kChunkBytes = 8192;
   struct FreeBlock {
     FreeBlock* next;
   };
-  alignas(std::max_align_t) unsigned char arena[kHeapBudgetBytes];
+  std::vector<std::unique_ptr<unsigned char[]>> chunks;
+  unsigned char* chunk_next = nullptr;  // the unused rest of the last chunk
+  std::size_t chunk_left = 0;
   std::size_t used = 0;      // bytes below the high-water mark
   std::size_t released = 0;  // bytes of released blocks awaiting reuse
   std::array<FreeBlock*, kSizeClasses> free_lists{};

@@ -1,5 +1,6 @@
 #include "platform/record_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_files.h"
@@ -19,10 +20,7 @@ void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_
   file = RecordFile();
   file.record_size_bytes = record_size_bytes;
   file.handle = OpenExistingFile(name, HostOpenMode::kRead);
-  if (file.handle != kNoHandle) {
-    file.block.reset(new unsigned char[kRecordBlockBytes]);
-    file.staging.reset(new unsigned char[record_size_bytes]);
-  }
+  if (file.handle != kNoHandle) file.staging.reset(new unsigned char[record_size_bytes]);
 }
 
 std::int64_t RecordFileLength(RecordFile& file) {
@@ -55,8 +53,22 @@ namespace {
 // Reads the next block from the host; false with code 100 when the read
 // fails or the file has no more bytes.
 bool RefillBlock(RecordFile& file) {
+  if (!file.block) {
+    // A file that the length last reported shows to be smaller than a block
+    // is read into a block of its whole records; the host's reads are the
+    // same, since either block takes all the file has.
+    std::size_t capacity = kRecordBlockBytes;
+    if (file.length_known && file.length_bytes >= 0 &&
+        static_cast<std::uint64_t>(file.length_bytes) < kRecordBlockBytes) {
+      auto length = static_cast<std::size_t>(file.length_bytes);
+      std::size_t records = (length + file.record_size_bytes - 1) / file.record_size_bytes;
+      capacity = std::max<std::size_t>(records, 1) * file.record_size_bytes;
+    }
+    file.block.reset(new unsigned char[capacity]);
+    file.block_capacity = capacity;
+  }
   std::size_t got = 0;
-  int code = ReadFromHost(file.handle, file.block.get(), kRecordBlockBytes, &got);
+  int code = ReadFromHost(file.handle, file.block.get(), file.block_capacity, &got);
   file.block_next = 0;
   file.block_bytes = code == 0 ? got : 0;
   if (file.block_bytes == 0) SetIoResult(io_code::kDiskReadError);

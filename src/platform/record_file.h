@@ -14,7 +14,8 @@ struct RecordFile {
   HostHandle handle = kNoHandle;
   std::size_t record_size_bytes = 0;
   std::int64_t position_bytes = 0;  // bytes handed to the program so far
-  std::unique_ptr<unsigned char[]> block;
+  std::unique_ptr<unsigned char[]> block;  // made at the first read
+  std::size_t block_capacity = 0;
   std::unique_ptr<unsigned char[]> staging;  // a record that spans two host reads
   std::size_t block_bytes = 0;  // bytes of the current block
   std::size_t block_next = 0;   // index of the next unread byte in it

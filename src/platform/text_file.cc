@@ -1,5 +1,8 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 #include "platform/host_io.h"
@@ -110,8 +113,14 @@ void WriteText(TextFile& file, const Text& text) {
     SetIoResult(io_code::kFileNotOpen);
     return;
   }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    file.buffer[file.buffered++] = text.Byte(i);
+  // The buffer is filled a piece at a time and sent whenever it is full, as
+  // a byte-wise copy would send it; a failed send drops the rest of `text`.
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t take = std::min(text.size() - at, kTextBufferBytes - file.buffered);
+    std::memcpy(file.buffer + file.buffered, text.data() + at, take);
+    file.buffered += take;
+    at += take;
     if (file.buffered == kTextBufferBytes) {
       FlushTextBuffer(file);
       if (IoResultPending()) return;

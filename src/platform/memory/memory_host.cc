@@ -70,6 +70,24 @@ struct MemoryHostAccess {
 
   static bool IsStandard(HostHandle handle) { return handle >= 0 && handle <= 2; }
 
+  // The entry an open file stands for, looked up by its path once and then
+  // kept until an entry is erased (inserts leave a map's entries in place).
+  // Null when no entry has the path; with `create`, a missing one is made,
+  // as a write to a file erased while open makes it again.
+  static MemoryHost::Entry* OpenEntry(MemoryHost::OpenFile& open, bool create) {
+    MemoryHost& h = H();
+    if (open.entry == nullptr || open.erasures_seen != h.erasures_) {
+      open.erasures_seen = h.erasures_;
+      auto it = h.entries_.find(open.path);
+      if (it != h.entries_.end()) {
+        open.entry = &it->second;
+      } else {
+        open.entry = create ? &h.entries_[open.path] : nullptr;
+      }
+    }
+    return open.entry;
+  }
+
   // False when a "." or ".." component of `path` stands after a name that is
   // no directory: a real file system refuses "missing/." and "BDAY.TXT/..",
   // which the canonical form alone would take for "missing" and "".
@@ -113,9 +131,14 @@ struct MemoryHostAccess {
     auto it = H().entries_.find(p);
     if (it == H().entries_.end()) return io_code::kPathNotFound;
     if (!it->second.directory) return io_code::kPathNotFound;
-    for (const auto& [name, entry] : H().entries_) {
-      if (name.empty() || Parent(name) != p) continue;
-      names->push_back(p.empty() ? name : name.substr(p.size() + 1));
+    // The entries inside `p` sort together, from "p/" on; its children are
+    // those with no further '/'.
+    const std::string inside = p.empty() ? std::string() : p + "/";
+    for (auto child = H().entries_.lower_bound(inside);
+         child != H().entries_.end() && child->first.starts_with(inside); ++child) {
+      const std::string& name = child->first;
+      if (name.empty() || name.find('/', inside.size()) != std::string::npos) continue;
+      names->push_back(name.substr(inside.size()));
     }
     return 0;
   }
@@ -161,9 +184,9 @@ struct MemoryHostAccess {
     if (it == h.open_.end() || it->second.mode == HostOpenMode::kCreate) {
       return io_code::kDiskReadError;
     }
-    auto entry = h.entries_.find(it->second.path);
-    if (entry == h.entries_.end()) return io_code::kDiskReadError;
-    const std::string& bytes = entry->second.bytes;
+    const MemoryHost::Entry* entry = OpenEntry(it->second, false);
+    if (entry == nullptr) return io_code::kDiskReadError;
+    const std::string& bytes = entry->bytes;
     auto position = static_cast<std::size_t>(it->second.position);
     if (position >= bytes.size()) return 0;
     std::size_t take = std::min(count, bytes.size() - position);
@@ -189,10 +212,14 @@ struct MemoryHostAccess {
     if (it == h.open_.end() || it->second.mode == HostOpenMode::kRead) {
       return io_code::kDiskWriteError;
     }
-    std::string& file = h.entries_[it->second.path].bytes;
+    std::string& file = OpenEntry(it->second, true)->bytes;
     auto position = static_cast<std::size_t>(it->second.position);
-    if (file.size() < position + count) file.resize(position + count, '\0');
-    file.replace(position, count, reinterpret_cast<const char*>(bytes), count);
+    if (position == file.size()) {
+      file.append(reinterpret_cast<const char*>(bytes), count);
+    } else {
+      if (file.size() < position + count) file.resize(position + count, '\0');
+      file.replace(position, count, reinterpret_cast<const char*>(bytes), count);
+    }
     it->second.position += static_cast<std::int64_t>(count);
     *written = count;
     return 0;
@@ -226,6 +253,7 @@ struct MemoryHostAccess {
     if (it == H().entries_.end()) return io_code::kFileNotFound;
     if (it->second.directory) return io_code::kAccessDenied;
     H().entries_.erase(it);
+    ++H().erasures_;
     return 0;
   }
 
@@ -242,6 +270,7 @@ struct MemoryHostAccess {
     if (parent == h.entries_.end() || !parent->second.directory) return io_code::kPathNotFound;
     MemoryHost::Entry moved = source->second;
     h.entries_.erase(source);
+    ++h.erasures_;
     h.entries_[t] = moved;
     for (auto& [handle, open] : h.open_) {
       if (open.path == f) open.path = t;
@@ -405,6 +434,7 @@ void MemoryHost::Remove(const std::string& path) {
                                      it->first[p.size()] == '/');
     if (inside && !it->first.empty()) {
       it = entries_.erase(it);
+      ++erasures_;
     } else {
       ++it;
     }

@@ -141,6 +141,8 @@ class MemoryHost {
     std::string path;
     HostOpenMode mode = HostOpenMode::kRead;
     std::int64_t position = 0;
+    Entry* entry = nullptr;         // the entry of `path`, while erasures_seen == erasures_
+    std::uint64_t erasures_seen = 0;
   };
   struct Trigger {
     HostCall call;
@@ -153,6 +155,7 @@ class MemoryHost {
   };
 
   std::map<std::string, Entry> entries_;  // "" is the root directory
+  std::uint64_t erasures_ = 0;            // entries erased so far
   std::map<HostHandle, OpenFile> open_;
   HostHandle next_handle_ = 100;
   std::string stdout_bytes_;

@@ -114,4 +114,65 @@ TEST(MemoryHostTest, FileBytesAndFilePathsSeeTheTreeWithoutCopies) {
   EXPECT_EQ(host.FilePaths(), std::vector<std::string>{"mwork/users.dat"});
 }
 
+TEST(MemoryHostTest, AListingNamesADirectorysOwnEntriesOnly) {
+  // Given a directory beside others whose names begin with its name
+  MemoryHost host;
+  host.WriteFile("bbs/BDAY.TXT", "1");
+  host.WriteFile("bbs/mwork/users.dat", "2");
+  host.WriteFile("bbs-old/BDAY.TXT", "3");
+  host.WriteFile("bbs!/x", "4");
+  host.WriteFile("bbs0/y", "5");
+  host.WriteFile("bbsz", "6");
+  const HostCalls& calls = host.Calls();
+  std::vector<std::string> names;
+
+  // Then each listing holds its children alone, nested entries not
+  ASSERT_EQ(calls.list_directory("bbs", &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"BDAY.TXT", "mwork"}));
+  ASSERT_EQ(calls.list_directory("bbs/mwork", &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"users.dat"}));
+  ASSERT_EQ(calls.list_directory("", &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"bbs", "bbs!", "bbs-old", "bbs0", "bbsz"}));
+  ASSERT_EQ(calls.list_directory("bbs/./mwork/..", &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"BDAY.TXT", "mwork"}));
+  EXPECT_EQ(calls.list_directory("bbsz", &names), io_code::kPathNotFound);
+  EXPECT_EQ(calls.list_directory("bbs/missing", &names), io_code::kPathNotFound);
+}
+
+TEST(MemoryHostTest, AnOpenFileFollowsItsEntryThroughRenamesAndErasures) {
+  MemoryHost host;
+  host.WriteFile("OLD.TXT", "abcdef");
+  host.WriteFile("OTHER.TXT", "other");
+  const HostCalls& calls = host.Calls();
+  HostHandle reader = kNoHandle, writer = kNoHandle;
+  unsigned char bytes[4] = {};
+  std::size_t got = 0, written = 0;
+  ASSERT_EQ(calls.open("OLD.TXT", HostOpenMode::kRead, &reader), 0);
+  ASSERT_EQ(calls.open("NEW.TXT", HostOpenMode::kCreate, &writer), 0);
+  ASSERT_EQ(calls.read(reader, bytes, 2, &got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "ab");
+
+  // A rename of the open file and the erasure of another: reads go on
+  ASSERT_EQ(calls.rename_no_replace("OLD.TXT", "MOVED.TXT"), 0);
+  ASSERT_EQ(calls.erase("OTHER.TXT"), 0);
+  ASSERT_EQ(calls.read(reader, bytes, 2, &got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "cd");
+
+  // A new file's content, replaced in place by the board, is what is read
+  host.WriteFile("MOVED.TXT", "ABCDEFGH");
+  ASSERT_EQ(calls.read(reader, bytes, 4, &got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "EFGH");
+
+  // The erased file's reads fail; writes to a renamed one land under its new name
+  ASSERT_EQ(calls.erase("MOVED.TXT"), 0);
+  EXPECT_EQ(calls.read(reader, bytes, 1, &got), io_code::kDiskReadError);
+  ASSERT_EQ(calls.write(writer, reinterpret_cast<const unsigned char*>("12"), 2, &written), 0);
+  ASSERT_EQ(calls.rename_no_replace("NEW.TXT", "BDAY.TXT"), 0);
+  ASSERT_EQ(calls.write(writer, reinterpret_cast<const unsigned char*>("34"), 2, &written), 0);
+  EXPECT_EQ(host.ReadFile("BDAY.TXT"), "1234");
+  EXPECT_FALSE(host.Exists("NEW.TXT"));
+  EXPECT_EQ(calls.close(reader), 0);
+  EXPECT_EQ(calls.close(writer), 0);
+}
+
 }  // namespace
