@@ -3,7 +3,6 @@
 // night leaves the same good one. Also the runs that start with a closed
 // standard stream, and a run as the board's own (non-root) user.
 #include <fcntl.h>
-#include <glob.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -112,18 +111,6 @@ TEST_P(FailedNightTest, EveryFailureAfterTheBackupPutsThePreviousBulletinBack) {
 
 // --- stop signals off a terminal ----------------------------------------------
 
-// The path of libfaketime, preloaded so that the program itself is the child
-// a signal goes to (the faketime wrapper would stand between).
-std::string FaketimeLibrary() {
-  glob_t found;
-  std::string path;
-  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
-    path = found.gl_pathv[0];
-  }
-  globfree(&found);
-  return path;
-}
-
 struct StoppedRun {
   std::string output;
   bool signalled = false;
@@ -138,7 +125,9 @@ struct StoppedRun {
 StoppedRun RunStoppedAtAWrite(const std::string& program, const std::string& work_dir,
                               const std::string& console_before_block, int signal_number) {
   StoppedRun result;
-  std::string preload = FaketimeLibrary();
+  // libfaketime is preloaded, so that the program itself is the child the
+  // signal goes to.
+  std::string preload = LibFaketimePath();
   EXPECT_FALSE(preload.empty()) << "libfaketime.so.1 not found";
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {

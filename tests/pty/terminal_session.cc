@@ -1,6 +1,5 @@
 #include "pty/terminal_session.h"
 
-#include <glob.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -21,18 +20,6 @@ namespace {
 // Exit status of the background run's group leader when the terminal
 // stopped the program.
 constexpr int kStoppedStatus = 250;
-
-std::string LibFaketimePath() {
-  const char* known = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-  if (access(known, R_OK) == 0) return known;
-  glob_t found;
-  std::string path;
-  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
-    path = found.gl_pathv[0];
-  }
-  globfree(&found);
-  return path;
-}
 
 // In the child that leads the terminal's session: runs the program in a
 // process group of its own, with the terminal's streams, and waits for it

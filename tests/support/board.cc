@@ -1,6 +1,7 @@
 #include "support/board.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -156,6 +157,18 @@ void TempBoard::AgeFile(const std::string& relative) const {
 
 // ---------------------------------------------------------------------------
 // Running a program.
+
+std::string LibFaketimePath() {
+  const char* known = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  if (access(known, R_OK) == 0) return known;
+  glob_t found;
+  std::string path;
+  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
+    path = found.gl_pathv[0];
+  }
+  globfree(&found);
+  return path;
+}
 
 namespace {
 

@@ -206,6 +206,11 @@ struct RunOptions {
 // out.
 using RunResult = ChildResult;
 
+// The path of libfaketime.so.1, for a test that preloads it itself so that
+// the program is the child it starts (the faketime wrapper would stand
+// between); empty when it is not installed.
+std::string LibFaketimePath();
+
 // Runs `faketime <date> <program> <args...>` (a Windows program through the
 // runner: `faketime <date> <runner> [<pipe helper>] <program> <args...>`,
 // with the parent's WINE* variables, HOME, USER, LANG and LC_* added to the
