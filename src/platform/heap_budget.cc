@@ -1,6 +1,9 @@
 #include "platform/heap_budget.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "platform/platform_state.h"
 
@@ -28,7 +31,10 @@ void* HeapAllocate(std::size_t size_bytes) {
   if (size > kHeapBudgetBytes - heap.used) return nullptr;
   if (size > heap.chunk_left) {
     std::size_t chunk_bytes = std::max(HeapState::kChunkBytes, size);
-    heap.chunks.emplace_back(new unsigned char[chunk_bytes]);
+    // A host out of memory cannot supply the budget either.
+    std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[chunk_bytes]);
+    if (!chunk) return nullptr;
+    heap.chunks.push_back(std::move(chunk));
     heap.chunk_next = heap.chunks.back().get();
     heap.chunk_left = chunk_bytes;
   }
