@@ -214,12 +214,10 @@ struct MemoryHostAccess {
     }
     std::string& file = OpenEntry(it->second, true)->bytes;
     auto position = static_cast<std::size_t>(it->second.position);
-    if (position == file.size()) {
-      file.append(reinterpret_cast<const char*>(bytes), count);
-    } else {
-      if (file.size() < position + count) file.resize(position + count, '\0');
-      file.replace(position, count, reinterpret_cast<const char*>(bytes), count);
-    }
+    // A write past the end fills the gap with NULs; replace() overwrites
+    // what stands at `position` and appends the rest.
+    if (file.size() < position) file.resize(position, '\0');
+    file.replace(position, count, reinterpret_cast<const char*>(bytes), count);
     it->second.position += static_cast<std::int64_t>(count);
     *written = count;
     return 0;
