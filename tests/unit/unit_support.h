@@ -168,7 +168,10 @@ class StdoutCapture {
   StdoutCapture() {
     std::fflush(stdout);
     saved_ = dup(STDOUT_FILENO);
-    std::FILE* file = std::tmpfile();
+    // A file in a directory of the test's own: Windows' tmpfile() picks its
+    // names from a count each process starts alike, so test processes run
+    // side by side take the same name and all but one fail.
+    std::FILE* file = std::fopen(dir_.Path("stdout").c_str(), "w+b");
     if (saved_ < 0 || file == nullptr) std::abort();
     capture_ = file;
     dup2(fileno(capture_), STDOUT_FILENO);
@@ -191,6 +194,7 @@ class StdoutCapture {
   }
 
  private:
+  TempDir dir_;  // outlives the capture file, which Finish() closes
   int saved_ = -1;
   std::FILE* capture_ = nullptr;
   std::string text_;
