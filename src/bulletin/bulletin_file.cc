@@ -5,13 +5,18 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "platform/failure_reason.h"
 #include "platform/io_result.h"
 
 namespace {
 
+constexpr char kBackupIsBulletin[] =
+    "the backup's name is the bulletin's own (its name ends in BAK)";
+
 Outcome FailCreation(const BulletinFile& bulletin) {
   ConsoleWrite("Error:  bulletin " + bulletin.path + " could not be created.");
   ConsoleWriteLineEnd();
+  ReportFailure();
   return EndRun(RunEnd::kBulletinNotCreated);
 }
 
@@ -51,7 +56,10 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
     Text disk_backup_name = BackupNameFor(bulletin.disk_path);
     // Moving the bulletin onto its own name would lose it: refuse and leave
     // the disk as it is.
-    if (BackupIsBulletin(bulletin.disk_path, disk_backup_name)) return FailCreation(bulletin);
+    if (BackupIsBulletin(bulletin.disk_path, disk_backup_name)) {
+      NoteProblem(ResolveDosName(disk_backup_name.view()).path, kBackupIsBulletin);
+      return FailCreation(bulletin);
+    }
     ConsoleWriteLineEnd();
     ConsoleWrite("Creating backup file " + backup_name + ".");
     ConsoleWriteLineEnd();
@@ -129,5 +137,6 @@ Outcome FinishBulletin(BulletinFile& bulletin) {
   }
   ConsoleWrite("Error:  bulletin " + bulletin.path + " could not be written.");
   ConsoleWriteLineEnd();
+  ReportFailure();
   return EndRun(RunEnd::kBulletinNotWritten);
 }

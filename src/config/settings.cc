@@ -1,8 +1,11 @@
 #include "config/settings.h"
 
+#include <string>
+
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/failure_reason.h"
 #include "platform/io_result.h"
 #include "platform/text_file.h"
 
@@ -25,11 +28,14 @@ constexpr SwitchLine kMonthSectionLine{8, 'Y', 'N',
 constexpr SwitchLine kWholeMonthLine{
     9, 'A', 'R', "Error:  Invalid month list toggle switch in config line 9 ("};
 
-// Reads `line` as the switch; false with `error` set when it is invalid.
-bool ReadSwitch(const SwitchLine& rule, const Text& line, bool& value, Text& error) {
+// Reads `line` as the switch; false with the check's error and reason set
+// when it is invalid.
+bool ReadSwitch(const SwitchLine& rule, const Text& line, bool& value, SettingsCheck& check) {
   char first = line.empty() ? '\0' : UpperChar(line.At(1));
   if (line.empty() || (first != rule.when_true && first != rule.when_false)) {
-    error = rule.message_start + line + ").";
+    check.error = rule.message_start + line + ").";
+    check.reason = "line " + std::to_string(rule.line_number) + " must start with " +
+                   rule.when_true + " or " + rule.when_false;
     return false;
   }
   value = first == rule.when_true;
@@ -57,9 +63,9 @@ SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_r
     check.error = "Error:  an error occured reading the configuration file.";
     return check;
   }
-  if (!ReadSwitch(kUseAliasLine, lines[6], s.use_alias, check.error)) return check;
-  if (!ReadSwitch(kMonthSectionLine, lines[7], s.month_section, check.error)) return check;
-  if (!ReadSwitch(kWholeMonthLine, lines[8], s.whole_month, check.error)) return check;
+  if (!ReadSwitch(kUseAliasLine, lines[6], s.use_alias, check)) return check;
+  if (!ReadSwitch(kMonthSectionLine, lines[7], s.month_section, check)) return check;
+  if (!ReadSwitch(kWholeMonthLine, lines[8], s.whole_month, check)) return check;
   if (s.main_dir.empty() || s.main_dir.At(s.main_dir.size()) != '\\') s.main_dir.Append('\\');
   return check;
 }
@@ -81,6 +87,7 @@ Outcome LoadSettings(const Text& path, Settings& settings) {
     ConsoleWriteLineEnd();
     ConsoleWrite("Error:  configuration file " + path + " does not exist!");
     ConsoleWriteLineEnd();
+    ReportFailure();
     return EndRun(RunEnd::kConfigMissing);
   }
   ConsoleWriteLineEnd();
@@ -92,7 +99,12 @@ Outcome LoadSettings(const Text& path, Settings& settings) {
   if (!check.error.empty()) {
     ConsoleWrite(check.error);
     ConsoleWriteLineEnd();
-    return EndRun(read.io_result != 0 ? RunEnd::kConfigUnreadable : RunEnd::kConfigInvalid);
+    if (read.io_result != 0) {
+      ReportFailure();
+      return EndRun(RunEnd::kConfigUnreadable);
+    }
+    ReportProblem(path, check.reason);
+    return EndRun(RunEnd::kConfigInvalid);
   }
   settings = check.settings;
   return GoOn();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/outcome.h"
 #include "text/short_string.h"
@@ -29,12 +30,14 @@ inline constexpr int kSettingLineCount = 9;
 Text ConfigPath(int argc, const char* const* argv);
 
 // What the nine lines give: the settings, or the first problem's console
-// message (empty when there is none). `io_result` is the code taken after
-// the lines were read; a non-zero code is reported before the switches are
-// looked at.
+// message (empty when there is none) and, for an invalid switch line, what
+// the line must start with ("line 7 must start with A or N"). `io_result`
+// is the code taken after the lines were read; a non-zero code is reported
+// before the switches are looked at.
 struct SettingsCheck {
   Settings settings;
   Text error;
+  std::string reason;  // an invalid switch: what its line must start with
 };
 SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_result);
 

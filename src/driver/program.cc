@@ -8,6 +8,7 @@
 #include "config/today_date.h"
 #include "driver/command_options.h"
 #include "platform/console.h"
+#include "platform/failure_reason.h"
 #include "platform/heap_budget.h"
 #include "platform/io_result.h"
 #include "platform/runtime_error.h"
@@ -96,6 +97,7 @@ void ShowFreeMemory() {
 int RunProgram(const Edition& edition, const HostCalls& host, int argc, const char* const* argv) {
   host.prepare_standard_streams();
   PlatformSession session(host);
+  SetProgramName(edition.program_name);
   CommandOption option = ReadCommandOption(argc, argv);
   if (option != CommandOption::kRun) return RunCommandOption(option, edition, argc, argv);
 

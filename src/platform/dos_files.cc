@@ -1,6 +1,7 @@
 #include "platform/dos_files.h"
 
 #include "platform/dos_path.h"
+#include "platform/failure_reason.h"
 #include "platform/io_result.h"
 #include "platform/session.h"
 
@@ -8,6 +9,14 @@ namespace {
 
 void FailNotFound(const HostPath& path) {
   SetIoResult(path.directory_missing ? io_code::kPathNotFound : io_code::kFileNotFound);
+  NoteFailure(path.path, path.directory_missing ? HostReason::kPathNotFound : HostReason::kNotFound);
+}
+
+// A directory, or a read-only file where one is to be changed: refused
+// without asking the host.
+void FailAccess(const HostPath& path, const HostEntry& entry) {
+  SetIoResult(io_code::kAccessDenied);
+  NoteFailure(path.path, entry.directory ? HostReason::kIsDirectory : HostReason::kReadOnly);
 }
 
 // The result of a host call on a path: a "file not found" there is a "path
@@ -15,6 +24,7 @@ void FailNotFound(const HostPath& path) {
 void Fail(int code, const HostPath& path) {
   if (code == io_code::kFileNotFound && path.directory_missing) code = io_code::kPathNotFound;
   SetIoResult(code);
+  NoteFailure(path.path, HostReason::kLastFailure);
 }
 
 HostEntry Inspect(const std::string& path) {
@@ -37,7 +47,7 @@ HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
     return kNoHandle;
   }
   if (entry.directory || (mode != HostOpenMode::kRead && entry.read_only)) {
-    SetIoResult(io_code::kAccessDenied);
+    FailAccess(path, entry);
     return kNoHandle;
   }
   HostHandle handle = kNoHandle;
@@ -49,12 +59,17 @@ HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
     Fail(code, path);
     return kNoHandle;
   }
+  RememberOpenFile(handle, path.path);
   return handle;
 }
 
 void CloseHostHandle(HostHandle handle) {
   int code = Host().close(handle);
-  if (code != 0 && code != kHostInterrupted) SetIoResult(code);
+  if (code != 0 && code != kHostInterrupted) {
+    SetIoResult(code);
+    NoteHandleFailure(handle);
+  }
+  ForgetOpenFile(handle);
 }
 
 void EraseFile(const Text& name) {
@@ -65,7 +80,7 @@ void EraseFile(const Text& name) {
   }
   HostEntry entry = Inspect(path.path);
   if (entry.directory || entry.read_only) {
-    SetIoResult(io_code::kAccessDenied);
+    FailAccess(path, entry);
     return;
   }
   int code = Host().erase(path.path);
@@ -81,23 +96,27 @@ void RenameFile(const Text& from, const Text& to) {
   }
   if (target.path.empty() || target.directory_missing) {
     SetIoResult(io_code::kPathNotFound);
+    NoteFailure(target.path, HostReason::kPathNotFound);
     return;
   }
   if (target.last_found) {
     SetIoResult(io_code::kAccessDenied);
+    NoteProblem(target.path, "a file of that name exists already");
     return;
   }
   const HostCalls& host = Host();
   int code = host.rename_no_replace(source.path, target.path);
-  if (code != kHostUnsupported) {
-    if (code != 0) SetIoResult(code);
-    return;
+  if (code == kHostUnsupported) {
+    // The file system cannot rename without replacing: a second name, then
+    // the first one removed. The second name is refused if the target
+    // exists.
+    code = host.link(source.path, target.path);
+    if (code == 0) code = host.erase(source.path);
   }
-  // The file system cannot rename without replacing: a second name, then
-  // the first one removed. The second name is refused if the target exists.
-  code = host.link(source.path, target.path);
-  if (code == 0) code = host.erase(source.path);
-  if (code != 0) SetIoResult(code);
+  if (code != 0) {
+    SetIoResult(code);
+    NoteFailure(source.path, HostReason::kLastFailure);
+  }
 }
 
 FileExistence ExistenceOf(const Text& path) {
@@ -106,12 +125,27 @@ FileExistence ExistenceOf(const Text& path) {
   TakeIoResult();
   if (path.empty()) return FileExistence::kAbsent;
   HostPath host_path = ResolveDosName(path.view());
+  // Why the file is not there is noted, for a run that has to say so.
   if (host_path.lookup_failed) return FileExistence::kUnknown;
-  if (host_path.path.empty() || !host_path.last_found) return FileExistence::kAbsent;
+  if (host_path.path.empty() || !host_path.last_found) {
+    NoteFailure(host_path.path,
+                host_path.directory_missing ? HostReason::kPathNotFound : HostReason::kNotFound);
+    return FileExistence::kAbsent;
+  }
   HostEntry entry;
-  if (Host().inspect(host_path.path, &entry) != 0) return FileExistence::kUnknown;
-  bool usable = entry.exists && !entry.directory && !entry.read_only;
-  return usable ? FileExistence::kExists : FileExistence::kAbsent;
+  if (Host().inspect(host_path.path, &entry) != 0) {
+    NoteFailure(host_path.path, HostReason::kLastFailure);
+    return FileExistence::kUnknown;
+  }
+  if (!entry.exists) {
+    NoteFailure(host_path.path, HostReason::kNotFound);
+    return FileExistence::kAbsent;
+  }
+  if (entry.directory || entry.read_only) {
+    NoteFailure(host_path.path, entry.directory ? HostReason::kIsDirectory : HostReason::kReadOnly);
+    return FileExistence::kAbsent;
+  }
+  return FileExistence::kExists;
 }
 
 bool FileExists(const Text& path) { return ExistenceOf(path) == FileExistence::kExists; }

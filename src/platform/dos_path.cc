@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/failure_reason.h"
 #include "platform/host.h"
 #include "platform/session.h"
 
@@ -16,6 +17,7 @@ HostEntry Inspect(const std::string& path, bool& failed) {
   if (Host().inspect(path, &entry) != 0) {
     entry = HostEntry();
     failed = true;
+    NoteFailure(path, HostReason::kLastFailure);
   }
   return entry;
 }

@@ -60,6 +60,17 @@ enum class HostStream { kInput = 0, kOutput = 1, kError = 2 };
 inline constexpr int kNoKey = -1;             // no key is waiting
 inline constexpr int kKeyboardFinished = -2;  // the input has ended or is closed
 
+// Why a file operation failed, for the line a run writes on standard error:
+// the error of a host call that failed, or a condition the DOS rules found
+// themselves before any call was made.
+enum class HostReason {
+  kLastFailure,   // the error of the host's last call that failed
+  kNotFound,      // no entry of that name
+  kPathNotFound,  // a folder on the way is missing, or is a file
+  kIsDirectory,   // a folder where a file is wanted
+  kReadOnly,      // the file carries the DOS read-only attribute
+};
+
 // An asynchronous request to stop the run, noticed by the host (Ctrl-C or
 // Ctrl-Break; a stop signal or a close, logoff or shutdown event).
 enum class StopKind { kNone, kBreak, kStop };
@@ -95,6 +106,16 @@ struct HostCalls {
   bool (*may_create_in)(const std::string& directory);
   // The handle of a standard stream (never closed by the program).
   HostHandle (*standard_stream)(HostStream stream);
+
+  // --- Failure reasons ---------------------------------------------------
+  // The system's own words for `reason`: for kLastFailure the error of the
+  // last call of this host that failed ("Permission denied", "Access is
+  // denied."), for the others what the system says of such a file.
+  std::string (*reason_text)(HostReason reason);
+  // `path` in full, as the system spells it ("" is the working directory):
+  //   "C:/BBS/TXT/BDAY.ANS" -> "/srv/bbs/C:/BBS/TXT/BDAY.ANS" (POSIX),
+  //                            "C:\BBS\TXT\BDAY.ANS" (Windows)
+  std::string (*full_path)(const std::string& path);
 
   // --- Console and keyboard ----------------------------------------------
   // True when standard output is a terminal (a console on Windows).

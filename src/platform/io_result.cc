@@ -1,5 +1,6 @@
 #include "platform/io_result.h"
 
+#include "platform/failure_reason.h"
 #include "platform/platform_state.h"
 
 int TakeIoResult() {
@@ -11,4 +12,7 @@ int TakeIoResult() {
 
 bool IoResultPending() { return Platform().pending_io_result != 0; }
 
-void SetIoResult(int code) { Platform().pending_io_result = code; }
+void SetIoResult(int code) {
+  Platform().pending_io_result = code;
+  ClearFailureNote();
+}

@@ -22,6 +22,8 @@ int TakeIoResult();
 // True while a code is pending.
 bool IoResultPending();
 
-// Records `code` as the pending result, replacing any earlier one.
+// Records `code` as the pending result, replacing any earlier one. The
+// reason noted for an earlier failure is forgotten: the DOS file rules note
+// the new one after this call (failure_reason.h).
 // REQUIRES: code != 0.
 void SetIoResult(int code);

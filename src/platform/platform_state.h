@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -57,9 +58,19 @@ struct HeapState {
   std::array<FreeBlock*, kSizeClasses> free_lists{};
 };
 
+// The reason of the latest failed file operation (failure_reason.h).
+struct FailureNote {
+  bool noted = false;
+  std::string host_path;  // "" when the file is not known
+  std::string why;        // the host's words, or the program's
+};
+
 struct PlatformState {
   const HostCalls* host = nullptr;
   int pending_io_result = 0;
+  std::string program_name;
+  FailureNote failure_note;
+  std::vector<std::pair<HostHandle, std::string>> open_files;  // host path of each
   ConsoleState console;
   HeapState heap;
 };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/dos_files.h"
+#include "platform/failure_reason.h"
 #include "platform/host_io.h"
 #include "platform/io_result.h"
 #include "platform/session.h"
@@ -39,6 +41,7 @@ std::int64_t RecordFileLength(RecordFile& file) {
   int code = Host().length(file.handle, &length);
   if (code != 0) {
     SetIoResult(code);
+    NoteHandleFailure(file.handle);
     return 0;
   }
   file.length_bytes = length;
@@ -71,7 +74,15 @@ bool RefillBlock(RecordFile& file) {
   int code = ReadFromHost(file.handle, file.block.get(), file.block_capacity, &got);
   file.block_next = 0;
   file.block_bytes = code == 0 ? got : 0;
-  if (file.block_bytes == 0) SetIoResult(io_code::kDiskReadError);
+  if (file.block_bytes == 0) {
+    SetIoResult(io_code::kDiskReadError);
+    if (code != 0) {
+      NoteHandleFailure(file.handle);
+    } else {
+      NoteHandleProblem(file.handle, "the file ends inside a record of " +
+                                         std::to_string(file.record_size_bytes) + " bytes");
+    }
+  }
   return file.block_bytes > 0;
 }
 

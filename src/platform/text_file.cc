@@ -5,6 +5,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "platform/failure_reason.h"
 #include "platform/host_io.h"
 #include "platform/io_result.h"
 #include "platform/session.h"
@@ -18,7 +19,10 @@ void FlushTextBuffer(TextFile& file) {
   file.buffered = 0;
   if (count == 0) return;
   int code = WriteAllToHost(file.handle, file.buffer, count);
-  if (code != 0) SetIoResult(code);
+  if (code != 0) {
+    SetIoResult(code);
+    NoteHandleFailure(file.handle);
+  }
 }
 
 // The next byte of a text file being read, or -1 at its end.
@@ -30,7 +34,10 @@ int NextTextByte(TextFile& file, bool consume) {
     file.next = 0;
     file.buffered = 0;
     if (code != 0 || got == 0) {
-      if (code != 0) SetIoResult(code);
+      if (code != 0) {
+        SetIoResult(code);
+        NoteHandleFailure(file.handle);
+      }
       file.at_end = true;
       return -1;
     }
@@ -72,6 +79,7 @@ void CreateTextFile(TextFile& file, const Text& name) {
     HostEntry entry;
     if (Host().inspect(path.path, &entry) == 0 && (entry.directory || entry.read_only)) {
       SetIoResult(io_code::kAccessDenied);
+      NoteFailure(path.path, entry.directory ? HostReason::kIsDirectory : HostReason::kReadOnly);
       return;
     }
   }
@@ -83,8 +91,10 @@ void CreateTextFile(TextFile& file, const Text& name) {
     file.handle = kNoHandle;
     SetIoResult(code == io_code::kFileNotFound && path.directory_missing ? io_code::kPathNotFound
                                                                            : code);
+    NoteFailure(path.path, HostReason::kLastFailure);
     return;
   }
+  RememberOpenFile(file.handle, path.path);
   file.mode = TextFileMode::kOutput;
 }
 
@@ -146,7 +156,10 @@ void CloseTextFile(TextFile& file) {
 }
 
 void AbandonTextFile(TextFile& file) {
-  if (file.mode != TextFileMode::kClosed && !file.standard_stream) Host().close(file.handle);
+  if (file.mode != TextFileMode::kClosed && !file.standard_stream) {
+    Host().close(file.handle);
+    ForgetOpenFile(file.handle);
+  }
   file.handle = kNoHandle;
   file.mode = TextFileMode::kClosed;
   file.buffered = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/failure_reason.h"
 #include "platform/io_result.h"
 #include "platform/record_file.h"
 
@@ -18,6 +19,7 @@ Outcome FailOpen(const ScanInputs& inputs) {
   TakeIoResult();
   ConsoleWrite("Error:  " + inputs.main_dir + kUserFileName + " could not be opened.");
   ConsoleWriteLineEnd();
+  ReportFailure();
   return EndRun(RunEnd::kUserFileNotOpened);
 }
 
@@ -27,6 +29,7 @@ Outcome FailRead(RecordFile& users) {
   ConsoleMoveToColumn(kCounterColumn);
   ConsoleWrite("Error:  problem reading users.dat");
   ConsoleWriteLineEnd();
+  ReportFailure();
   return EndRun(RunEnd::kUserFileUnreadable);
 }
 

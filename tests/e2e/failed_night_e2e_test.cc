@@ -346,7 +346,24 @@ TEST_F(BoardUserTest, AConfigurationTheUserCannotReadGivesTheReadError) {
   EXPECT_EQ(run.output, ExpectedBanner(Program()) +
                             CrLfLines({"", "Config file:  candles.cfg",
                                        "Error:  an error occured reading the configuration file."}));
+  EXPECT_EQ(run.error_output, ReasonLine(Program(), board_.Root(), "candles.cfg",
+                                         HostWords(Program(), HostSays::kAccessDenied)));
   EXPECT_EQ(board_.Read("txt/BDAY.TXT"), kLastNight);
+}
+
+// The board's user may not create files in the board's root, which belongs
+// to root: the run says so and names the file it could not create.
+TEST_F(BoardUserTest, ABulletinFolderTheUserCannotWriteIsNamedWithTheReason) {
+  ConfigLines config;
+  config.bulletin_path = "BDAY.TXT";
+  WriteConfig(config);
+  board_.Chmod("candles.cfg", 0644);
+  RunResult run = RunAsBoardUser();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(SplitCrLf(run.output).back(), "Error:  bulletin BDAY.TXT could not be created.");
+  EXPECT_EQ(run.error_output, ReasonLine(Program(), board_.Root(), "BDAY.TXT",
+                                         HostWords(Program(), HostSays::kAccessDenied)));
+  EXPECT_FALSE(board_.Exists("BDAY.TXT"));
 }
 
 TEST_F(BoardUserTest, TheCheckFindsABulletinDirectoryTheUserCannotWrite) {

@@ -143,6 +143,9 @@ struct RefusalCase {
   std::string console_after_memory_line;  // empty: the success console
   std::string bulletin;                   // BDAY.TXT afterwards; "": the new bulletin
   bool backup_kept;                       // BDAY.BAK holds last night's bulletin
+  // The file and the reason the run names on standard error; nullptr: none.
+  const char* reason_file = nullptr;
+  std::string (*reason)(const ProgramUnderTest& program) = nullptr;
 };
 
 std::vector<RefusalCase> RefusalCases() {
@@ -161,7 +164,9 @@ std::vector<RefusalCase> RefusalCases() {
        1,
        BackupNotice("BDAY.BAK") + ScanStart() + progress_error,
        kLastNight,
-       false},
+       false,
+       "bbs/mwork/users.dat",
+       EndsInsideRecord},
       // The second name is refused too: the fallback is what made the
       // backup above, and the previous bulletin stays where it is.
       {"EinvalNoLink",
@@ -171,7 +176,9 @@ std::vector<RefusalCase> RefusalCases() {
        1,
        BackupNotice("BDAY.BAK") + "Error:  bulletin BDAY.TXT could not be created.\r\n",
        kLastNight,
-       false},
+       false,
+       "BDAY.TXT",
+       [](const ProgramUnderTest&) { return std::string("Operation not permitted"); }},
   };
 }
 
@@ -199,7 +206,10 @@ TEST_P(RenameFallbackTest, ThePreviousBulletinIsKept) {
 
   RunResult run = RunRefusing(Program().path, board_.Root(), c.refusals);
 
-  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.error_output, c.reason_file == nullptr
+                                  ? ""
+                                  : ReasonLine(Program(), board_.Root(), c.reason_file,
+                                               c.reason(Program())));
   EXPECT_EQ(run.exit_code, c.exit_code);
   if (c.console_after_memory_line.empty()) {
     EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9));

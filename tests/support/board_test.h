@@ -61,17 +61,36 @@ class BoardTest : public ::testing::Test {
     watched_.emplace_back(name, board_.Stamp(name));
   }
 
-  // Runs the program in the board's root. Standard error must stay empty:
-  // the programs write nothing there, so anything is a sanitizer report.
+  // Runs the program in the board's root. Standard error holds only the
+  // program's own lines ("candles5: ..."), and after a run that ended with
+  // exit code 0 nothing at all unless warnings are allowed: anything else
+  // is a sanitizer report.
   RunResult Run(const std::vector<std::string>& args = {},
                 const std::string& date = kFriday3May1996, RunOptions options = {}) {
     RunResult result = RunCandles(program_.path, board_.Root(), args, date, std::move(options));
     EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.error_output, "") << program_.name << " wrote to standard error";
+    ExpectOwnErrorLines(result);
     return result;
   }
 
+  void ExpectOwnErrorLines(const RunResult& result) const {
+    if (result.exit_code == 0 && !allow_warnings_) {
+      EXPECT_EQ(result.error_output, "") << program_.name << " wrote to standard error";
+    }
+    const std::string prefix = program_.name + ": ";
+    for (std::size_t at = 0; at < result.error_output.size();) {
+      std::size_t end = result.error_output.find('\n', at);
+      if (end == std::string::npos) end = result.error_output.size();
+      EXPECT_EQ(result.error_output.compare(at, prefix.size(), prefix), 0)
+          << "not a line of " << program_.name << "'s own: "
+          << result.error_output.substr(at, end - at);
+      at = end + 1;
+    }
+  }
+
   TempBoard board_;
+  // A run that ends with exit code 0 may write warnings on standard error.
+  bool allow_warnings_ = false;
 
  private:
   ProgramUnderTest program_;

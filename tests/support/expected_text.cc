@@ -57,3 +57,38 @@ std::string LineAt(const std::string& text, std::size_t index) {
   if (index >= lines.size()) return "(no line " + std::to_string(index) + ")";
   return lines[index];
 }
+
+std::string HostWords(const ProgramUnderTest& program, HostSays says) {
+  const bool windows = IsWindowsProgram(program.path);
+  switch (says) {
+    case HostSays::kNotFound:
+      return windows ? "The system cannot find the file specified." : "No such file or directory";
+    case HostSays::kPathNotFound:
+      return windows ? "The system cannot find the path specified." : "No such file or directory";
+    case HostSays::kIsDirectory:
+      return windows ? "It is a folder, not a file." : "Is a directory";
+    case HostSays::kReadOnly:
+      return windows ? "The file's read-only attribute is set."
+                     : "read-only (no write permission for its owner)";
+    case HostSays::kAccessDenied:
+      break;
+  }
+  return windows ? "Access is denied." : "Permission denied";
+}
+
+std::string EndsInsideRecord(const ProgramUnderTest& program) {
+  return "the file ends inside a record of " + std::to_string(program.layout->record_size_bytes) +
+         " bytes";
+}
+
+std::string ReasonLine(const ProgramUnderTest& program, const std::string& root,
+                       const std::string& relative, const std::string& why) {
+  std::string full = root + "/" + relative;
+  if (IsWindowsProgram(program.path)) {
+    for (char& c : full) {
+      if (c == '/') c = '\\';
+    }
+    full = "Z:" + full;
+  }
+  return program.name + ": " + full + ": " + why + "\n";
+}

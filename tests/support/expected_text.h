@@ -50,3 +50,19 @@ std::string LineAt(const std::string& text, std::size_t index);
 
 // The footer's three lines, colour off or on.
 std::vector<std::string> FooterLines(bool colour);
+
+// What the system says of a failed file operation, in the words of the
+// program's own system (Linux's strerror, Windows' messages).
+enum class HostSays { kNotFound, kPathNotFound, kIsDirectory, kReadOnly, kAccessDenied };
+std::string HostWords(const ProgramUnderTest& program, HostSays says);
+
+// The reason of a user file whose last record is cut short.
+std::string EndsInsideRecord(const ProgramUnderTest& program);
+
+// The line a run writes on standard error for a failure on the file at
+// `relative` under the board root `root`, with the reason `why`:
+//   "candles5: /tmp/candles-e2e-x/bbs/mwork/users.dat: No such file or directory\n"
+// A Windows program under wine names the file as Windows does
+// ("Z:\tmp\candles-e2e-x\bbs\mwork\users.dat").
+std::string ReasonLine(const ProgramUnderTest& program, const std::string& root,
+                       const std::string& relative, const std::string& why);

@@ -58,6 +58,13 @@ struct MemoryHostAccess {
       if (std::function<void(MemoryHost&)> action = t.action) action(h);
     }
     if (code != 0) h.fired_.push_back(FiredFault{call, path, code});
+    if (code > 0) h.last_failure_ = code;
+    return code;
+  }
+
+  // A call fails with `code`: kept for its reason text.
+  static int Failed(int code) {
+    H().last_failure_ = code;
     return code;
   }
 
@@ -127,10 +134,10 @@ struct MemoryHostAccess {
     std::string p = MemoryHost::Canonical(path);
     names->clear();
     if (int code = Enter(HostCall::kListDirectory, p)) return code;
-    if (!WayExists(path)) return io_code::kPathNotFound;
+    if (!WayExists(path)) return Failed(io_code::kPathNotFound);
     auto it = H().entries_.find(p);
-    if (it == H().entries_.end()) return io_code::kPathNotFound;
-    if (!it->second.directory) return io_code::kPathNotFound;
+    if (it == H().entries_.end()) return Failed(io_code::kPathNotFound);
+    if (!it->second.directory) return Failed(io_code::kPathNotFound);
     // The entries inside `p` sort together, from "p/" on; its children are
     // those with no further '/'.
     const std::string inside = p.empty() ? std::string() : p + "/";
@@ -147,21 +154,23 @@ struct MemoryHostAccess {
     std::string p = MemoryHost::Canonical(path);
     *handle = kNoHandle;
     if (int code = Enter(HostCall::kOpen, p)) return code;
-    if (!WayExists(path)) return io_code::kPathNotFound;
+    if (!WayExists(path)) return Failed(io_code::kPathNotFound);
     MemoryHost& h = H();
     auto parent = h.entries_.find(Parent(p));
-    if (parent == h.entries_.end()) return io_code::kPathNotFound;
-    if (!parent->second.directory) return io_code::kPathNotFound;
+    if (parent == h.entries_.end()) return Failed(io_code::kPathNotFound);
+    if (!parent->second.directory) return Failed(io_code::kPathNotFound);
     auto it = h.entries_.find(p);
     if (mode == HostOpenMode::kCreate) {
       if (it != h.entries_.end() && (it->second.directory || it->second.read_only)) {
-        return io_code::kAccessDenied;
+        return Failed(io_code::kAccessDenied);
       }
       h.entries_[p] = MemoryHost::Entry();
     } else {
-      if (it == h.entries_.end()) return io_code::kFileNotFound;
-      if (it->second.directory) return io_code::kAccessDenied;
-      if (mode == HostOpenMode::kReadWrite && it->second.read_only) return io_code::kAccessDenied;
+      if (it == h.entries_.end()) return Failed(io_code::kFileNotFound);
+      if (it->second.directory) return Failed(io_code::kAccessDenied);
+      if (mode == HostOpenMode::kReadWrite && it->second.read_only) {
+        return Failed(io_code::kAccessDenied);
+      }
     }
     *handle = h.next_handle_++;
     h.open_[*handle] = MemoryHost::OpenFile{p, mode, 0};
@@ -182,10 +191,10 @@ struct MemoryHostAccess {
     }
     auto it = h.open_.find(handle);
     if (it == h.open_.end() || it->second.mode == HostOpenMode::kCreate) {
-      return io_code::kDiskReadError;
+      return Failed(io_code::kDiskReadError);
     }
     const MemoryHost::Entry* entry = OpenEntry(it->second, false);
-    if (entry == nullptr) return io_code::kDiskReadError;
+    if (entry == nullptr) return Failed(io_code::kDiskReadError);
     const std::string& bytes = entry->bytes;
     auto position = static_cast<std::size_t>(it->second.position);
     if (position >= bytes.size()) return 0;
@@ -204,13 +213,14 @@ struct MemoryHostAccess {
     if (int code = Enter(HostCall::kWrite, handle == 1 ? kStdout : HandlePath(handle))) return code;
     if (h.max_write_bytes_ != 0) count = std::min(count, h.max_write_bytes_);
     if (handle == 1 || handle == 2) {
-      if (handle == 1) h.stdout_bytes_.append(reinterpret_cast<const char*>(bytes), count);
+      (handle == 1 ? h.stdout_bytes_ : h.stderr_bytes_)
+          .append(reinterpret_cast<const char*>(bytes), count);
       *written = count;
       return 0;
     }
     auto it = h.open_.find(handle);
     if (it == h.open_.end() || it->second.mode == HostOpenMode::kRead) {
-      return io_code::kDiskWriteError;
+      return Failed(io_code::kDiskWriteError);
     }
     std::string& file = OpenEntry(it->second, true)->bytes;
     auto position = static_cast<std::size_t>(it->second.position);
@@ -228,7 +238,7 @@ struct MemoryHostAccess {
     int code = Enter(HostCall::kClose, HandlePath(handle));
     if (IsStandard(handle)) return code;
     // The descriptor is gone whatever the close reports.
-    if (h.open_.erase(handle) == 0 && code == 0) return io_code::kFileNotOpen;
+    if (h.open_.erase(handle) == 0 && code == 0) return Failed(io_code::kFileNotOpen);
     return code;
   }
 
@@ -237,7 +247,7 @@ struct MemoryHostAccess {
     MemoryHost& h = H();
     if (int code = Enter(HostCall::kLength, HandlePath(handle))) return code;
     auto it = h.open_.find(handle);
-    if (it == h.open_.end()) return io_code::kFileNotOpen;
+    if (it == h.open_.end()) return Failed(io_code::kFileNotOpen);
     auto entry = h.entries_.find(it->second.path);
     if (entry != h.entries_.end()) *bytes = static_cast<std::int64_t>(entry->second.bytes.size());
     return 0;
@@ -246,10 +256,10 @@ struct MemoryHostAccess {
   static int Erase(const std::string& path) {
     std::string p = MemoryHost::Canonical(path);
     if (int code = Enter(HostCall::kErase, p)) return code;
-    if (!WayExists(path)) return io_code::kPathNotFound;
+    if (!WayExists(path)) return Failed(io_code::kPathNotFound);
     auto it = H().entries_.find(p);
-    if (it == H().entries_.end()) return io_code::kFileNotFound;
-    if (it->second.directory) return io_code::kAccessDenied;
+    if (it == H().entries_.end()) return Failed(io_code::kFileNotFound);
+    if (it->second.directory) return Failed(io_code::kAccessDenied);
     H().entries_.erase(it);
     ++H().erasures_;
     return 0;
@@ -259,13 +269,15 @@ struct MemoryHostAccess {
     std::string f = MemoryHost::Canonical(from);
     std::string t = MemoryHost::Canonical(to);
     if (int code = Enter(HostCall::kRename, f)) return code;
-    if (!WayExists(from) || !WayExists(to)) return io_code::kPathNotFound;
+    if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
     MemoryHost& h = H();
     auto source = h.entries_.find(f);
-    if (source == h.entries_.end()) return io_code::kFileNotFound;
-    if (h.entries_.count(t) != 0) return io_code::kAccessDenied;
+    if (source == h.entries_.end()) return Failed(io_code::kFileNotFound);
+    if (h.entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
     auto parent = h.entries_.find(Parent(t));
-    if (parent == h.entries_.end() || !parent->second.directory) return io_code::kPathNotFound;
+    if (parent == h.entries_.end() || !parent->second.directory) {
+      return Failed(io_code::kPathNotFound);
+    }
     MemoryHost::Entry moved = source->second;
     h.entries_.erase(source);
     ++h.erasures_;
@@ -280,14 +292,16 @@ struct MemoryHostAccess {
     std::string f = MemoryHost::Canonical(from);
     std::string t = MemoryHost::Canonical(to);
     if (int code = Enter(HostCall::kLink, f)) return code;
-    if (!WayExists(from) || !WayExists(to)) return io_code::kPathNotFound;
+    if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
     MemoryHost& h = H();
     auto source = h.entries_.find(f);
-    if (source == h.entries_.end()) return io_code::kFileNotFound;
-    if (source->second.directory) return io_code::kAccessDenied;
-    if (h.entries_.count(t) != 0) return io_code::kAccessDenied;
+    if (source == h.entries_.end()) return Failed(io_code::kFileNotFound);
+    if (source->second.directory) return Failed(io_code::kAccessDenied);
+    if (h.entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
     auto parent = h.entries_.find(Parent(t));
-    if (parent == h.entries_.end() || !parent->second.directory) return io_code::kPathNotFound;
+    if (parent == h.entries_.end() || !parent->second.directory) {
+      return Failed(io_code::kPathNotFound);
+    }
     // A copy stands for a second name: the first is erased right after.
     h.entries_[t] = source->second;
     return 0;
@@ -300,6 +314,39 @@ struct MemoryHostAccess {
   }
 
   static HostHandle StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
+
+  // The words of a small DOS for its codes; the working directory is the
+  // tree's root.
+  static std::string ReasonText(HostReason reason) {
+    switch (reason) {
+      case HostReason::kLastFailure:
+        break;
+      case HostReason::kNotFound:
+        return "file not found";
+      case HostReason::kPathNotFound:
+        return "path not found";
+      case HostReason::kIsDirectory:
+        return "is a directory";
+      case HostReason::kReadOnly:
+        return "read-only";
+    }
+    switch (H().last_failure_) {
+      case io_code::kFileNotFound:
+        return "file not found";
+      case io_code::kPathNotFound:
+        return "path not found";
+      case io_code::kAccessDenied:
+        return "access denied";
+      case io_code::kDiskReadError:
+        return "read fault";
+      case io_code::kDiskWriteError:
+        return "write fault";
+      default:
+        return "error " + std::to_string(H().last_failure_);
+    }
+  }
+
+  static std::string FullPath(const std::string& path) { return "/" + MemoryHost::Canonical(path); }
   static bool OutputIsTerminal() { return H().output_terminal_; }
   static bool KeyboardIsTerminal() { return H().keyboard_terminal_; }
 
@@ -354,6 +401,7 @@ struct MemoryHostAccess {
       Read,           Write,              Close,
       Length,         Erase,              RenameNoReplace,
       Link,           MayCreateIn,        StandardStream,
+      ReasonText,     FullPath,
       OutputIsTerminal, KeyboardIsTerminal, KeyPoll,
       KeyRead,        DiscardTypedInput,  ConsoleStart,
       ConsoleRestore, TakeStopRequest,    ReadClock,

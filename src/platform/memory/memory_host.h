@@ -88,6 +88,7 @@ class MemoryHost {
 
   // --- Standard streams and the keyboard ----------------------------------
   const std::string& StandardOutputBytes() const { return stdout_bytes_; }
+  const std::string& StandardErrorBytes() const { return stderr_bytes_; }
   void SetOutputIsTerminal(bool terminal) { output_terminal_ = terminal; }
   void SetKeyboardIsTerminal(bool terminal) { keyboard_terminal_ = terminal; }
   // Bytes that standard input gives, as keys and as a text file; after them
@@ -159,6 +160,8 @@ class MemoryHost {
   std::map<HostHandle, OpenFile> open_;
   HostHandle next_handle_ = 100;
   std::string stdout_bytes_;
+  std::string stderr_bytes_;
+  int last_failure_ = 0;  // the code the last failed call returned
   std::string stdin_bytes_;
   std::size_t stdin_next_ = 0;
   int key_from_poll_ = 1;

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/host.h"
 #include "platform/io_result.h"
@@ -21,7 +23,13 @@ namespace {
 
 // --- Files -----------------------------------------------------------------
 
-int Fail(IoOperation operation) { return DosCodeFromErrno(errno, operation); }
+// The errno of the last call that failed, for its reason text.
+int g_last_errno = 0;
+
+int Fail(IoOperation operation) {
+  g_last_errno = errno;
+  return DosCodeFromErrno(errno, operation);
+}
 
 int Inspect(const std::string& path, HostEntry* entry) {
   *entry = HostEntry();
@@ -148,6 +156,32 @@ bool MayCreateIn(const std::string& directory) {
 }
 
 HostHandle StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
+
+// --- Failure reasons -----------------------------------------------------------
+
+std::string ReasonText(HostReason reason) {
+  switch (reason) {
+    case HostReason::kLastFailure:
+      return std::strerror(g_last_errno);
+    case HostReason::kNotFound:
+    case HostReason::kPathNotFound:
+      return std::strerror(ENOENT);
+    case HostReason::kIsDirectory:
+      return std::strerror(EISDIR);
+    case HostReason::kReadOnly:
+      break;
+  }
+  return "read-only (no write permission for its owner)";
+}
+
+std::string FullPath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  std::string directory(4096, '\0');
+  if (getcwd(directory.data(), directory.size()) == nullptr) return path;
+  directory.resize(std::strlen(directory.c_str()));
+  if (path.empty()) return directory;
+  return directory == "/" ? "/" + path : directory + "/" + path;
+}
 
 // --- Console and keyboard ----------------------------------------------------
 
@@ -313,6 +347,8 @@ constexpr HostCalls kPosixHost{
     Link,
     MayCreateIn,
     StandardStream,
+    ReasonText,
+    FullPath,
     OutputIsTerminal,
     KeyboardIsTerminal,
     KeyPoll,

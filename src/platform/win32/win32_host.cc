@@ -75,7 +75,15 @@ bool NarrowName(const wchar_t* wide, std::string* name) {
 
 HANDLE AsHandle(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-int Fail(IoOperation operation) { return DosCodeFromWindowsError(GetLastError(), operation); }
+// The error of the last call that failed, for its reason text.
+DWORD g_last_error = NO_ERROR;
+
+int FailWith(DWORD error, IoOperation operation) {
+  g_last_error = error;
+  return DosCodeFromWindowsError(error, operation);
+}
+
+int Fail(IoOperation operation) { return FailWith(GetLastError(), operation); }
 
 // One call reads or writes at most this much (the count is a DWORD).
 constexpr std::size_t kMaxTransferBytes = 1u << 30;
@@ -144,7 +152,7 @@ int ListDirectory(const std::string& path, std::vector<std::string>* names) {
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) {
     names->clear();
-    return DosCodeFromWindowsError(error, IoOperation::kOpen);
+    return FailWith(error, IoOperation::kOpen);
   }
   return 0;
 }
@@ -185,7 +193,7 @@ int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t*
     DWORD error = GetLastError();
     // A pipe whose writer has gone has ended.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    return DosCodeFromWindowsError(error, IoOperation::kRead);
+    return FailWith(error, IoOperation::kRead);
   }
   *got = done;
   return 0;
@@ -355,6 +363,98 @@ DWORD StandardHandleId(HostStream stream) {
 
 HostHandle StandardStream(HostStream stream) {
   return reinterpret_cast<HostHandle>(GetStdHandle(StandardHandleId(stream)));
+}
+
+// --- Failure reasons -----------------------------------------------------------
+
+// Windows' own words for the errors a board's files meet, in English
+// whatever the system's language, as the rest of the console is; any other
+// error is asked of the system.
+struct ErrorText {
+  DWORD error;
+  const char* text;
+};
+constexpr ErrorText kErrorTexts[] = {
+    {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
+    {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
+    {ERROR_TOO_MANY_OPEN_FILES, "The system cannot open the file."},
+    {ERROR_ACCESS_DENIED, "Access is denied."},
+    {ERROR_WRITE_PROTECT, "The media is write protected."},
+    {ERROR_NOT_READY, "The device is not ready."},
+    {ERROR_CRC, "Data error (cyclic redundancy check)."},
+    {ERROR_WRITE_FAULT, "The system cannot write to the specified device."},
+    {ERROR_READ_FAULT, "The system cannot read from the specified device."},
+    {ERROR_SHARING_VIOLATION,
+     "The process cannot access the file because it is being used by another process."},
+    {ERROR_LOCK_VIOLATION,
+     "The process cannot access the file because another process has locked a portion of the "
+     "file."},
+    {ERROR_HANDLE_DISK_FULL, "The disk is full."},
+    {ERROR_DISK_FULL, "There is not enough space on the disk."},
+    {ERROR_FILE_EXISTS, "The file exists."},
+    {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
+    {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},
+    {ERROR_FILENAME_EXCED_RANGE, "The filename or extension is too long."},
+    {ERROR_DIRECTORY, "The directory name is invalid."},
+    {ERROR_BAD_NETPATH, "The network path was not found."},
+};
+
+// The system's message for `error` in code page 437, without its line end.
+std::string SystemMessage(DWORD error) {
+  wchar_t* message = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::string text;
+  for (DWORD i = 0; i < length; ++i) {
+    int byte = Cp437Byte(message[i]);
+    text.push_back(byte >= 0 ? static_cast<char>(byte) : '?');
+  }
+  if (message != nullptr) LocalFree(message);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  if (text.empty()) text = "Windows error " + std::to_string(error) + ".";
+  return text;
+}
+
+std::string ErrorMessage(DWORD error) {
+  for (const ErrorText& known : kErrorTexts) {
+    if (known.error == error) return known.text;
+  }
+  return SystemMessage(error);
+}
+
+std::string ReasonText(HostReason reason) {
+  switch (reason) {
+    case HostReason::kLastFailure:
+      return ErrorMessage(g_last_error);
+    case HostReason::kNotFound:
+      return ErrorMessage(ERROR_FILE_NOT_FOUND);
+    case HostReason::kPathNotFound:
+      return ErrorMessage(ERROR_PATH_NOT_FOUND);
+    case HostReason::kIsDirectory:
+      return "It is a folder, not a file.";
+    case HostReason::kReadOnly:
+      break;
+  }
+  return "The file's read-only attribute is set.";
+}
+
+std::string FullPath(const std::string& path) {
+  std::wstring wide = WideDirectory(path);
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  std::string bytes;
+  for (wchar_t c : full) {
+    int byte = Cp437Byte(c);
+    bytes.push_back(byte >= 0 ? static_cast<char>(byte) : '?');
+  }
+  return bytes;
 }
 
 // --- Console and keyboard ----------------------------------------------------
@@ -656,6 +756,8 @@ constexpr HostCalls kWin32Host{
     Link,
     MayCreateIn,
     StandardStream,
+    ReasonText,
+    FullPath,
     OutputIsTerminal,
     KeyboardIsTerminal,
     KeyPoll,

@@ -1,0 +1,110 @@
+// The reason of a failed file operation, noted by the DOS file rules and
+// told on standard error by an error site: the latest failure's, never an
+// older one's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dos_files.h"
+#include "platform/failure_reason.h"
+#include "platform/io_result.h"
+#include "platform/memory/memory_host.h"
+#include "platform/record_file.h"
+#include "platform/session.h"
+#include "platform/text_file.h"
+
+namespace {
+
+class FailureReasonTest : public ::testing::Test {
+ protected:
+  FailureReasonTest() : session_(host_.Calls()) { SetProgramName("candles5"); }
+
+  // What the error site writes now.
+  std::string Reported() {
+    std::size_t before = host_.StandardErrorBytes().size();
+    ReportFailure();
+    return host_.StandardErrorBytes().substr(before);
+  }
+
+  MemoryHost host_;
+  PlatformSession session_;
+};
+
+TEST_F(FailureReasonTest, EachRuleAndHostFailureNamesItsFileAndReason) {
+  host_.WriteFile("bbs/mwork/users.dat", "x");
+  host_.WriteFile("RO.TXT", "x");
+  host_.SetReadOnly("RO.TXT", true);
+  host_.MakeDirectory("DIR");
+  const struct {
+    const char* what;
+    void (*fail)();
+    const char* line;
+  } cases[] = {
+      {"a missing file", [] { OpenExistingFile(Text("bbs\\NONE.DAT"), HostOpenMode::kRead); },
+       "candles5: /bbs/NONE.DAT: file not found\n"},
+      {"a missing folder on the way",
+       [] { OpenExistingFile(Text("nodir\\x\\users.dat"), HostOpenMode::kRead); },
+       "candles5: /nodir/x/users.dat: path not found\n"},
+      {"a folder opened as a file", [] { OpenExistingFile(Text("dir"), HostOpenMode::kRead); },
+       "candles5: /DIR: is a directory\n"},
+      {"a read-only file erased", [] { EraseFile(Text("ro.txt")); },
+       "candles5: /RO.TXT: read-only\n"},
+      {"a rename onto an existing file",
+       [] { RenameFile(Text("RO.TXT"), Text("BBS\\MWORK\\USERS.DAT")); },
+       "candles5: /bbs/mwork/users.dat: a file of that name exists already\n"},
+      {"an existence test of a missing file", [] { FileExists(Text("NONE.CFG")); },
+       "candles5: /NONE.CFG: file not found\n"},
+  };
+  for (const auto& c : cases) {
+    c.fail();
+    TakeIoResult();
+    EXPECT_EQ(Reported(), c.line) << c.what;
+    EXPECT_EQ(Reported(), "") << c.what << ": reported twice";
+  }
+}
+
+TEST_F(FailureReasonTest, AFailedCallOnAnOpenFileNamesTheFileItWasOpenedOn) {
+  host_.WriteFile("bbs/mwork/users.dat", std::string(300, 'x'));
+  RecordFile users;
+  OpenRecordFile(users, Text("BBS\\MWORK\\USERS.DAT"), 256);
+  ASSERT_NE(ReadRecord(users), nullptr);
+  EXPECT_EQ(ReadRecord(users), nullptr);
+  EXPECT_EQ(TakeIoResult(), 100);
+  EXPECT_EQ(Reported(),
+            "candles5: /bbs/mwork/users.dat: the file ends inside a record of 256 bytes\n");
+
+  host_.FailCall(HostCall::kWrite, 1, 101, "BDAY.TXT");
+  TextFile bulletin;
+  CreateTextFile(bulletin, Text("BDAY.TXT"));
+  WriteTextLine(bulletin, Text("a line"));
+  CloseTextFile(bulletin);
+  EXPECT_EQ(TakeIoResult(), 101);
+  EXPECT_EQ(Reported(), "candles5: /BDAY.TXT: write fault\n");
+  CloseRecordFile(users);
+}
+
+// A failure without a reason of its own (a console write, a file not open)
+// leaves no older reason to be told for it.
+TEST_F(FailureReasonTest, AFailureWithoutAReasonForgetsTheOlderOne) {
+  OpenExistingFile(Text("NONE.DAT"), HostOpenMode::kRead);
+  SetIoResult(101);
+  TakeIoResult();
+  EXPECT_EQ(Reported(), "");
+}
+
+// The reason goes to standard error; the pending result and standard
+// output are as they were.
+TEST_F(FailureReasonTest, TheReportTouchesNeitherThePendingResultNorStandardOutput) {
+  OpenExistingFile(Text("NONE.DAT"), HostOpenMode::kRead);
+  EXPECT_EQ(Reported(), "candles5: /NONE.DAT: file not found\n");
+  EXPECT_EQ(TakeIoResult(), 2);
+  EXPECT_EQ(host_.StandardOutputBytes(), "");
+}
+
+TEST_F(FailureReasonTest, AProblemFoundWithoutAFailureIsToldAtOnce) {
+  host_.WriteFile("candles.cfg", "");
+  ReportProblem(Text("CANDLES.CFG"), "line 7 must start with A or N");
+  EXPECT_EQ(host_.StandardErrorBytes(), "candles5: /candles.cfg: line 7 must start with A or N\n");
+}
+
+}  // namespace
