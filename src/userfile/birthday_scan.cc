@@ -7,6 +7,7 @@
 #include "platform/failure_reason.h"
 #include "platform/io_result.h"
 #include "platform/record_file.h"
+#include "userfile/edition_look.h"
 
 namespace {
 
@@ -31,6 +32,18 @@ Outcome FailRead(RecordFile& users) {
   ConsoleWriteLineEnd();
   ReportFailure();
   return EndRun(RunEnd::kUserFileUnreadable);
+}
+
+// The run reads a user file of the other edition's records without an
+// error, and its bulletin lists nobody: the log says so.
+void WarnIfOtherEdition(const UserRecordLayout& layout, const Text& name) {
+  if (!UserFileLooksLikeOtherEdition(layout, name)) return;
+  const Edition& ours = &layout == &kLayout5xx ? kEdition5xx : kEdition10;
+  const Edition& other = OtherEdition(layout);
+  ReportProblem(name, std::string("warning: this looks like a ") + other.program_name +
+                          " user file (" + std::to_string(other.layout.record_size_bytes) +
+                          "-byte records); " + ours.program_name + " reads " +
+                          std::to_string(layout.record_size_bytes) + "-byte records");
 }
 
 // A record number or total in decimal. Counts beyond what FormatInt takes
@@ -92,14 +105,16 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
   ConsoleWriteLineEnd();
 
   RecordFile users;
-  OpenRecordFile(users, inputs.main_dir + kUserFileName, layout.record_size_bytes);
+  const Text name = inputs.main_dir + kUserFileName;
+  OpenRecordFile(users, name, layout.record_size_bytes);
   if (IoResultPending()) return FailOpen(inputs);
-  std::int64_t record_total =
-      RecordFileLength(users) / static_cast<std::int64_t>(layout.record_size_bytes);
+  std::int64_t length = RecordFileLength(users);
+  std::int64_t record_total = length / static_cast<std::int64_t>(layout.record_size_bytes);
   if (IoResultPending()) {
     CloseRecordFile(users);
     return FailOpen(inputs);
   }
+  if (length > 0) WarnIfOtherEdition(layout, name);
 
   ConsoleWriteLineEnd();
   ConsoleWrite("Processing user record:       of " + FormatCount(record_total));

@@ -533,6 +533,7 @@ TEST_F(Candles10Test, CutsLongNamesTo31Characters) {
 // A 10.0 user file read by candles5: each 1,024-byte record is four
 // 256-byte records with fields from the wrong places, and no error.
 TEST_F(BoardTest, Candles5ReadsA10UserFileAsFourRecordsEach) {
+  allow_warnings_ = true;
   WriteConfig();
   WriteUsers({});
   WriteUserFileBytes(UserFileBytes(kLayout10, {{"JOHN DOE", "", "05/03/60", 10},
@@ -546,6 +547,60 @@ TEST_F(BoardTest, Candles5ReadsA10UserFileAsFourRecordsEach) {
   ASSERT_GE(lines.size(), 13u);
   EXPECT_EQ(lines[5], Indented(29, "- no parties today :( -"));
   EXPECT_EQ(lines[11], Indented(24, "- no parties left this month :( -"));
+}
+
+// A user file of the other edition gives no error and a bulletin of nobody;
+// the run says on standard error what it looks like, and keeps its console
+// and exit code.
+struct OtherEditionCase {
+  const char* what;
+  const ProgramUnderTest& (*program)();
+  const UserRecordLayout* written;  // the layout the user file is written in
+  int users;
+  int exit_code;
+  bool warned;
+};
+
+TEST(OtherEditionWarningTest, IsWrittenOnStandardErrorOnly) {
+  const OtherEditionCase cases[] = {
+      {"candles5 on a 10.0 file", Candles5, &kLayout10, 2, 0, true},
+      {"candles10 on a 5.xx file", Candles10, &kLayout5xx, 8, 0, true},
+      {"candles10 on a 5.xx file of one record", Candles10, &kLayout5xx, 1, 1, true},
+      {"candles5 on its own edition's file", Candles5, &kLayout5xx, 8, 0, false},
+      {"candles10 on its own edition's file", Candles10, &kLayout10, 2, 0, false},
+  };
+  for (const OtherEditionCase& c : cases) {
+    const ProgramUnderTest& program = c.program();
+    TempBoard board;
+    board.Write("candles.cfg", ConfigText(ConfigLines{}));
+    std::vector<UserFields> users(static_cast<std::size_t>(c.users),
+                                  UserFields{"MAY BIRD", "", "05/09/70", 10});
+    std::string bytes = UserFileBytes(*c.written, users);
+    board.Write(kUserFile, bytes);
+
+    RunResult run = RunCandles(program.path, board.Root(), {}, kFriday3May1996);
+
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
+    const std::size_t size = program.layout->record_size_bytes;
+    const auto records = static_cast<int>(bytes.size() / size);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(run.output, SuccessConsole(program, "", records)) << c.what;
+    }
+    const ProgramUnderTest& other = program.layout == &kLayout5xx ? Candles10() : Candles5();
+    std::string expected;
+    if (c.warned) {
+      expected = ReasonLine(program, board.Root(), kUserFile,
+                            "warning: this looks like a " + other.name + " user file (" +
+                                std::to_string(other.layout->record_size_bytes) +
+                                "-byte records); " + program.name + " reads " +
+                                std::to_string(size) + "-byte records");
+    }
+    if (c.exit_code == 1) {
+      expected += ReasonLine(program, board.Root(), kUserFile, EndsInsideRecord(program));
+    }
+    EXPECT_EQ(run.error_output, expected) << c.what;
+    EXPECT_EQ(board.Read(kUserFile), bytes) << c.what;
+  }
 }
 
 }  // namespace
