@@ -1,6 +1,7 @@
 #include "driver/board_check.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,20 +18,105 @@
 #include "platform/record_file.h"
 #include "platform/session.h"
 #include "userfile/birthday_scan.h"
+#include "userfile/edition_look.h"
 #include "userfile/user_record.h"
 
 namespace {
 
 constexpr int kScreenColumns = 80;
 
+// The problems, in the order CheckProblemForms gives them.
+enum class Problem {
+  kConfigPathCut,
+  kConfigMissing,
+  kConfigReadOnly,
+  kConfigFolder,
+  kByteOrderMark,
+  kLfLineEnds,
+  kBulletinPathBlank,
+  kMainDirBlank,
+  kRunStops,
+  kBulletinFolderMissing,
+  kBulletinIsFolder,
+  kBulletinReadOnly,
+  kBackupIsBulletin,
+  kBulletinFolderNotWritable,
+  kMainDirMissing,
+  kUserFileMissing,
+  kUserFileFolder,
+  kUserFileUnopened,
+  kPartRecord,
+  kOtherEdition,
+  kRecordUnreadable,
+  kNameStoreFull,
+  kLineTooWide,
+};
+
+constexpr std::string_view kProblemForms[] = {
+    "the configuration path \"<path>\" holds a blank: a run reads only \"<path>\"",
+    "the configuration file does not exist",
+    "the configuration file is read-only: the run counts it as missing",
+    "the configuration file is a folder",
+    "the configuration starts with a UTF-8 byte-order mark (save it as plain DOS text)",
+    "the configuration's lines end in LF alone; they must end in CR LF",
+    "line 1 (bulletin path) ends in a blank",
+    "line 2 (main directory) ends in a blank",
+    "the run stops with: <message>",
+    "the bulletin's folder does not exist",
+    "the bulletin path names a folder",
+    "the bulletin is read-only: the run cannot replace it",
+    "the bulletin's backup name is the bulletin itself (a name ending in BAK)",
+    "the bulletin's folder is not writable",
+    "the main directory does not exist",
+    "the user file does not exist",
+    "the user file is a folder",
+    "the user file cannot be opened for reading",
+    "the user file's size is not a whole number of <number>-byte records: the run ends with a "
+    "read error after the last whole record",
+    "the user file looks like the other edition's (<program>)",
+    "a record of the user file cannot be read",
+    "today's and this month's birthdays (<number>) exceed the name store (<number>): the run "
+    "ends with runtime error 203",
+    "bulletin line <number> is <number> columns wide: \"<line>\"",
+};
+
 struct Report {
   std::string text;
   int problems = 0;
 
-  void Line(const std::string& line) { text += line + "\n"; }
-  void Problem(const std::string& what) {
+  // A control character of the board's texts (an LF inside a line, a tab)
+  // shows in caret notation, so that each line of the report is one line:
+  // "^J", "^I".
+  void Line(const std::string& line) {
+    for (char c : line) {
+      auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) {
+        text += '^';
+        text += static_cast<char>(byte ^ 0x40);
+      } else {
+        text += c;
+      }
+    }
+    text += '\n';
+  }
+  // The problem's line, its <...> filled with `values` in order.
+  void Add(Problem problem, std::initializer_list<std::string> values = {}) {
+    std::string_view form = kProblemForms[static_cast<int>(problem)];
+    std::string line;
+    auto value = values.begin();
+    for (std::size_t at = 0; at < form.size();) {
+      std::size_t open = form.find('<', at);
+      std::size_t close = open == std::string_view::npos ? open : form.find('>', open);
+      if (close == std::string_view::npos || value == values.end()) {
+        line.append(form.substr(at));
+        break;
+      }
+      line.append(form.substr(at, open - at));
+      line += *value++;
+      at = close + 1;
+    }
     ++problems;
-    Line("problem: " + what);
+    Line("problem: " + line);
   }
 };
 
@@ -38,7 +124,7 @@ std::string Str(const Text& text) { return std::string(text.view()); }
 
 std::string Quoted(const Text& text) { return "\"" + Str(text) + "\""; }
 
-// "bbs\mwork\users.dat -> bbs/MWORK/users.dat (file)" and what it is now.
+// "bbs\mwork\users.dat -> bbs/MWORK/users.dat (exists)" and what it is now.
 struct Resolved {
   HostPath path;
   HostEntry entry;
@@ -55,16 +141,18 @@ std::string Describe(const Resolved& r) {
   if (r.path.path.empty()) return "(no path)";
   std::string what;
   if (r.path.directory_missing) {
-    what = "a directory on the way is missing";
+    what = "a folder on the way is missing";
   } else if (!r.entry.exists) {
     what = "does not exist";
   } else if (r.entry.directory) {
-    what = "exists, a directory";
+    what = "exists, a folder";
   } else {
     what = r.entry.read_only ? "exists, read-only" : "exists";
   }
   return r.path.path + " (" + what + ")";
 }
+
+bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 bool EndsInBlank(const Text& text) {
   return !text.empty() && (text.At(text.size()) == ' ' || text.At(text.size()) == '\t');
@@ -78,22 +166,40 @@ std::string Directory(const std::string& host_path) {
   return host_path.substr(0, slash);
 }
 
-void CheckConfigText(const SettingLines& read, Report& report) {
-  if (read.lines[0].view().starts_with("\xEF\xBB\xBF")) {
-    report.Problem("the configuration starts with a UTF-8 byte-order mark (save it as plain DOS text)");
+// The configuration path the run reads against the parameter as given: a
+// path with a blank inside reaches the run cut at the blank.
+void CheckConfigPath(const Text& path, std::string_view given, Report& report) {
+  while (!given.empty() && IsSeparator(given.front())) given.remove_prefix(1);
+  while (!given.empty() && IsSeparator(given.back())) given.remove_suffix(1);
+  if (!given.empty() && given != path.view()) {
+    report.Add(Problem::kConfigPathCut, {std::string(given), Str(path)});
   }
+}
+
+void CheckConfigText(const SettingLines& read, Report& report) {
+  if (read.lines[0].view().starts_with("\xEF\xBB\xBF")) report.Add(Problem::kByteOrderMark);
   for (const Text& line : read.lines) {
     if (line.view().find('\n') != std::string_view::npos) {
-      report.Problem("the configuration's lines end in LF alone; they must end in CR LF");
+      report.Add(Problem::kLfLineEnds);
       break;
     }
   }
-  if (EndsInBlank(read.lines[0])) report.Problem("line 1 (bulletin path) ends in a blank");
-  if (EndsInBlank(read.lines[1])) report.Problem("line 2 (main directory) ends in a blank");
+  if (EndsInBlank(read.lines[0])) report.Add(Problem::kBulletinPathBlank);
+  if (EndsInBlank(read.lines[1])) report.Add(Problem::kMainDirBlank);
 }
 
-void ShowSettings(const Settings& s, const Text& level_text, Report& report) {
-  ParsedInt level = ParseInt(level_text);
+// A switch line as the run reads it: the setting it gives, or why it is
+// invalid.
+std::string Switch(const Text& line, char when_true, char when_false, const char* true_text,
+                   const char* false_text) {
+  char first = line.empty() ? '\0' : UpperChar(line.At(1));
+  if (first == when_true) return true_text;
+  if (first == when_false) return false_text;
+  return Quoted(line) + " is neither " + when_true + " nor " + when_false + " (invalid)";
+}
+
+void ShowSettings(const Settings& s, const Text (&lines)[kSettingLineCount], Report& report) {
+  ParsedInt level = ParseInt(lines[5]);
   report.Line("  1 bulletin path:   " + Quoted(s.bulletin_path) +
               (s.bulletin_path.empty() ? " (standard output)" : ""));
   report.Line("  2 main directory:  " + Quoted(s.main_dir));
@@ -103,11 +209,11 @@ void ShowSettings(const Settings& s, const Text& level_text, Report& report) {
   report.Line("  5 today's trailer: " + Quoted(s.today_trailer));
   report.Line("  6 minimum level:   " + std::to_string(s.min_level) +
               (level.error_position == 0 ? " (a valid number)" : " (not a valid number: " +
-                                                       Quoted(level_text) + " counts as 0)"));
-  report.Line(std::string("  7 names:           ") + (s.use_alias ? "aliases" : "real names"));
-  report.Line(std::string("  8 month section:   ") + (s.month_section ? "on" : "off"));
-  report.Line(std::string("  9 month list:      ") +
-              (s.whole_month ? "the whole month" : "the remaining days"));
+                                                       Quoted(lines[5]) + " counts as 0)"));
+  report.Line("  7 names:           " + Switch(lines[6], 'A', 'N', "aliases", "real names"));
+  report.Line("  8 month section:   " + Switch(lines[7], 'Y', 'N', "on", "off"));
+  report.Line("  9 month list:      " +
+              Switch(lines[8], 'A', 'R', "the whole month", "the remaining days"));
 }
 
 void CheckBulletinPath(const Settings& s, Report& report) {
@@ -118,22 +224,20 @@ void CheckBulletinPath(const Settings& s, Report& report) {
   Resolved bulletin = Resolve(s.bulletin_path);
   report.Line("Bulletin: " + Str(s.bulletin_path) + " -> " + Describe(bulletin));
   if (bulletin.path.directory_missing) {
-    report.Problem("the bulletin's directory does not exist");
+    report.Add(Problem::kBulletinFolderMissing);
     return;
   }
   if (bulletin.entry.directory) {
-    report.Problem("the bulletin path names a directory");
+    report.Add(Problem::kBulletinIsFolder);
     return;
   }
-  if (bulletin.entry.exists && bulletin.entry.read_only) {
-    report.Problem("the bulletin is read-only: the run cannot replace it");
-  }
+  if (bulletin.entry.exists && bulletin.entry.read_only) report.Add(Problem::kBulletinReadOnly);
   if (bulletin.entry.exists && SameDosName(CutDosName(s.bulletin_path.view()),
                                            CutDosName(BackupNameFor(s.bulletin_path).view()))) {
-    report.Problem("the bulletin's backup name is the bulletin itself (a name ending in BAK)");
+    report.Add(Problem::kBackupIsBulletin);
   }
   if (!Host().may_create_in(Directory(bulletin.path.path))) {
-    report.Problem("the bulletin's directory is not writable");
+    report.Add(Problem::kBulletinFolderNotWritable);
   }
 }
 
@@ -184,65 +288,8 @@ UserFileCount CountBirthdays(const Edition& edition, const ScanInputs& inputs,
   return count;
 }
 
-// How many of the whole records in `bytes` hold a birth date of the form
-// "MM/DD/YY" where `layout` puts it.
-int DatesAt(const UserRecordLayout& layout, const std::string& bytes) {
-  int dates = 0;
-  for (std::size_t at = 0; at + layout.record_size_bytes <= bytes.size();
-       at += layout.record_size_bytes) {
-    std::string_view date(bytes.data() + at + layout.birth_date.offset, 8);
-    bool shaped = true;
-    for (std::size_t i = 0; i < 8; ++i) {
-      bool slash = i == 2 || i == 5;
-      shaped = shaped && (slash ? date[i] == '/' : date[i] >= '0' && date[i] <= '9');
-    }
-    if (shaped) ++dates;
-  }
-  return dates;
-}
-
-// A file of the other edition's records: read in the other layout, more of
-// its first records hold birth dates than in ours.
-bool LooksLikeOtherEdition(const Edition& edition, const Text& name) {
-  const UserRecordLayout& other = &edition.layout == &kLayout5xx ? kLayout10 : kLayout5xx;
-  HostHandle handle = OpenExistingFile(name, HostOpenMode::kRead);
-  if (handle == kNoHandle) {
-    TakeIoResult();
-    return false;
-  }
-  std::string bytes(64 * 1024, '\0');
-  std::size_t got = 0;
-  ReadFromHost(handle, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), &got);
-  CloseHostHandle(handle);
-  TakeIoResult();
-  bytes.resize(got);
-  return DatesAt(other, bytes) > DatesAt(edition.layout, bytes);
-}
-
-void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& today,
-                   Report& report) {
-  Text name = s.main_dir + "mwork\\users.dat";
-  Resolved main_dir = Resolve(s.main_dir + ".");
-  Resolved user_file = Resolve(name);
-  report.Line("Main directory: " + Str(s.main_dir) + " -> " + Describe(main_dir));
-  report.Line("User file: " + Str(name) + " -> " + Describe(user_file));
-  if (!main_dir.entry.exists || !main_dir.entry.directory) {
-    report.Problem("the main directory does not exist");
-  }
-  if (!user_file.entry.exists || user_file.entry.directory) {
-    report.Problem("the user file does not exist");
-    return;
-  }
-
-  ScanInputs inputs{&edition.layout, s.main_dir,       s.use_alias,   s.min_level,
-                    s.whole_month,   today.month_text, today.day_text};
-  BirthdayLists lists;
-  bool lists_whole = false;
-  UserFileCount count = CountBirthdays(edition, inputs, lists, lists_whole);
-  if (!count.opened) {
-    report.Problem("the user file cannot be opened for reading");
-    return;
-  }
+// The user file's size in bytes (0 when it cannot be opened).
+std::int64_t UserFileLength(const Text& name) {
   std::int64_t length = 0;
   HostHandle handle = OpenExistingFile(name, HostOpenMode::kRead);
   if (handle != kNoHandle) {
@@ -250,34 +297,12 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
     CloseHostHandle(handle);
   }
   TakeIoResult();
-  auto record_bytes = static_cast<std::int64_t>(edition.layout.record_size_bytes);
-  report.Line("  " + std::to_string(length / record_bytes) + " records of " +
-              std::to_string(record_bytes) + " bytes (" + std::to_string(length) + " bytes)");
-  if (length % record_bytes != 0) {
-    report.Problem("the user file's size is not a whole number of " + std::to_string(record_bytes) +
-                   "-byte records: the run ends with a read error after the last whole record");
-  }
-  if (LooksLikeOtherEdition(edition, name)) {
-    report.Problem(std::string("the user file looks like the other edition's (") +
-                   (&edition.layout == &kLayout5xx ? "candles10" : "candles5") + ")");
-  }
-  if (count.read_failed) report.Problem("a record of the user file cannot be read");
+  return length;
+}
 
-  std::int64_t store = kHeapBudgetBytes / ((kNameNodeBlockBytes + 7) / 8 * 8);
-  report.Line("Birthdays: " + std::to_string(count.today) + " today (" + Str(today.month_text) +
-              "/" + Str(today.day_text) + "), " + std::to_string(count.month) +
-              " this month; the name store holds " + std::to_string(store));
-  if (count.today + count.month > store) {
-    report.Problem("today's and this month's birthdays (" +
-                   std::to_string(count.today + count.month) + ") exceed the name store (" +
-                   std::to_string(store) + "): the run ends with runtime error 203");
-  }
-  if (!lists_whole) {
-    FreeLists(lists);
-    return;
-  }
-
-  // Every line the bulletin would have, measured on the caller's screen.
+// Every line the bulletin would have, measured on the caller's screen.
+void CheckBulletinWidths(const Settings& s, const TodayDate& today, BirthdayLists& lists,
+                         Report& report) {
   struct Widths {
     BulletinColours colours;
     Report* report;
@@ -293,43 +318,99 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
     ++w.line_number;
     int columns = VisibleColumns(line, w.colours);
     if (columns > kScreenColumns) {
-      w.report->Problem("bulletin line " + std::to_string(w.line_number) + " is " +
-                        std::to_string(columns) + " columns wide: " + Quoted(line));
+      w.report->Add(Problem::kLineTooWide,
+                    {std::to_string(w.line_number), std::to_string(columns), Str(line)});
     }
   };
   ForEachBulletinLine(widths.colours, wording, lists, sink);
+}
+
+void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& today,
+                   Report& report) {
+  Text name = s.main_dir + "mwork\\users.dat";
+  Resolved main_dir = Resolve(s.main_dir + ".");
+  Resolved user_file = Resolve(name);
+  report.Line("Main directory: " + Str(s.main_dir) + " -> " + Describe(main_dir));
+  report.Line("User file: " + Str(name) + " -> " + Describe(user_file));
+  if (!main_dir.entry.exists || !main_dir.entry.directory) report.Add(Problem::kMainDirMissing);
+  if (!user_file.entry.exists) {
+    report.Add(Problem::kUserFileMissing);
+    return;
+  }
+  if (user_file.entry.directory) {
+    report.Add(Problem::kUserFileFolder);
+    return;
+  }
+
+  ScanInputs inputs{&edition.layout, s.main_dir,       s.use_alias,   s.min_level,
+                    s.whole_month,   today.month_text, today.day_text};
+  BirthdayLists lists;
+  bool lists_whole = false;
+  UserFileCount count = CountBirthdays(edition, inputs, lists, lists_whole);
+  if (!count.opened) {
+    report.Add(Problem::kUserFileUnopened);
+    return;
+  }
+  std::int64_t length = UserFileLength(name);
+  auto record_bytes = static_cast<std::int64_t>(edition.layout.record_size_bytes);
+  std::int64_t records = length / record_bytes;
+  report.Line("  " + std::to_string(records) + (records == 1 ? " record of " : " records of ") +
+              std::to_string(record_bytes) + " bytes (" + std::to_string(length) + " bytes)");
+  if (length % record_bytes != 0) report.Add(Problem::kPartRecord, {std::to_string(record_bytes)});
+  if (UserFileLooksLikeOtherEdition(edition.layout, name)) {
+    report.Add(Problem::kOtherEdition, {OtherEdition(edition.layout).program_name});
+  }
+  if (count.read_failed) report.Add(Problem::kRecordUnreadable);
+
+  std::int64_t store = kHeapBudgetBytes / ((kNameNodeBlockBytes + 7) / 8 * 8);
+  report.Line("Birthdays: " + std::to_string(count.today) + " today (" + Str(today.month_text) +
+              "/" + Str(today.day_text) + "), " + std::to_string(count.month) +
+              " this month; the name store holds " + std::to_string(store));
+  if (count.today + count.month > store) {
+    report.Add(Problem::kNameStoreFull,
+               {std::to_string(count.today + count.month), std::to_string(store)});
+  }
+  if (lists_whole) CheckBulletinWidths(s, today, lists, report);
   FreeLists(lists);
+}
+
+void CheckConfiguration(const Edition& edition, const Text& path, const Resolved& config,
+                        Report& report) {
+  if (!FileExists(path)) {
+    if (config.entry.directory) {
+      report.Add(Problem::kConfigFolder);
+    } else if (config.entry.exists && config.entry.read_only) {
+      report.Add(Problem::kConfigReadOnly);
+    } else {
+      report.Add(Problem::kConfigMissing);
+    }
+    return;
+  }
+  TodayDate today = ReadTodayDate();
+  SettingLines read = ReadSettingLines(path);
+  SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
+  CheckConfigText(read, report);
+  if (!check.error.empty()) report.Add(Problem::kRunStops, {Str(check.error)});
+  if (read.io_result != 0) return;
+  // Past an invalid switch the main directory has not had its backslash
+  // added yet; the rest is looked at all the same.
+  Text& main_dir = check.settings.main_dir;
+  if (main_dir.empty() || main_dir.At(main_dir.size()) != '\\') main_dir.Append('\\');
+  ShowSettings(check.settings, read.lines, report);
+  CheckBulletinPath(check.settings, report);
+  CheckUserFile(edition, check.settings, today, report);
 }
 
 }  // namespace
 
-int CheckBoard(const Edition& edition, const char* config_path) {
+std::span<const std::string_view> CheckProblemForms() { return kProblemForms; }
+
+int CheckBoard(const Edition& edition, const Text& config_path, std::string_view given) {
   Report report;
-  Text path = config_path != nullptr ? Text(config_path) : Text("candles.cfg");
-  Resolved config = Resolve(path);
-  report.Line("Configuration: " + Str(path) + " -> " + Describe(config));
-  TodayDate today = ReadTodayDate();
-  if (!FileExists(path)) {
-    report.Problem(config.entry.exists && config.entry.read_only
-                       ? "the configuration file is read-only: the run counts it as missing"
-                       : "the configuration file does not exist");
-  } else {
-    SettingLines read = ReadSettingLines(path);
-    SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
-    CheckConfigText(read, report);
-    if (!check.error.empty()) {
-      report.Problem("the run stops with: " + Str(check.error));
-    }
-    if (read.io_result == 0) {
-      // Past an invalid switch the main directory has not had its
-      // backslash added yet; the rest is looked at all the same.
-      Text& main_dir = check.settings.main_dir;
-      if (main_dir.empty() || main_dir.At(main_dir.size()) != '\\') main_dir.Append('\\');
-      ShowSettings(check.settings, read.lines[5], report);
-      CheckBulletinPath(check.settings, report);
-      CheckUserFile(edition, check.settings, today, report);
-    }
-  }
+  Resolved config = Resolve(config_path);
+  report.Line("Configuration: " + Str(config_path) + " -> " + Describe(config));
+  CheckConfigPath(config_path, given, report);
+  CheckConfiguration(edition, config_path, config, report);
   report.Line(report.problems == 0 ? "ok"
                                    : std::to_string(report.problems) +
                                          (report.problems == 1 ? " problem" : " problems"));

@@ -2,18 +2,35 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "config/settings.h"
 #include "driver/board_check.h"
 #include "driver/program.h"
+#include "platform/command_line.h"
 #include "platform/host_io.h"
+#include "platform/session.h"
 
 namespace {
+
+constexpr std::string_view kOptionWords[] = {"--help", "-h", "--version", "-V", "--check"};
+
+// Where the configuration's paths lead, in the words of the system the
+// program runs on.
+#ifdef _WIN32
+constexpr char kPathsText[] =
+    "The configuration's paths are Windows paths (C:\\BBS\\TXT\\BDAY.ANS); a\n"
+    "relative one is found from the working directory.\n";
+#else
+constexpr char kPathsText[] =
+    "The configuration's DOS paths (C:\\BBS\\TXT\\BDAY.ANS) are found relative to\n"
+    "the working directory, in any letter case; Linux paths work too.\n";
+#endif
 
 void Print(const std::string& text) { WriteAllToHost(StandardOutput(), text); }
 
 std::string Usage(const Edition& edition) {
   std::string name = edition.program_name;
-  std::string blank(name.size(), ' ');
   return "Usage: " + name + " [CONFIG]\n" +
          "       " + name + " --check [CONFIG]\n" +
          "       " + name + " --help | --version\n" +
@@ -22,16 +39,20 @@ std::string Usage(const Edition& edition) {
          "file CONFIG (candles.cfg in the working directory by default) and the board's\n"
          "user file (MAINDIR\\mwork\\users.dat, " +
          std::to_string(edition.layout.record_size_bytes) +
-         "-byte records), and greets today's birthdays.\n"
-         "DOS paths in the configuration are found relative to the working directory.\n"
+         "-byte records), and greets today's\n"
+         "birthdays.\n" +
+         kPathsText +
          "\n"
-         "  --check    read the configuration as a run does and say what the run would\n"
-         "             use and what would fail, changing no file; exit 0 when all is well\n"
-         "  --help     show this text\n"
-         "  --version  show the version\n"
+         "      --check    read the configuration as a run does and say what the run\n"
+         "                 would use and what would fail, changing no file; exit 0\n"
+         "                 when all is well\n"
+         "  -h, --help     show this text\n"
+         "  -V, --version  show the version\n"
+         "An option counts only as the first parameter.\n"
          "\n"
          "Exit codes: 0 bulletin written, 1 error reported or run aborted by a key,\n"
-         "255 Ctrl-C, other: a runtime error's number.\n";
+         "2 an option after the first parameter, 255 Ctrl-C, other: a runtime error's\n"
+         "number.\n";
 }
 
 std::string VersionText(const Edition& edition) {
@@ -39,10 +60,27 @@ std::string VersionText(const Edition& edition) {
          edition.edition_text + std::string(RightsNoticeText().view()) + "\n";
 }
 
+bool IsOptionWord(std::string_view word) {
+  for (std::string_view option : kOptionWords) {
+    if (word == option) return true;
+  }
+  return false;
+}
+
+// The first option word after the first parameter, or "" when there is none.
+std::string MisplacedOption(int argc, const char* const* argv) {
+  std::vector<std::string> parameters = Parameters(argc, argv);
+  for (std::size_t i = 1; i < parameters.size(); ++i) {
+    if (IsOptionWord(parameters[i])) return parameters[i];
+  }
+  return std::string();
+}
+
 }  // namespace
 
 CommandOption ReadCommandOption(int argc, const char* const* argv) {
   if (argc < 2 || argv[1] == nullptr) return CommandOption::kRun;
+  if (!MisplacedOption(argc, argv).empty()) return CommandOption::kMisplacedOption;
   std::string_view first = argv[1];
   if (first == "--help" || first == "-h") return CommandOption::kHelp;
   if (first == "--version" || first == "-V") return CommandOption::kVersion;
@@ -60,7 +98,13 @@ int RunCommandOption(CommandOption option, const Edition& edition, int argc,
       Print(VersionText(edition));
       return 0;
     case CommandOption::kCheck:
-      return CheckBoard(edition, argc > 2 ? argv[2] : nullptr);
+      // The parameters after --check, read as a run reads its own.
+      return CheckBoard(edition, ConfigPath(argc - 1, argv + 1), argc > 2 ? argv[2] : "");
+    case CommandOption::kMisplacedOption:
+      WriteAllToHost(Host().standard_stream(HostStream::kError),
+                     std::string(edition.program_name) + ": " + MisplacedOption(argc, argv) +
+                         " must be the first parameter\n" + Usage(edition));
+      return 2;
     case CommandOption::kRun:
       break;
   }

@@ -4,20 +4,25 @@ namespace {
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 }  // namespace
 
-Text FirstParameter(int argc, const char* const* argv) {
-  Text parameter;
-  bool started = false;
+std::vector<std::string> Parameters(int argc, const char* const* argv) {
+  std::vector<std::string> parameters;
   for (int i = 1; i < argc; ++i) {
+    // The blank that joins two arguments ends a parameter.
+    bool in_parameter = false;
     for (const char* p = argv[i]; *p != '\0'; ++p) {
       if (IsSeparator(*p)) {
-        if (started) return parameter;
+        in_parameter = false;
         continue;
       }
-      started = true;
-      parameter.Append(*p);
+      if (!in_parameter) parameters.emplace_back();
+      in_parameter = true;
+      parameters.back().push_back(*p);
     }
-    // The blank that joins two arguments ends a parameter.
-    if (started) return parameter;
   }
-  return parameter;
+  return parameters;
+}
+
+Text FirstParameter(int argc, const char* const* argv) {
+  std::vector<std::string> parameters = Parameters(argc, argv);
+  return parameters.empty() ? Text() : Text(std::string_view(parameters.front()));
 }

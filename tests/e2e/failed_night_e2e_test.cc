@@ -366,7 +366,7 @@ TEST_F(BoardUserTest, ABulletinFolderTheUserCannotWriteIsNamedWithTheReason) {
   EXPECT_FALSE(board_.Exists("BDAY.TXT"));
 }
 
-TEST_F(BoardUserTest, TheCheckFindsABulletinDirectoryTheUserCannotWrite) {
+TEST_F(BoardUserTest, TheCheckFindsABulletinFolderTheUserCannotWrite) {
   WriteRootConfig(0644);
   RunResult good = RunAsBoardUser({"--check"});
   EXPECT_EQ(good.exit_code, 0) << good.output;
@@ -377,7 +377,7 @@ TEST_F(BoardUserTest, TheCheckFindsABulletinDirectoryTheUserCannotWrite) {
   board_.Chmod("candles.cfg", 0644);
   RunResult run = RunAsBoardUser({"--check"});
   EXPECT_EQ(run.exit_code, 1) << run.output;
-  EXPECT_NE(run.output.find("problem: the bulletin's directory is not writable\n"),
+  EXPECT_NE(run.output.find("problem: the bulletin's folder is not writable\n"),
             std::string::npos)
       << run.output;
 }

@@ -58,6 +58,63 @@ TEST_P(OptionsTest, AnyOtherFirstParameterIsStillTheConfigurationPath) {
   }
 }
 
+// An option word anywhere after the first parameter is a mistake: a night
+// run must not start by it. The usage goes to standard error, exit code 2,
+// and nothing is written.
+TEST_P(OptionsTest, AnOptionAfterTheFirstParameterEndsWithTheUsage) {
+  WriteConfig();
+  WriteUsers(LakesideUsers());
+  board_.Write("BDAY.TXT", "last night's bulletin\r\n");
+  const std::string usage = Run({"--help"}).output;
+  const struct {
+    std::vector<std::string> args;
+    const char* option;
+  } cases[] = {
+      {{"candles.cfg", "--check"}, "--check"},
+      {{"candles.cfg", "--help"}, "--help"},
+      {{"candles.cfg", "-h"}, "-h"},
+      {{"candles.cfg", "ignored", "--version"}, "--version"},
+      {{"candles.cfg", "-V"}, "-V"},
+      {{"candles.cfg --check"}, "--check"},  // one argument, two parameters
+      {{"--check", "candles.cfg", "--help"}, "--help"},
+      {{"--help", "--version"}, "--version"},
+  };
+  for (const auto& c : cases) {
+    std::string what = ::testing::PrintToString(c.args);
+    board_.AgeFile("BDAY.TXT");
+    FileStamp before = board_.Stamp("BDAY.TXT");
+    std::vector<std::string> listing = board_.List();
+    RunResult run = Run(c.args);
+    EXPECT_EQ(run.exit_code, 2) << what;
+    EXPECT_EQ(run.output, "") << what;
+    EXPECT_EQ(run.error_output,
+              Program().name + ": " + c.option + " must be the first parameter\n" + usage)
+        << what;
+    EXPECT_EQ(board_.Stamp("BDAY.TXT"), before) << what;
+    EXPECT_EQ(board_.List(), listing) << what;
+  }
+  // Any other further parameter is ignored, as it always was.
+  for (std::vector<std::string> args : {std::vector<std::string>{"candles.cfg", "--checks"},
+                                        std::vector<std::string>{"candles.cfg", "extra"},
+                                        std::vector<std::string>{"--check", "candles.cfg", "x"}}) {
+    RunResult run = Run(args);
+    EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(args) << run.output;
+  }
+}
+
+// Every program's help names both spellings of each option and fits an
+// 80-column screen.
+TEST_P(OptionsTest, HelpNamesBothSpellingsAndFitsEightyColumns) {
+  RunResult run = Run({"--help"});
+  for (const char* spelling : {"-h, --help", "-V, --version", "--check"}) {
+    EXPECT_NE(run.output.find(spelling), std::string::npos) << spelling << "\n" << run.output;
+  }
+  std::size_t from = 0;
+  for (std::size_t end; (end = run.output.find('\n', from)) != std::string::npos; from = end + 1) {
+    EXPECT_LE(end - from, 80u) << run.output.substr(from, end - from);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, OptionsTest, ::testing::ValuesIn(BothPrograms()),
                          [](const auto& info) { return ProgramName(info.param); });
 
@@ -190,7 +247,7 @@ TEST_F(BoardCheckTest, EachProblemOfABrokenBoardIsReported) {
          c.bulletin_path = "nodir\\BDAY.TXT";
          t.board_.Write("candles.cfg", config_text(c));
        },
-       "the bulletin's directory does not exist"},
+       "the bulletin's folder does not exist"},
       {"a read-only bulletin", [](BoardCheckTest& t) { t.board_.Chmod("BDAY.TXT", 0444); },
        "the bulletin is read-only"},
       {"an invalid switch",

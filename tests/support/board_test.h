@@ -62,9 +62,9 @@ class BoardTest : public ::testing::Test {
   }
 
   // Runs the program in the board's root. Standard error holds only the
-  // program's own lines ("candles5: ..."), and after a run that ended with
-  // exit code 0 nothing at all unless warnings are allowed: anything else
-  // is a sanitizer report.
+  // program's own lines ("candles5: ...", or the usage after a bad command
+  // line, exit code 2), and after a run that ended with exit code 0 nothing
+  // at all unless warnings are allowed: anything else is a sanitizer report.
   RunResult Run(const std::vector<std::string>& args = {},
                 const std::string& date = kFriday3May1996, RunOptions options = {}) {
     RunResult result = RunCandles(program_.path, board_.Root(), args, date, std::move(options));
@@ -77,6 +77,7 @@ class BoardTest : public ::testing::Test {
     if (result.exit_code == 0 && !allow_warnings_) {
       EXPECT_EQ(result.error_output, "") << program_.name << " wrote to standard error";
     }
+    if (result.exit_code == 2) return;
     const std::string prefix = program_.name + ": ";
     for (std::size_t at = 0; at < result.error_output.size();) {
       std::size_t end = result.error_output.find('\n', at);

@@ -36,6 +36,29 @@ TEST(FirstParameterTest, Table) {
   }
 }
 
+TEST(ParametersTest, EveryParameterInOrder) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::vector<std::string> parameters;
+  } cases[] = {
+      {{}, {}},
+      {{"candles.cfg", "--check"}, {"candles.cfg", "--check"}},
+      {{"candles.cfg --check"}, {"candles.cfg", "--check"}},  // one argument, split
+      {{"", " a\tb ", "", "c"}, {"a", "b", "c"}},
+      {{"my cfgs/night board.cfg"}, {"my", "cfgs/night", "board.cfg"}},
+      {{"x", "y"}, {"x", "y"}},  // the blank that joins two arguments parts them
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"candles5"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(Parameters(static_cast<int>(argv.size()), argv.data()), c.parameters)
+        << ::testing::PrintToString(c.parameters);
+  }
+  std::string long_argument(300, 'p');
+  const char* argv[] = {"candles5", long_argument.c_str()};
+  EXPECT_EQ(Parameters(2, argv), std::vector<std::string>{long_argument});
+}
+
 TEST(FirstParameterTest, KeepsAtMost255Characters) {
   std::string long_argument(300, 'p');
   const char* argv[] = {"candles5", long_argument.c_str()};
