@@ -185,12 +185,52 @@ def run_seeds():
     ]
 
 
+# The check fuzzer's input: two bytes of board, today (Friday, May 3rd,
+# 1996), the configuration's length, the user file's repeat byte, then the
+# configuration and the user file (see fuzz/check_fuzzer.cc).
+def check_input(config=CONFIG, users=b"", board=0, files=0, repeat=0, edition=5):
+    header = bytes([board | (1 if edition == 10 else 0), files, 4, 2, 16, 5])
+    return header + struct.pack("<H", len(config)) + bytes([repeat]) + config + users
+
+
+def check_seeds():
+    config = CONFIG.replace(b"C:\\BBS", b"bbs")
+    seeds = []
+    for edition in (5, 10):
+        lakeside = b"".join(record(edition, name, alias, date, level) for name, alias, date, level in (
+            (b"JOHN DOE", b"Johnny", b"05/03/60", 10), (b"JANE DOE", b"Jane", b"05/03/61", 3),
+            (b"MARY MAJOR", b"Mary", b"05/09/61", 10), (b"APRIL SHOWER", b"", b"04/21/70", 10)))
+        seeds += [
+            check_input(config, lakeside, edition=edition, board=0x40),
+            check_input(config, lakeside + b"part", edition=edition, board=0x40 | 0x80),
+            check_input(config.replace(b"\r\n", b"\n"), lakeside, edition=edition),
+            check_input(b"\xef\xbb\xbf" + config.replace(b"BDAY.TXT", b"BDAY.TXT "), lakeside,
+                        edition=edition, board=2 | 32),
+            check_input(config.replace(b"\r\nN\r\nY", b"\r\nX\r\nmaybe"), lakeside,
+                        edition=edition, board=4),
+            check_input(config.replace(b"BDAY.TXT", b"sub\\BDAY.BAK"), lakeside, edition=edition,
+                        board=6, files=16),
+            check_input(config.replace(b"BDAY.TXT", b""), lakeside, edition=edition, files=32),
+            check_input(config.replace(b"BDAY.TXT", b"\\"), lakeside, edition=edition, files=5),
+            check_input(config.replace(b"R\r\n", b"A\r\n"),
+                        record(edition, b"MAY BIRD", b"", b"05/03/70", 10), edition=edition,
+                        repeat=0xFF),
+            check_input(config.replace(b"Lakeside BBS", b"B" * 70), lakeside, edition=edition,
+                        board=8 | 16, files=8),
+        ]
+    # The other edition's records, one of them and many.
+    seeds += [check_input(config, record(10, b"MAY BIRD", b"", b"05/09/70", 10), edition=5),
+              check_input(config, record(5, b"MAY BIRD", b"", b"05/09/70", 10) * 9, edition=10)]
+    return seeds
+
+
 def main():
     write("config_fuzzer", config_seeds())
     write("parse_int_fuzzer", parse_int_seeds())
     write("user_record_fuzzer", user_record_seeds())
     write("run5_fuzzer", run_seeds())
     write("run10_fuzzer", run_seeds())
+    write("check_fuzzer", check_seeds())
 
 
 if __name__ == "__main__":

@@ -1,10 +1,13 @@
 #include "userfile/edition_look.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/dos_files.h"
 #include "platform/host_io.h"
 #include "platform/io_result.h"
+#include "platform/session.h"
 
 namespace {
 
@@ -41,7 +44,11 @@ bool UserFileLooksLikeOtherEdition(const UserRecordLayout& ours, const Text& nam
     TakeIoResult();
     return false;
   }
-  std::string bytes(kEditionLookBytes, '\0');
+  // A small file takes a buffer of its own size.
+  std::int64_t length = 0;
+  if (Host().length(handle, &length) != 0) length = 0;
+  std::string bytes(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, kEditionLookBytes)),
+                    '\0');
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     std::size_t got = 0;

@@ -86,6 +86,17 @@ class MemoryHost {
   // Files currently open (not counting the standard streams).
   int OpenHandles() const;
 
+  // An entry of the tree: a directory, or a file and its bytes.
+  struct Entry {
+    bool directory = false;
+    bool read_only = false;
+    std::string bytes;
+    friend bool operator==(const Entry&, const Entry&) = default;
+  };
+  // Every entry, directories and attributes included, by canonical path
+  // ("" is the root): to show that a run changed nothing.
+  const std::map<std::string, Entry>& Entries() const { return entries_; }
+
   // --- Standard streams and the keyboard ----------------------------------
   const std::string& StandardOutputBytes() const { return stdout_bytes_; }
   const std::string& StandardErrorBytes() const { return stderr_bytes_; }
@@ -133,11 +144,6 @@ class MemoryHost {
  private:
   friend struct MemoryHostAccess;
 
-  struct Entry {
-    bool directory = false;
-    bool read_only = false;
-    std::string bytes;
-  };
   struct OpenFile {
     std::string path;
     HostOpenMode mode = HostOpenMode::kRead;

@@ -475,12 +475,13 @@ TEST(UserFileCutShortTest, TheScanEndsAtTheNewEnd) {
     const std::string cut = board.users.substr(0, c.cut_to_bytes);
     Ran ran = RunBoard(*c.edition, board, [&](MemoryHost& host) {
       auto cut_short = [&cut](MemoryHost& h) { h.WriteFile(kUsersPath, cut); };
-      // The length is asked for the total, before the first record, and
-      // again when the first read's records are used up.
+      // The length is asked for the total, for the look at the file's
+      // first bytes (which takes the first read), before the first record,
+      // and again when the first read's records are used up.
       if (c.when == When::kFirstReadUsedUp) {
-        host.BeforeCall(HostCall::kLength, 3, cut_short, kUsersPath);
+        host.BeforeCall(HostCall::kLength, 4, cut_short, kUsersPath);
       } else {
-        host.BeforeCall(HostCall::kRead, 2, cut_short, kUsersPath);
+        host.BeforeCall(HostCall::kRead, 3, cut_short, kUsersPath);
       }
     });
 
