@@ -162,7 +162,9 @@ TEST_P(MkUsersBadLineTest, NamesTheLineAndWritesNothing) {
     board.Write("users.dat", "old user file");
     board.Write("users.txt", std::string("# line 1\nGood|G|01/01/01|10\n\n") + c.bad_line +
                                  "\nAlso Good|AG|02/02/02|20\n");
-    RunResult run = RunMkUsers(board, {"--edition", edition, "--output", "users.dat", "users.txt"});
+    // Even --force leaves the old file as it is.
+    RunResult run =
+        RunMkUsers(board, {"--force", "--edition", edition, "--output", "users.dat", "users.txt"});
     EXPECT_EQ(run.exit_code, 1) << c.bad_line;
     EXPECT_NE(run.error_output.find("users.txt:4: "), std::string::npos) << run.error_output;
     EXPECT_NE(run.error_output.find(c.message_part), std::string::npos) << run.error_output;
@@ -283,7 +285,7 @@ TEST(MkUsersTest, UnreadableListIsReportedAndWritesNothing) {
     TempBoard board;
     board.MakeDir("folder");
     board.Write("users.dat", "old user file");
-    RunResult run = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", c.list});
+    RunResult run = RunMkUsers(board, {"--force", "--edition", "5", "-o", "users.dat", c.list});
     EXPECT_EQ(run.exit_code, 1) << c.list;
     EXPECT_EQ(run.output, "") << c.list;
     EXPECT_EQ(run.error_output, c.message) << c.list;
@@ -313,7 +315,8 @@ TEST(MkUsersTest, WrittenFileHasTheModeOfANewFile) {
     board.Write("users.dat", "old user file");
     board.Chmod("users.dat", 0640);
     mode_t saved = umask(mask);
-    RunResult run = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "--generate", "3"});
+    RunResult run =
+        RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "-f", "--generate", "3"});
     RunResult fresh = RunMkUsers(board, {"--edition", "10", "-o", "fresh.dat", "--generate", "3"});
     umask(saved);
     ASSERT_EQ(run.exit_code, 0) << run.error_output;
@@ -354,7 +357,8 @@ TEST(MkUsersTest, FailedWriteRemovesTheTemporaryFile) {
     options.file_size_limit_bytes = c.size_limit;
     // 1000 records of edition 5 are 256,000 bytes.
     RunResult run = RunCandles(MKUSERS_PATH, board.Root(),
-                               {"--edition", "5", "-o", c.output, "--generate", "1000"}, kAnyDate,
+                               {"--edition", "5", "-o", c.output, "--force", "--generate", "1000"},
+                               kAnyDate,
                                options);
     EXPECT_EQ(run.exit_code, 1) << c.what;
     EXPECT_NE(run.error_output.find(c.message_part), std::string::npos) << c.what << ": "
@@ -392,9 +396,11 @@ TEST(MkUsersTest, RunsAtTheSameTimeLeaveOneCompleteFile) {
   for (int round = 0; round < 3; ++round) {
     RunResult first, second;
     std::thread other([&] {
-      first = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "--generate", kCount, "--seed", "1"});
+      first = RunMkUsers(board, {"--force", "--edition", "5", "-o", "users.dat", "--generate",
+                                 kCount, "--seed", "1"});
     });
-    second = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "--generate", kCount, "--seed", "2"});
+    second = RunMkUsers(board, {"--force", "--edition", "5", "-o", "users.dat", "--generate",
+                                kCount, "--seed", "2"});
     other.join();
     EXPECT_EQ(first.exit_code, 0) << "round " << round << ": " << first.error_output;
     EXPECT_EQ(second.exit_code, 0) << "round " << round << ": " << second.error_output;
@@ -402,6 +408,61 @@ TEST(MkUsersTest, RunsAtTheSameTimeLeaveOneCompleteFile) {
     EXPECT_TRUE(bytes == a || bytes == b) << "round " << round << ": " << bytes.size()
                                           << " bytes, neither run's output";
     EXPECT_EQ(board.List(), (std::vector<std::string>{"a.dat", "b.dat", "users.dat"})) << round;
+    board.Remove("users.dat");
+  }
+}
+
+// An existing user file (the board's, say) is replaced only with --force:
+// without it the run says so, exit code 1, before it reads the list, and
+// leaves the file and its folder as they were.
+TEST(MkUsersTest, AnExistingOutputIsReplacedOnlyWithForce) {
+  TempBoard board;
+  board.Write("users.txt", "A|a|01/01/01|1\n");
+  const std::string one_user = UserRecordBytes(kLayout5xx, {"A", "a", "01/01/01", 1});
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    bool replaced;
+  } cases[] = {
+      {{"--edition", "5", "-o", "users.dat", "users.txt"}, 1, false},
+      {{"--edition", "5", "-o", "users.dat", "absent.txt"}, 1, false},
+      {{"--edition", "5", "-o", "users.dat", "--generate", "1"}, 1, false},
+      {{"--edition", "5", "--force", "-o", "users.dat", "users.txt"}, 0, true},
+      {{"-f", "--edition", "5", "-o", "users.dat", "users.txt"}, 0, true},
+  };
+  for (const auto& c : cases) {
+    std::string what = ::testing::PrintToString(c.args);
+    board.Write("users.dat", "six users' worth of a board\n");
+    RunResult run = RunMkUsers(board, c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << what;
+    EXPECT_EQ(run.error_output,
+              c.replaced ? "" : "candles-mkusers: users.dat exists; give --force to replace it\n")
+        << what;
+    EXPECT_EQ(board.Read("users.dat"), c.replaced ? one_user : "six users' worth of a board\n")
+        << what;
+    EXPECT_EQ(board.List(), (std::vector<std::string>{"users.dat", "users.txt"})) << what;
+  }
+}
+
+// Two runs without --force into a file that is not there yet: one writes it,
+// the other refuses, whichever comes second, and leaves no temporary file.
+TEST(MkUsersTest, OfTwoRunsAtTheSameTimeWithoutForceOneWrites) {
+  constexpr char kCount[] = "20000";
+  TempBoard board;
+  for (int round = 0; round < 3; ++round) {
+    RunResult first, second;
+    std::thread other([&] {
+      first = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "--generate", kCount});
+    });
+    second = RunMkUsers(board, {"--edition", "5", "-o", "users.dat", "--generate", kCount});
+    other.join();
+    EXPECT_EQ((first.exit_code == 0) + (second.exit_code == 0), 1)
+        << "round " << round << ": " << first.error_output << second.error_output;
+    EXPECT_EQ(first.error_output + second.error_output,
+              "candles-mkusers: users.dat exists; give --force to replace it\n")
+        << round;
+    EXPECT_EQ(LargeFileBytes(board.Path("users.dat")).size(), 20000u * 256) << round;
+    EXPECT_EQ(board.List(), (std::vector<std::string>{"users.dat"})) << round;
     board.Remove("users.dat");
   }
 }

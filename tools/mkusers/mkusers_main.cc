@@ -1,14 +1,15 @@
 // candles-mkusers: writes a board's user file (mwork/users.dat) for the
 // 5.xx or the 10.0 edition, from a readable list or from a generator.
 //
-//   candles-mkusers --edition 5|10 --output FILE LIST
-//   candles-mkusers --edition 5|10 --output FILE --generate N [--seed S]
-//                   [--months M[,M...]]
+//   candles-mkusers [--force] --edition 5|10 --output FILE LIST
+//   candles-mkusers [--force] --edition 5|10 --output FILE --generate N
+//                   [--seed S] [--months M[,M...]]
 //   candles-mkusers --help | --version
 //
 // The file is written under a temporary name of its own beside FILE and
 // renamed to FILE only when it is complete; a list with a bad line, or one
-// that cannot be read, writes nothing.
+// that cannot be read, writes nothing. An existing FILE (a board's user
+// file, say) is replaced only with --force.
 // Exit codes: 0 written (or the help or version shown), 1 bad list or a
 // file error, 2 bad command line.
 #include <fcntl.h>
@@ -34,14 +35,13 @@
 #include "text/program_version.h"
 #include "userfile/user_record_layout.h"
 
-#ifdef _WIN32
 #include <filesystem>
-#endif
 
 namespace {
 
 // --- Windows build: the C runtime's files in binary mode and not inherited;
-// no mode bits to give a new file; a rename that replaces the output.
+// no mode bits to give a new file; a rename that replaces the output, and
+// the C runtime's own, which never does.
 #ifdef _WIN32
 constexpr int kReadFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
 int GiveNewFileMode(int) { return 0; }
@@ -51,12 +51,16 @@ int RenameOver(const std::string& from, const std::string& to) {
   errno = error.value();
   return error ? -1 : 0;
 }
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str());
+}
 #else
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 int GiveNewFileMode(int fd);
 int RenameOver(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str());
 }
+int RenameNoReplace(const std::string& from, const std::string& to);
 #endif
 // --- end of the Windows build's part
 
@@ -76,8 +80,18 @@ constexpr const char* kUsage =
     "Writes a user file of 5.xx (256-byte) or 10.0 (1024-byte) records.\n"
     "LIST has one user a line: real name | alias | MM/DD/YY | level\n"
     "('#' comments and blank lines are skipped; LIST '-' is standard input).\n"
-    "--generate writes N synthetic users, the same for the same seed (default 1),\n"
-    "born in the months given (1 to 12; all by default).\n";
+    "\n"
+    "      --edition 5|10   the records' edition\n"
+    "  -o, --output FILE    the user file to write; an existing one only with\n"
+    "                       --force\n"
+    "  -f, --force          replace an existing FILE\n"
+    "      --generate N     write N synthetic users instead of a list, the same\n"
+    "                       for the same seed\n"
+    "      --seed S         the generator's seed (default 1)\n"
+    "      --months M,...   the months the generated users are born in (1 to 12;\n"
+    "                       all by default)\n"
+    "  -h, --help           show this text\n"
+    "  -V, --version        show the version\n";
 
 struct Options {
   const UserRecordLayout* layout = nullptr;
@@ -86,6 +100,7 @@ struct Options {
   std::optional<std::uint64_t> generate;
   std::uint64_t seed = 1;
   std::bitset<12> months;  // none given: all
+  bool force = false;       // an existing output may be replaced
 };
 
 int UsageError(const std::string& message) {
@@ -137,6 +152,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       } else {
         return UsageError("--edition takes 5 or 10");
       }
+    } else if (arg == "--force" || arg == "-f") {
+      options.force = true;
     } else if (arg == "--output" || arg == "-o") {
       auto path = value();
       if (!path || path->empty()) return UsageError("--output takes a file name");
@@ -194,6 +211,16 @@ int ReadWholeFile(const std::string& path, std::string& text) {
 }
 
 #ifndef _WIN32
+// Renames without replacing an existing `to`: renameat2's own refusal, or
+// where the file system cannot do that, a second name (refused when `to`
+// exists) and the first removed.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (link(from.c_str(), to.c_str()) != 0) return -1;
+  return unlink(from.c_str());
+}
+
 // Gives `fd` the mode a newly created file gets: 0666 less the file mode
 // creation mask, which can only be read by setting it, so it is set back at
 // once.
@@ -216,13 +243,26 @@ bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
   return true;
 }
 
+// True when an entry named `path` exists (a file, a folder or a link).
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+int RefuseExisting(const std::string& output) {
+  std::cerr << kProgram << ": " << output << " exists; give --force to replace it\n";
+  return 1;
+}
+
 // Writes the records that `next` gives (false: no more) to a temporary file
-// beside `output`, then renames it to `output`. The temporary file is made
-// by mkstemp, so that runs at the same time never write into one file, and
-// gets the mode of a newly created file before it is renamed; it is removed
-// on every failure. Returns 0 or 1.
+// beside `output`, then renames it to `output`, replacing an existing one
+// only with `force`. The temporary file is made by mkstemp, so that runs at
+// the same time never write into one file, and gets the mode of a newly
+// created file before it is renamed; it is removed on every failure.
+// Returns 0 or 1.
 template <typename NextUser>
-int WriteUserFile(const std::string& output, const UserRecordLayout& layout, NextUser next) {
+int WriteUserFile(const std::string& output, bool force, const UserRecordLayout& layout,
+                  NextUser next) {
   std::string temporary = output + ".tmp.XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) {
@@ -256,7 +296,18 @@ int WriteUserFile(const std::string& output, const UserRecordLayout& layout, Nex
   int closed = close(fd);
   fd = -1;
   if (closed != 0) return fail("cannot write");
-  if (RenameOver(temporary, output) != 0) return fail("cannot rename", to_output);
+  if (force) {
+    if (RenameOver(temporary, output) != 0) return fail("cannot rename", to_output);
+  } else if (RenameNoReplace(temporary, output) != 0) {
+    int error = errno;
+    // Another run may have made the file meanwhile.
+    if (Exists(output)) {
+      unlink(temporary.c_str());
+      return RefuseExisting(output);
+    }
+    errno = error;
+    return fail("cannot rename", to_output);
+  }
   return 0;
 }
 
@@ -277,7 +328,7 @@ int WriteFromList(const Options& options) {
     return 1;
   }
   std::size_t next_index = 0;
-  return WriteUserFile(options.output, *options.layout, [&](UserEntry& user) {
+  return WriteUserFile(options.output, options.force, *options.layout, [&](UserEntry& user) {
     if (next_index == list.users.size()) return false;
     user = list.users[next_index++];
     return true;
@@ -287,7 +338,7 @@ int WriteFromList(const Options& options) {
 int WriteGenerated(const Options& options) {
   SyntheticUsers users = StartSyntheticUsers(options.seed, options.months);
   std::uint64_t written = 0;
-  return WriteUserFile(options.output, *options.layout, [&](UserEntry& user) {
+  return WriteUserFile(options.output, options.force, *options.layout, [&](UserEntry& user) {
     if (written == *options.generate) return false;
     user = NextSyntheticUser(users, ++written);
     return true;
@@ -299,5 +350,8 @@ int WriteGenerated(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (int code = ParseOptions(argc, argv, options)) return code;
+  // The output is looked at first: nothing is read for a file that would
+  // be refused at the end.
+  if (!options.force && Exists(options.output)) return RefuseExisting(options.output);
   return options.generate ? WriteGenerated(options) : WriteFromList(options);
 }
