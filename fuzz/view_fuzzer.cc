@@ -1,9 +1,9 @@
 // candles-view on any bytes. The bulletin is drawn whole and a byte at a
-// time, which must give the same screens; the terminal text must be valid
-// UTF-8 with no control character but its own colour sequences and line
-// ends, and no line wider than the screen; the HTML page must be ASCII with
-// balanced tags, entities only where markup characters stood, and one
-// screen block for each screen.
+// time, which must give the same screens. In both background modes the
+// terminal text must be valid UTF-8 with no control character but its own
+// colour sequences and line ends, and no line wider than the screen; the
+// HTML page must be ASCII with balanced tags, entities only where markup
+// characters stood, and one screen block for each screen.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -169,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rows += screens[i].rows.size();
   }
 
-  CheckTerminalText(WriteTerminal(screens), rows);
-  Require(CheckHtmlPage(WriteHtml(screens)) == screens.size());
+  for (BackgroundMode mode : {BackgroundMode::kBlink, BackgroundMode::kIce}) {
+    CheckTerminalText(WriteTerminal(screens, mode), rows);
+    Require(CheckHtmlPage(WriteHtml(screens, mode)) == screens.size());
+  }
   return 0;
 }

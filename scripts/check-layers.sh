@@ -5,7 +5,9 @@
 #
 #   text < platform < config, lists < userfile < bulletin < driver
 #
-# view (the preview) stands apart: it may use text only.
+# view (the preview) stands apart: its library may use text only; its
+# program (view/view_main.cc) also the platform and the configuration, to
+# find a bulletin as a run finds it.
 #
 #   scripts/check-layers.sh [SRC_DIR]     (default: src beside this script)
 set -euo pipefail
@@ -25,10 +27,14 @@ rank() {
   esac
 }
 
-allowed() {  # from-layer to-layer
-  local from=$1 to=$2
+allowed() {  # from-layer to-layer file
+  local from=$1 to=$2 file=$3
   [[ $from == "$to" ]] && return 0
-  [[ $from == view ]] && { [[ $to == text ]]; return; }
+  if [[ $from == view ]]; then
+    [[ $to == text ]] && return 0
+    [[ $file == view/view_main.cc && ($to == platform || $to == config) ]]
+    return
+  fi
   [[ $to == view ]] && return 1
   local a b
   a=$(rank "$from")
@@ -44,7 +50,7 @@ while IFS= read -r file; do
     target=${include#*\"}
     target=${target%%/*}
     [[ $target == "$include" ]] && continue
-    if ! allowed "$layer" "$target"; then
+    if ! allowed "$layer" "$target" "$file"; then
       echo "$file: includes ${include#*#include } (layer $layer may not use $target)"
       problems=$((problems + 1))
     fi

@@ -1,6 +1,8 @@
 #include "driver/program.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "bulletin/bulletin_file.h"
 #include "bulletin/bulletin_run.h"
@@ -114,7 +116,11 @@ int RunProgram(const Edition& edition, const HostCalls& host, int argc, const ch
 
 void RunProgramAndExit(const Edition& edition, int argc, const char* const* argv) {
   const HostCalls& host = SystemHost();
-  int exit_code = RunProgram(edition, host, argc, argv);
+  std::vector<std::string> arguments = host.arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  pointers.push_back(nullptr);
+  int exit_code = RunProgram(edition, host, static_cast<int>(arguments.size()), pointers.data());
   host.end_process(exit_code);
   std::abort();
 }

@@ -57,6 +57,12 @@ void ReportFailure() {
   if (note.noted) WriteLine(note.host_path, note.why);
 }
 
+std::string TakeFailureReason() {
+  FailureNote note = Note();
+  ClearFailureNote();
+  return note.noted ? note.why : std::string();
+}
+
 void ReportProblem(const Text& name, std::string_view why) {
   WriteLine(ResolveDosName(name.view()).path, why);
 }

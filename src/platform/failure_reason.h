@@ -43,6 +43,10 @@ void ClearFailureNote();
 // Nothing when there is no note.
 void ReportFailure();
 
+// The reason of the latest note alone ("No such file or directory"), for a
+// message of the caller's own; "" when there is none. Forgets the note.
+std::string TakeFailureReason();
+
 // Writes the line "<program>: <full path>: <why>" on standard error at once
 // for the file that the DOS name `name` reaches: for a problem found
 // without a failed file operation.

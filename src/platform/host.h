@@ -146,6 +146,11 @@ struct HostCalls {
   std::int64_t (*monotonic_ns)();
 
   // --- Process -----------------------------------------------------------
+  // The command line (the program's name, then its arguments) in the bytes
+  // of host paths: POSIX gives argv as it is; Windows takes the wide command
+  // line, so that a name in any script reaches the program whole, in code
+  // page 437 (a character code page 437 lacks becomes '?').
+  std::vector<std::string> (*arguments)(int argc, const char* const* argv);
   // Before anything else: a closed standard input or error is opened on the
   // null device, so that no file the program opens takes its place.
   void (*prepare_standard_streams)();

@@ -22,7 +22,9 @@ constexpr char kHead[] =
     "pre.screen { margin: 0; padding: 0; overflow: hidden; font-kerning: none;\n"
     "  font-variant-ligatures: none; color: #AAAAAA; background: #000000; }\n"
     "pre.screen span { display: inline-block; vertical-align: top; height: 20px; }\n"
-    "hr { margin: 10px 0; border: 0; border-top: 1px dashed #555555; }\n";
+    "hr { margin: 10px 0; border: 0; border-top: 1px dashed #555555; }\n"
+    "pre.screen span.k { animation: blink 1s step-end infinite; }\n"
+    "@keyframes blink { 50% { color: transparent; } }\n";
 
 constexpr char kTail[] = "</body>\n</html>\n";
 
@@ -72,7 +74,7 @@ void AppendEscaped(std::string& out, char32_t c) {
 
 }  // namespace
 
-void AppendHtmlRow(std::string& out, const Row& row) {
+void AppendHtmlRow(std::string& out, const Row& row, BackgroundMode mode) {
   std::size_t i = 0;
   while (i < row.size()) {
     Colours colours = row[i].colours;
@@ -81,7 +83,8 @@ void AppendHtmlRow(std::string& out, const Row& row) {
       out += "<span class=\"f";
       out += kHexDigits[colours.foreground];
       out += " b";
-      out += kHexDigits[colours.background];
+      out += kHexDigits[ShownBackground(colours, mode)];
+      if (Blinks(colours, mode)) out += " k";
       out += "\">";
     }
     for (; i < row.size() && row[i].colours == colours; ++i) {
@@ -108,12 +111,12 @@ void AppendHtmlEnd(std::string& out) {
   out += kTail;
 }
 
-std::string WriteHtml(const std::vector<Screen>& screens) {
+std::string WriteHtml(const std::vector<Screen>& screens, BackgroundMode mode) {
   std::string out;
   AppendHtmlStart(out);
   for (std::size_t s = 0; s < screens.size(); ++s) {
     if (s > 0) AppendHtmlScreenBreak(out);
-    for (const Row& row : screens[s].rows) AppendHtmlRow(out, row);
+    for (const Row& row : screens[s].rows) AppendHtmlRow(out, row, mode);
   }
   AppendHtmlEnd(out);
   return out;

@@ -13,13 +13,16 @@
 // "&amp;", "&lt;", "&gt;", "&quot;", "&#39;" for the five markup characters
 // and "&#xHHHH;" for every character outside printable ASCII. Runs of cells
 // in colours other than light grey on black are spans with the classes
-// "f" and "b" plus the colour's hexadecimal digit ("f0"-"fF", "b0"-"bF").
+// "f" and "b" plus the colour's hexadecimal digit ("f0"-"fF", "b0"-"bF"),
+// and "k" for a blinking character (BackgroundMode::kBlink), which a CSS
+// animation hides every other half second.
 //
 // The geometry is fixed so that a browser draws the same picture every time:
 // 16 px margin, font size 16 px, line height 20 px, the first font of
 // "DejaVu Sans Mono", "Liberation Mono", monospace that is installed.
 // REQUIRES: at least one screen, as ShowBulletin gives.
-std::string WriteHtml(const std::vector<Screen>& screens);
+std::string WriteHtml(const std::vector<Screen>& screens,
+                      BackgroundMode mode = BackgroundMode::kBlink);
 
 // The same page in pieces, for rows handed on one at a time: the page is
 // AppendHtmlStart, then AppendHtmlRow for each row and AppendHtmlScreenBreak
@@ -29,7 +32,7 @@ std::string WriteHtml(const std::vector<Screen>& screens);
 void AppendHtmlStart(std::string& out);
 
 // Appends one row of the open screen.
-void AppendHtmlRow(std::string& out, const Row& row);
+void AppendHtmlRow(std::string& out, const Row& row, BackgroundMode mode = BackgroundMode::kBlink);
 
 // Closes the open screen, appends the rule and opens the next screen.
 void AppendHtmlScreenBreak(std::string& out);

@@ -24,3 +24,11 @@ int SgrForeground(std::uint8_t index) {
 int SgrBackground(std::uint8_t index) {
   return (index & 8 ? 100 : 40) + TerminalHue(index);
 }
+
+std::uint8_t ShownBackground(Colours colours, BackgroundMode mode) {
+  return mode == BackgroundMode::kBlink ? colours.background & 7 : colours.background;
+}
+
+bool Blinks(Colours colours, BackgroundMode mode) {
+  return mode == BackgroundMode::kBlink && colours.background >= 8;
+}

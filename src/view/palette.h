@@ -7,8 +7,10 @@
 #include <string_view>
 
 // A cell's colours: palette numbers 0 to 15 for the character and for the
-// cell behind it. A background of 8 or more is the text screen's bright (or
-// blinking) background and is shown as that bright colour.
+// cell behind it, as the @X code gave them. A background of 8 or more is,
+// on the board's screen, the character blinking on the background's base
+// colour (8 to 15 less 8); a screen in "iCE colour" mode shows it as the
+// bright background instead (see BackgroundMode).
 struct Colours {
   std::uint8_t foreground = 7;
   std::uint8_t background = 0;
@@ -17,6 +19,18 @@ struct Colours {
 
 // The colours of a cleared screen: light grey on black.
 inline constexpr Colours kScreenColours{7, 0};
+
+// How a background of 8 or more is shown.
+enum class BackgroundMode {
+  kBlink,  // the character blinks on the base colour: @X8F is blinking white on black
+  kIce,    // the bright background: @X8F is white on dark grey
+};
+
+// The background colour shown behind a cell (0 to 15) and whether its
+// character blinks, in `mode`.
+//   ShownBackground({15, 8}, kBlink) -> 0;  ShownBackground({15, 8}, kIce) -> 8
+std::uint8_t ShownBackground(Colours colours, BackgroundMode mode);
+bool Blinks(Colours colours, BackgroundMode mode);
 
 // The colour's exact value as CSS writes it.
 // REQUIRES: index < 16.

@@ -8,15 +8,18 @@
 
 // One text line for each row, ended by "\n". A row that holds cells starts
 // with the full colour sequence of its first cell ("\x1b[0;92;40m": reset,
-// then foreground and background), gets another one wherever the colours
-// change, and ends with the reset "\x1b[0m" before its "\n"; an empty row is
-// a bare "\n". Each line thus stands on its own, as `less -R` shows it, and
+// then foreground and background, and 5 for a blinking character in
+// BackgroundMode::kBlink: "\x1b[0;97;40;5m"), gets another one wherever the
+// colours change, and ends with the reset "\x1b[0m" before its "\n"; an
+// empty row is a bare "\n". Each line thus stands on its own, as `less -R` shows it, and
 // the terminal is back to its own colours at the end. The screens follow
 // one another without a mark: a terminal keeps what scrolled by.
 //   row "Hi" in light grey on black -> "\x1b[0;37;40mHi\x1b[0m\n"
-std::string WriteTerminal(const std::vector<Screen>& screens);
+std::string WriteTerminal(const std::vector<Screen>& screens,
+                          BackgroundMode mode = BackgroundMode::kBlink);
 
 // Appends the text line of one row to `out`, as WriteTerminal writes it: the
 // whole output is the lines of all rows in order, so rows can be written as
 // the painter hands them on.
-void AppendTerminalRow(std::string& out, const Row& row);
+void AppendTerminalRow(std::string& out, const Row& row,
+                       BackgroundMode mode = BackgroundMode::kBlink);

@@ -1,11 +1,17 @@
-// candles-view [--html] [FILE]: shows a bulletin as the caller's screen,
-// for the terminal or as an HTML page. Reads standard input without FILE.
+// candles-view [--html] [--ice] [FILE | --config CONFIG]: shows a bulletin
+// as the caller's screen, for the terminal or as an HTML page. Reads
+// standard input without FILE.
+//
+// FILE is a path of this system, or a DOS path found as a run finds it
+// (backslashes, any letter case): the path the run printed shows its
+// bulletin. With --config the bulletin is the one that configuration's
+// line 1 names, read as a run reads it.
 //
 // The bulletin is read in blocks and each row is written once the cursor
 // has left it, so memory stays the same for a bulletin of any size.
 // Exit codes: 0 shown (or the help or version shown), 1 the bulletin could
 // not be read, the output not written or a second FILE given, 2 an unknown
-// option.
+// option or a bad command line.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +19,13 @@
 #include <string>
 #include <string_view>
 
+#include "config/settings.h"
+#include "platform/dos_files.h"
+#include "platform/dos_path.h"
+#include "platform/failure_reason.h"
+#include "platform/host_io.h"
+#include "platform/io_result.h"
+#include "platform/session.h"
 #include "text/program_version.h"
 #include "view/html_writer.h"
 #include "view/screen.h"
@@ -23,14 +36,19 @@ namespace {
 constexpr char kProgram[] = "candles-view";
 
 constexpr char kUsage[] =
-    "Usage: candles-view [--html] [FILE]\n"
+    "Usage: candles-view [--html] [--ice] [FILE]\n"
+    "       candles-view [--html] [--ice] --config CONFIG\n"
     "       candles-view --help | --version\n"
     "Shows a bulletin (code page 437 with the board's colour codes) as the\n"
     "caller's 80-column colour screen: UTF-8 text with ANSI colours, or with\n"
-    "--html one HTML page. Without FILE, or with FILE \"-\", the bulletin is\n"
-    "read from standard input.\n"
-    "  -h, --help     show this text\n"
-    "  -V, --version  show the version\n";
+    "--html one HTML page. FILE is a path of this system or a DOS path found\n"
+    "as a run finds it (C:\\BBS\\TXT\\BDAY.ANS); without FILE, or with FILE \"-\",\n"
+    "the bulletin is read from standard input.\n"
+    "      --html           write one HTML page\n"
+    "      --ice            show backgrounds 8 to F bright, not blinking\n"
+    "      --config CONFIG  show the bulletin that the configuration writes\n"
+    "  -h, --help           show this text\n"
+    "  -V, --version        show the version\n";
 
 // Bytes asked of the input at a time, and the output collected before it is
 // written.
@@ -39,12 +57,19 @@ constexpr std::size_t kWriteBlockBytes = 65536;
 
 struct Options {
   bool html = false;
-  const char* path = nullptr;  // nullptr: standard input
+  BackgroundMode mode = BackgroundMode::kBlink;
+  const char* path = nullptr;    // nullptr: standard input
+  const char* config = nullptr;  // --config
 };
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   std::exit(1);
+}
+
+[[noreturn]] void UsageError(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n%s", kProgram, message.c_str(), kUsage);
+  std::exit(2);
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -60,9 +85,13 @@ Options ParseOptions(int argc, char** argv) {
       std::exit(0);
     } else if (arg == "--html") {
       options.html = true;
+    } else if (arg == "--ice") {
+      options.mode = BackgroundMode::kIce;
+    } else if (arg == "--config") {
+      if (i + 1 == argc) UsageError("--config takes the configuration's path");
+      options.config = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "%s: unknown option %s\n%s", kProgram, argv[i], kUsage);
-      std::exit(2);
+      UsageError("unknown option " + std::string(arg));
     } else if (have_path) {
       Fail("only one FILE may be given\n" + std::string(kUsage));
     } else {
@@ -70,7 +99,47 @@ Options ParseOptions(int argc, char** argv) {
       if (arg != "-") options.path = argv[i];
     }
   }
+  if (options.config != nullptr && have_path) UsageError("give FILE or --config, not both");
   return options;
+}
+
+// Opens `path` as a path of this system, or else as a DOS path found as a
+// run finds it. Fails with the reason of the first try when neither is a
+// file.
+HostHandle OpenBulletin(const std::string& path) {
+  const HostCalls& host = Host();
+  HostHandle handle = kNoHandle;
+  int code;
+  do {
+    code = host.open(path, HostOpenMode::kRead, &handle);
+  } while (code == kHostInterrupted);
+  if (code == 0) return handle;
+  std::string why = host.reason_text(HostReason::kLastFailure);
+  // A DOS name is cut at 79 characters: a longer path is only this system's.
+  HostPath dos = ResolveDosName(path);
+  if (CutDosName(path).size() == path.size() && dos.last_found && dos.path != path) {
+    handle = OpenExistingFile(Text(std::string_view(path)), HostOpenMode::kRead);
+    TakeIoResult();
+    if (handle != kNoHandle) return handle;
+  }
+  Fail("cannot open " + path + ": " + why);
+}
+
+// The bulletin path line 1 of the configuration `config` gives, read as a
+// run reads the configuration.
+std::string BulletinOfConfig(const char* config) {
+  Text path(std::string_view{config});
+  if (!FileExists(path)) {
+    Fail("cannot read the configuration " + std::string(config) + ": " + TakeFailureReason());
+  }
+  SettingLines read = ReadSettingLines(path);
+  if (read.io_result != 0) {
+    Fail("cannot read the configuration " + std::string(config) + ": " + TakeFailureReason());
+  }
+  if (read.lines[0].empty()) {
+    Fail("the configuration " + std::string(config) + " writes the bulletin to standard output");
+  }
+  return std::string(read.lines[0].view());
 }
 
 // Writes `out` to standard output and empties it; its buffer stays for the
@@ -85,12 +154,18 @@ void WriteOut(std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PlatformSession session(SystemHost());
+  SetProgramName(kProgram);
   Options options = ParseOptions(argc, argv);
-  std::string name = options.path ? options.path : "standard input";
-  std::FILE* input = stdin;
-  if (options.path) {
-    input = std::fopen(options.path, "rb");
-    if (input == nullptr) Fail("cannot open " + name + ": " + std::strerror(errno));
+  std::string name = "standard input";
+  HostHandle input = StandardInput();
+  if (options.config != nullptr) {
+    name = BulletinOfConfig(options.config);
+    input = OpenExistingFile(Text(std::string_view(name)), HostOpenMode::kRead);
+    if (input == kNoHandle) Fail("cannot open " + name + ": " + TakeFailureReason());
+  } else if (options.path != nullptr) {
+    name = options.path;
+    input = OpenBulletin(name);
   }
 
   std::string out;
@@ -98,11 +173,12 @@ int main(int argc, char** argv) {
   auto written = [&out] {
     if (out.size() >= kWriteBlockBytes) WriteOut(out);
   };
+  const BackgroundMode mode = options.mode;
   ScreenSink sink;
   if (options.html) {
     AppendHtmlStart(out);
     sink.row = [&](const Row& row) {
-      AppendHtmlRow(out, row);
+      AppendHtmlRow(out, row, mode);
       written();
     };
     sink.new_screen = [&] {
@@ -111,7 +187,7 @@ int main(int argc, char** argv) {
     };
   } else {
     sink.row = [&](const Row& row) {
-      AppendTerminalRow(out, row);
+      AppendTerminalRow(out, row, mode);
       written();
     };
     sink.new_screen = [] {};
@@ -119,16 +195,16 @@ int main(int argc, char** argv) {
 
   // A read error ends the run at once; what was written before stays.
   ScreenPainter painter;
-  static char block[kReadBlockBytes];
+  static unsigned char block[kReadBlockBytes];
   for (;;) {
-    std::size_t count = std::fread(block, 1, sizeof block, input);
-    if (count > 0) PaintBulletin(painter, std::string_view(block, count), sink);
-    if (count < sizeof block) {
-      if (std::ferror(input)) Fail("cannot read " + name + ": " + std::strerror(errno));
-      break;
+    std::size_t count = 0;
+    if (ReadFromHost(input, block, sizeof block, &count) != 0) {
+      Fail("cannot read " + name + ": " + Host().reason_text(HostReason::kLastFailure));
     }
+    if (count == 0) break;
+    PaintBulletin(painter, std::string_view(reinterpret_cast<const char*>(block), count), sink);
   }
-  if (options.path) std::fclose(input);
+  if (input != StandardInput()) CloseHostHandle(input);
   FinishBulletin(painter, sink);
   if (options.html) AppendHtmlEnd(out);
   WriteOut(out);

@@ -24,4 +24,5 @@ fails_with config/settings.cc '#include "lists/name_list.h"'
 fails_with text/short_string.h '#include "platform/host.h"'
 fails_with bulletin/bulletin_run.cc '#include <unistd.h>'
 fails_with view/screen.cc '#include "platform/console.h"'
+fails_with view/view_main.cc '#include "bulletin/bulletin_file.h"'
 echo "upward includes are caught"

@@ -30,7 +30,9 @@ TEST(HtmlWriterTest, WritesScreensAsEscapedPreformattedText) {
       {"a@X0Bbc@X1Fd@X07e",
        "<pre class=\"screen\">\na<span class=\"fB b0\">bc</span>"
        "<span class=\"fF b1\">d</span>e\n</pre>\n"},
-      {"@X8E*", "<pre class=\"screen\">\n<span class=\"fE b8\">*</span>\n</pre>\n"},
+      // Backgrounds 8 to F: the character blinks on the base colour.
+      {"@X8E*", "<pre class=\"screen\">\n<span class=\"fE b0 k\">*</span>\n</pre>\n"},
+      {"@X87*@X07*", "<pre class=\"screen\">\n<span class=\"f7 b0 k\">*</span>*\n</pre>\n"},
       // Every character escaped: markup characters, and all outside ASCII.
       {"<a href=\"x\">&'</a>",
        "<pre class=\"screen\">\n&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt;\n</pre>\n"},
@@ -44,6 +46,22 @@ TEST(HtmlWriterTest, WritesScreensAsEscapedPreformattedText) {
   for (const HtmlCase& c : cases) {
     EXPECT_EQ(Body(WriteHtml(ShowBulletin(c.bulletin))), c.expected_body) << c.bulletin;
   }
+}
+
+// In iCE colour the same codes give bright backgrounds that do not blink.
+TEST(HtmlWriterTest, IceColourShowsBrightBackgrounds) {
+  const HtmlCase cases[] = {
+      {"@X8E*", "<pre class=\"screen\">\n<span class=\"fE b8\">*</span>\n</pre>\n"},
+      {"@X87*@X07*", "<pre class=\"screen\">\n<span class=\"f7 b8\">*</span>*\n</pre>\n"},
+  };
+  for (const HtmlCase& c : cases) {
+    EXPECT_EQ(Body(WriteHtml(ShowBulletin(c.bulletin), BackgroundMode::kIce)), c.expected_body)
+        << c.bulletin;
+  }
+  // The blinking is a CSS animation of the page itself: no script.
+  std::string page = WriteHtml(ShowBulletin("@X8F*"));
+  EXPECT_NE(page.find("span.k { animation: blink 1s step-end infinite; }"), std::string::npos);
+  EXPECT_NE(page.find("@keyframes blink { 50% { color: transparent; } }"), std::string::npos);
 }
 
 TEST(HtmlWriterTest, PageIsSelfContainedAscii) {

@@ -21,8 +21,9 @@ TEST(TerminalWriterTest, WritesRowsWithTheirColours) {
        "\x1b[0;37;40ma\x1b[0;96;40mbc\x1b[0;97;44md\x1b[0m\n\x1b[0;97;44me\x1b[0m\n"},
       // A code that changes nothing adds no sequence.
       {"a@X07b", "\x1b[0;37;40mab\x1b[0m\n"},
-      // Bright backgrounds.
-      {"@X8E*@XC0*", "\x1b[0;93;100m*\x1b[0;30;101m*\x1b[0m\n"},
+      // Backgrounds 8 to F: the character blinks on the base colour.
+      {"@X8E*@XC0*", "\x1b[0;93;40;5m*\x1b[0;30;41;5m*\x1b[0m\n"},
+      {"@X8F*@X0F*", "\x1b[0;97;40;5m*\x1b[0;97;40m*\x1b[0m\n"},
       // Code page 437 as UTF-8; NUL as a blank.
       {std::string("\xC4\x01\0\x82", 4), "\x1b[0;37;40m\xE2\x94\x80\xE2\x98\xBA \xC3\xA9\x1b[0m\n"},
       // Cells a lone LF skipped are blanks in the screen's colours.
@@ -34,6 +35,20 @@ TEST(TerminalWriterTest, WritesRowsWithTheirColours) {
   };
   for (const TerminalCase& c : cases) {
     EXPECT_EQ(WriteTerminal(ShowBulletin(c.bulletin)), c.expected) << c.bulletin;
+  }
+}
+
+// In iCE colour the same codes give bright backgrounds that do not blink;
+// backgrounds 0 to 7 are the same in either mode.
+TEST(TerminalWriterTest, IceColourShowsBrightBackgrounds) {
+  const TerminalCase cases[] = {
+      {"@X8E*@XC0*", "\x1b[0;93;100m*\x1b[0;30;101m*\x1b[0m\n"},
+      {"@X8F*@X0F*", "\x1b[0;97;100m*\x1b[0;97;40m*\x1b[0m\n"},
+      {"a@X1Fb", "\x1b[0;37;40ma\x1b[0;97;44mb\x1b[0m\n"},
+  };
+  for (const TerminalCase& c : cases) {
+    EXPECT_EQ(WriteTerminal(ShowBulletin(c.bulletin), BackgroundMode::kIce), c.expected)
+        << c.bulletin;
   }
 }
 

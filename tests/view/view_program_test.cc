@@ -76,6 +76,18 @@ class ViewProgramTest : public ::testing::Test {
     return Wait(pid, measure);
   }
 
+  // Runs candles-view with `args` in the working directory `dir`, standard
+  // input from /dev/null.
+  RunResult RunIn(const fs::path& dir, const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = Spawn(args, actions, false);
+    posix_spawn_file_actions_destroy(&actions);
+    return Wait(pid, false);
+  }
+
   // Runs candles-view with `args` under GNU time, standard input from a
   // pipe that carries `bulletin` in small pieces of varying sizes (1 to 61
   // bytes), so that its reads end anywhere: inside display codes, line ends
@@ -279,7 +291,7 @@ TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
   WriteFile(dir_ / "a.txt", "A\r\n");
   const std::string file = (dir_ / "a.txt").string();
   const std::string help = Run({"--help"}).out;
-  ASSERT_EQ(help.rfind("Usage: candles-view [--html] [FILE]\n", 0), 0u) << help;
+  ASSERT_EQ(help.rfind("Usage: candles-view [--html] [--ice] [FILE]\n", 0), 0u) << help;
   const std::string after_usage = "\n" + help;
   const OptionCase cases[] = {
       {{"--help"}, 0, Stream::kOut, help},
@@ -306,6 +318,85 @@ TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
     EXPECT_EQ(run.out, c.written == Stream::kOut ? c.text : "") << what;
     EXPECT_EQ(run.err, c.written == Stream::kErr ? c.text : "") << what;
   }
+}
+
+// Around the 64 KiB blocks the bulletin is read in, every byte shows, from
+// a file and from standard input: the last byte of a file one byte past a
+// block included.
+TEST_F(ViewProgramTest, EveryByteShowsWhateverTheSizeAgainstTheReadBlocks) {
+  for (std::size_t size : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+                           std::size_t{131071}, std::size_t{131073}}) {
+    std::string bulletin;
+    for (std::size_t i = 0; i + 1 < size; ++i) bulletin += (i % 81 == 80) ? '\n' : 'a';
+    bulletin += 'Z';
+    WriteFile(dir_ / "sized.txt", bulletin);
+    std::string expected = WriteTerminal(ShowBulletin(bulletin));
+    ASSERT_TRUE(expected.ends_with("Z\x1b[0m\n")) << size;
+    RunResult from_file = Run({(dir_ / "sized.txt").string()});
+    EXPECT_EQ(from_file.exit_code, 0) << size;
+    EXPECT_TRUE(from_file.out == expected) << size << " bytes from a file: output of "
+                                           << from_file.out.size() << " bytes, expected "
+                                           << expected.size();
+    RunResult from_input = Run({}, (dir_ / "sized.txt").string());
+    EXPECT_TRUE(from_input.out == expected) << size << " bytes from standard input";
+  }
+}
+
+// The path a run prints is a DOS path: the preview finds it as the run
+// does, backslashes and any letter case; --config shows the bulletin the
+// configuration writes. A path of this system still works as it is.
+TEST_F(ViewProgramTest, FindsTheBulletinByItsDosPathOrItsConfiguration) {
+  const std::string bulletin = "@X0AHello, board\r\n";
+  fs::create_directories(dir_ / "C:" / "BBS" / "TXT");
+  WriteFile(dir_ / "C:" / "BBS" / "TXT" / "BDAY.ANS", bulletin);
+  const std::string other_lines = "\r\n.\r\nY\r\nB\r\nT\r\n10\r\nN\r\nY\r\nR\r\n";
+  WriteFile(dir_ / "candles.cfg", "C:\\bbs\\txt\\bday.ans" + other_lines);
+  WriteFile(dir_ / "stdout.cfg", other_lines);
+  const std::string expected = WriteTerminal(ShowBulletin(bulletin));
+  const std::string html = WriteHtml(ShowBulletin(bulletin));
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"C:\\BBS\\TXT\\BDAY.ANS"}, 0, expected, ""},
+      {{"c:\\bbs\\txt\\bday.ans"}, 0, expected, ""},
+      {{"C:/BBS/TXT/BDAY.ANS"}, 0, expected, ""},
+      {{(dir_ / "C:" / "BBS" / "TXT" / "BDAY.ANS").string()}, 0, expected, ""},
+      {{"--config", "candles.cfg"}, 0, expected, ""},
+      {{"--config", "CANDLES.CFG", "--html"}, 0, html, ""},
+      {{"C:\\BBS\\TXT\\NONE.ANS"}, 1, "",
+       "candles-view: cannot open C:\\BBS\\TXT\\NONE.ANS: No such file or directory\n"},
+      {{"--config", "none.cfg"}, 1, "",
+       "candles-view: cannot read the configuration none.cfg: No such file or directory\n"},
+      {{"--config", "stdout.cfg"}, 1, "",
+       "candles-view: the configuration stdout.cfg writes the bulletin to standard output\n"},
+  };
+  for (const auto& c : cases) {
+    std::string what = ::testing::PrintToString(c.args);
+    RunResult run = RunIn(dir_, c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << what;
+    EXPECT_EQ(run.out, c.out) << what;
+    EXPECT_EQ(run.err, c.err) << what;
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--config"}, {"--config", "candles.cfg", "BDAY.ANS"}}) {
+    RunResult run = RunIn(dir_, args);
+    EXPECT_EQ(run.exit_code, 2) << ::testing::PrintToString(args);
+    EXPECT_NE(run.err.find("Usage: candles-view"), std::string::npos) << run.err;
+  }
+}
+
+// A background of 8 to F blinks on its base colour; --ice shows it bright.
+TEST_F(ViewProgramTest, BlinkingByDefaultAndBrightBackgroundsWithIce) {
+  WriteFile(dir_ / "blink.txt", "@X8F*");
+  const std::string file = (dir_ / "blink.txt").string();
+  EXPECT_EQ(Run({file}).out, "\x1b[0;97;40;5m*\x1b[0m\n");
+  EXPECT_EQ(Run({"--ice", file}).out, "\x1b[0;97;100m*\x1b[0m\n");
+  EXPECT_NE(Run({"--html", file}).out.find("<span class=\"fF b0 k\">*</span>"), std::string::npos);
+  EXPECT_NE(Run({"--html", "--ice", file}).out.find("<span class=\"fF b8\">*</span>"),
+            std::string::npos);
 }
 
 // A long bulletin of everything a board writes and more, the same on every

@@ -389,6 +389,10 @@ struct MemoryHostAccess {
     return h.now_ns_;
   }
 
+  static std::vector<std::string> Arguments(int argc, const char* const* argv) {
+    return std::vector<std::string>(argv, argv + argc);
+  }
+
   static void PrepareStandardStreams() {}
 
   static void EndProcess(int exit_code) { throw MemoryRunEnded{exit_code, 0}; }
@@ -405,7 +409,8 @@ struct MemoryHostAccess {
       OutputIsTerminal, KeyboardIsTerminal, KeyPoll,
       KeyRead,        DiscardTypedInput,  ConsoleStart,
       ConsoleRestore, TakeStopRequest,    ReadClock,
-      MonotonicNs,    PrepareStandardStreams, EndProcess,
+      MonotonicNs,    Arguments,          PrepareStandardStreams,
+      EndProcess,
       EndBySignal,
   };
 };

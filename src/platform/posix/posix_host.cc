@@ -305,6 +305,10 @@ std::int64_t MonotonicNs() {
 
 // --- Process -----------------------------------------------------------------
 
+std::vector<std::string> Arguments(int argc, const char* const* argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 void PrepareStandardStreams() {
   for (int fd : {STDIN_FILENO, STDERR_FILENO}) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -359,6 +363,7 @@ constexpr HostCalls kPosixHost{
     TakeStopRequest,
     ReadLocalClock,
     MonotonicNs,
+    Arguments,
     PrepareStandardStreams,
     EndProcess,
     EndBySignal,

@@ -8,6 +8,8 @@
 // a character code page 437 lacks is left out, since no DOS name can match
 // it.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <array>
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -711,6 +714,23 @@ std::int64_t MonotonicNs() {
 
 // --- Process -----------------------------------------------------------------
 
+std::vector<std::string> Arguments(int argc, const char* const* argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) {
+    std::string bytes;
+    for (const wchar_t* c = wide[i]; *c != L'\0'; ++c) {
+      int byte = Cp437Byte(*c);
+      bytes.push_back(byte >= 0 ? static_cast<char>(byte) : '?');
+    }
+    arguments.push_back(std::move(bytes));
+  }
+  LocalFree(wide);
+  return arguments;
+}
+
 bool HandleMissing(HANDLE handle) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
   SetLastError(NO_ERROR);
@@ -768,6 +788,7 @@ constexpr HostCalls kWin32Host{
     TakeStopRequest,
     ReadLocalClock,
     MonotonicNs,
+    Arguments,
     PrepareStandardStreams,
     EndProcess,
     EndBySignal,
