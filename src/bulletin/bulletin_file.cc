@@ -29,7 +29,7 @@ bool BackupIsBulletin(const Text& path, const Text& backup_name) {
 // `path` with the part that reaches the file system spelled as the entries
 // found on disk: "bday.ans" -> "BDAY.ANS" when that is the file.
 Text SpelledAsOnDisk(const Text& path) {
-  HostPath found = ResolveDosName(path.view());
+  HostPath found = ResolveDosNameSpelledOnDisk(path.view());
   std::string spelled(path.view());
   spelled.replace(0, found.disk_spelling.size(), found.disk_spelling);
   return Text(std::string_view(spelled));

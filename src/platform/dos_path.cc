@@ -42,6 +42,23 @@ std::string FindCaseVariant(const std::string& directory, std::string_view compo
   return best;
 }
 
+// The name of the entry of `directory` that `component` names as the
+// listing spells it: `component` itself when an entry has exactly that
+// name, else the first that differs in ASCII letter case only; "" when the
+// listing fails.
+std::string SpellingInListing(const std::string& directory, std::string_view component) {
+  std::vector<std::string> names;
+  if (Host().list_directory(directory, &names) != 0) return std::string();
+  std::string best;
+  for (const std::string& name : names) {
+    if (name == component) return name;
+    if (SameDosName(name, component) && (best.empty() || name < best)) best = name;
+  }
+  return best;
+}
+
+HostPath Resolve(std::string_view name, bool spell_on_disk);
+
 }  // namespace
 
 std::string_view CutDosName(std::string_view name) {
@@ -59,7 +76,13 @@ bool SameDosName(std::string_view a, std::string_view b) {
   return true;
 }
 
-HostPath ResolveDosName(std::string_view name) {
+HostPath ResolveDosName(std::string_view name) { return Resolve(name, false); }
+
+HostPath ResolveDosNameSpelledOnDisk(std::string_view name) { return Resolve(name, true); }
+
+namespace {
+
+HostPath Resolve(std::string_view name, bool spell_on_disk) {
   HostPath result;
   name = CutDosName(name);
   if (name.empty()) return result;
@@ -91,13 +114,19 @@ HostPath ResolveDosName(std::string_view name) {
     HostEntry entry;
     if (!result.directory_missing) entry = Inspect(exact, result.lookup_failed);
     bool found = entry.exists;
-    if (!found && !result.directory_missing && component != "." && component != "..") {
+    bool dots = component == "." || component == "..";
+    if (!found && !result.directory_missing && !dots) {
       std::string variant = FindCaseVariant(path, component);
       if (!variant.empty()) {
         exact = Join(path, variant);
         result.disk_spelling.replace(components[i].offset, variant.size(), variant);
         entry = Inspect(exact, result.lookup_failed);
         found = true;
+      }
+    } else if (found && spell_on_disk && !dots) {
+      std::string on_disk = SpellingInListing(path, component);
+      if (on_disk.size() == component.size()) {
+        result.disk_spelling.replace(components[i].offset, on_disk.size(), on_disk);
       }
     }
     // A directory on the way that is missing, or is a file, is a path not found.
@@ -110,3 +139,5 @@ HostPath ResolveDosName(std::string_view name) {
   if (components.empty()) result.last_found = true;
   return result;
 }
+
+}  // namespace

@@ -28,5 +28,11 @@ std::string_view CutDosName(std::string_view name);
 // Resolves `name` (already a DOS name; the cut is applied here).
 HostPath ResolveDosName(std::string_view name);
 
+// The same, with `disk_spelling` asked of each folder's entries even where
+// the host found a component as written: a host whose names ignore letter
+// case (Windows) finds "bday.txt" for BDAY.TXT, whose spelling on disk is
+// then "BDAY.TXT" all the same. One listing for each component.
+HostPath ResolveDosNameSpelledOnDisk(std::string_view name);
+
 // True when `a` and `b` are equal ignoring ASCII letter case only.
 bool SameDosName(std::string_view a, std::string_view b);

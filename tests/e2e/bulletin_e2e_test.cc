@@ -415,11 +415,12 @@ TEST_P(BulletinRunTest, HeapBudgetHolds2285Names) {
 }
 
 // A key waiting when the scan starts: standard input is a pipe or a file
-// holding one byte.
+// holding one byte, any byte: a NUL too.
 struct KeyCase {
   const char* name;
   StdinSource source;
   bool previous_bulletin;
+  char key = 'q';
 };
 
 class WaitingKeyTest : public BoardTest,
@@ -438,7 +439,7 @@ TEST_P(WaitingKeyTest, AbortsBeforeTheFirstRecord) {
   }
   RunOptions options;
   options.stdin_source = c.source;
-  options.stdin_bytes = "q";
+  options.stdin_bytes = std::string(1, c.key);
 
   RunResult run = Run({}, kFriday3May1996, options);
 
@@ -481,7 +482,9 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(KeyCase{"PipeWithBackup", StdinSource::kPipe, true},
                                          KeyCase{"PipeNoBackup", StdinSource::kPipe, false},
                                          KeyCase{"FileWithBackup", StdinSource::kFile, true},
-                                         KeyCase{"FileNoBackup", StdinSource::kFile, false})),
+                                         KeyCase{"FileNoBackup", StdinSource::kFile, false},
+                                         KeyCase{"PipeNulWithBackup", StdinSource::kPipe, true, '\0'},
+                                         KeyCase{"PipeNulNoBackup", StdinSource::kPipe, false, '\0'})),
     [](const auto& info) {
       return ProgramName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
     });

@@ -254,8 +254,9 @@ TEST_F(StartUpTest, AClosedStandardErrorTakesNoFile) {
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
 }
 
+// On Windows too, where the configuration's spelling finds the file as it
+// is: the names follow the one on disk.
 TEST_F(StartUpTest, TheBulletinAndItsBackupKeepTheSpellingOnDisk) {
-  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("names ignore case: the configuration's spelling finds the file");
   // Given a configuration that spells the bulletin bday.ans, on disk BDAY.ANS
   ConfigLines config;
   config.bulletin_path = "bday.ans";
