@@ -2,8 +2,9 @@
 # documents, and the Debian package (cpack -G DEB) of everything that
 # `cmake --install` puts in place: candles5, candles10, candles-view and
 # candles-mkusers in bin/, their manual pages (compressed) in
-# share/man/man1/, in share/doc/candles/ the copyright file, the package's
-# changelog and the example board, and the package's lintian overrides.
+# share/man/man1/, in share/doc/candles/ the user's README, the copyright
+# file, the package's changelog and the example board. The package alone
+# adds its lintian overrides, which mean nothing outside it.
 
 # The manual pages and the changelog are installed compressed with gzip -9n
 # (packaging/gzip_file.cmake), made in the build tree by the default target.
@@ -37,12 +38,32 @@ add_custom_target(candles_compressed_docs ALL
                   DEPENDS ${CANDLES_COMPRESSED_MAN_PAGES} ${CANDLES_COMPRESSED_CHANGELOG})
 
 install(FILES ${CANDLES_COMPRESSED_MAN_PAGES} DESTINATION share/man/man1)
-install(FILES packaging/copyright ${CANDLES_COMPRESSED_CHANGELOG} DESTINATION share/doc/candles)
-install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME candles)
+# The user's README: the parts of README.md for running the programs on
+# Linux (cmake/user_readme.cmake), made by the default target.
+set(CANDLES_USER_README ${CANDLES_DOC_BUILD_DIR}/README.md)
+add_custom_command(
+  OUTPUT ${CANDLES_USER_README}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/README.md
+          -DOUTPUT=${CANDLES_USER_README} -DPART=linux
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/user_readme.cmake
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/cmake/user_readme.cmake
+  COMMENT "Making the user's README"
+  VERBATIM)
+add_custom_target(candles_user_readme ALL DEPENDS ${CANDLES_USER_README})
+
+install(FILES packaging/copyright ${CANDLES_COMPRESSED_CHANGELOG} ${CANDLES_USER_README}
+        DESTINATION share/doc/candles)
+# Only the package installs this: `cmake --install` leaves it out.
+install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME candles
+        COMPONENT debian_package EXCLUDE_FROM_ALL)
 install(DIRECTORY example/ DESTINATION share/doc/candles/example
         PATTERN .gitattributes EXCLUDE)
 
 set(CPACK_GENERATOR DEB)
+# One package of everything, the package's own files included.
+set(CPACK_COMPONENTS_ALL Unspecified debian_package)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_NAME candles)
 set(CPACK_PACKAGE_VENDOR "The CANDLES developers")
 set(CPACK_PACKAGE_CONTACT "The CANDLES developers <candles@example.org>")

@@ -5,18 +5,24 @@
 #                                     candles-view.exe, candles-mkusers.exe
 #   candles-3.6-windows-x64/example/  the example boards (without the Linux
 #                                     cron and systemd files)
-#   candles-3.6-windows-x64/README.txt       README.md with CR LF line ends
+#   candles-3.6-windows-x64/README.txt       the Windows parts of README.md,
+#                                            with CR LF line ends
 #   candles-3.6-windows-x64/run-example.cmd  runs the example in %TEMP%
 #
 # The programs are static: the archive needs nothing installed beside it.
 
-# README.txt: the README as Windows text, made when the build is configured.
+# README.txt: the Windows user's README (cmake/user_readme.cmake) as
+# Windows text, made by the default target.
 set(CANDLES_WINDOWS_README ${CMAKE_CURRENT_BINARY_DIR}/packaging/README.txt)
-file(READ ${CMAKE_CURRENT_SOURCE_DIR}/README.md _candles_readme)
-string(REPLACE "\r\n" "\n" _candles_readme "${_candles_readme}")
-string(REPLACE "\n" "\r\n" _candles_readme "${_candles_readme}")
-file(WRITE ${CANDLES_WINDOWS_README} "${_candles_readme}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+add_custom_command(
+  OUTPUT ${CANDLES_WINDOWS_README}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/README.md
+          -DOUTPUT=${CANDLES_WINDOWS_README} -DPART=windows -DCRLF=ON
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/user_readme.cmake
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/cmake/user_readme.cmake
+  COMMENT "Making the Windows user's README"
+  VERBATIM)
+add_custom_target(candles_windows_readme ALL DEPENDS ${CANDLES_WINDOWS_README})
 
 install(FILES ${CANDLES_WINDOWS_README} packaging/windows/run-example.cmd DESTINATION .)
 install(DIRECTORY example/ DESTINATION example

@@ -361,17 +361,11 @@ TEST_P(BulletinRunTest, DosStyleConfigurationFindsNamesInAnyCase) {
   EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program(), "bday.cfg") +
                             BackupNotice("TXT\\BDAY.BAK") + ScanStart() + ProgressLine(9, 9) +
                             "\r\n" + ClosingReport("TXT\\BDAY.ANS"));
-  // The bulletin and its backup are named after the spelling on disk; on
-  // Windows, whose names ignore case, the configuration's spelling is the
-  // one the file system finds, and the new names are spelled so.
-  const bool windows = TestingWindowsPrograms();
-  const std::string bulletin = windows ? "BDAY.ANS" : "bday.ans";
-  const std::string backup = windows ? "BDAY.BAK" : "bday.BAK";
-  const std::vector<std::string> names_in_order =
-      windows ? std::vector<std::string>{bulletin, backup} : std::vector<std::string>{backup, bulletin};
-  EXPECT_EQ(board_.List("Txt"), names_in_order);
-  EXPECT_EQ(board_.Read("Txt/" + backup), "last night's bulletin\r\n");
-  EXPECT_EQ(board_.Read("Txt/" + bulletin), LakesideBulletin(false));
+  // The bulletin and its backup are named after the spelling on disk, on
+  // Windows too, where the configuration's spelling finds the file as well.
+  EXPECT_EQ(board_.List("Txt"), (std::vector<std::string>{"bday.BAK", "bday.ans"}));
+  EXPECT_EQ(board_.Read("Txt/bday.BAK"), "last night's bulletin\r\n");
+  EXPECT_EQ(board_.Read("Txt/bday.ans"), LakesideBulletin(false));
 }
 
 // 2,285 nodes fit the heap budget; the 2,286th ends the run with runtime

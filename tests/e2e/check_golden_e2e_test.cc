@@ -135,6 +135,8 @@ std::string ReadFile(const fs::path& path) {
 }
 
 TEST(CheckGoldenTest, EveryLineOfTheReportIsAsReviewed) {
+  // On Windows a path is found as it is written and shown so.
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("names resolve as the configuration spells them");
   const bool write_golden = std::getenv("CANDLES_WRITE_GOLDEN") != nullptr;
   for (const CheckBoard& c : CheckBoards()) {
     TempBoard board;

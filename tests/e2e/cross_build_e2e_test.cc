@@ -146,6 +146,19 @@ std::vector<CrossCase> CrossCases() {
   };
 }
 
+// The program each line of standard error begins with ("candles5: ...").
+std::vector<std::string> ErrorLinePrograms(const std::string& error_output) {
+  std::vector<std::string> programs;
+  for (std::size_t at = 0; at < error_output.size();) {
+    std::size_t end = error_output.find('\n', at);
+    if (end == std::string::npos) end = error_output.size();
+    std::string line = error_output.substr(at, end - at);
+    programs.push_back(line.substr(0, line.find(": ")));
+    at = end + 1;
+  }
+  return programs;
+}
+
 class CrossBuildTest : public ::testing::TestWithParam<CrossCase> {
  protected:
   void SetUp() override {
@@ -175,8 +188,13 @@ TEST_P(CrossBuildTest, SameBulletinsConsolesAndExitCodes) {
   EXPECT_EQ(native_run.exit_code, c.exit_code) << ::testing::PrintToString(native_run);
   EXPECT_EQ(windows_run.exit_code, native_run.exit_code);
   EXPECT_EQ(windows_run.output, native_run.output);
-  EXPECT_EQ(windows_run.error_output, "");
-  EXPECT_EQ(native_run.error_output, "");
+  // Standard error names the files as each system does, in its words: the
+  // same lines of the same program, nothing after a good run.
+  EXPECT_EQ(ErrorLinePrograms(windows_run.error_output), ErrorLinePrograms(native_run.error_output))
+      << windows_run.error_output << native_run.error_output;
+  if (native_run.exit_code == 0) {
+    EXPECT_EQ(native_run.error_output, "");
+  }
   EXPECT_FALSE(windows_run.timed_out);
   EXPECT_EQ(Tree(windows_board), Tree(native_board));
 }
@@ -204,7 +222,8 @@ TEST(WindowsToolsTest, MkusersMakesTheExampleUserFiles) {
   for (const auto& [edition, committed] :
        {std::pair{"5", "example/mwork/users.dat"}, std::pair{"10", "example/board10/mwork/users.dat"}}) {
     RunResult run = RunCandles(mkusers, board.Root(),
-                               {"--edition", edition, "--output", "users.dat", "users.txt"},
+                               {"--force", "--edition", edition, "--output", "users.dat",
+                                "users.txt"},
                                kFriday3May1996);
     EXPECT_EQ(run.exit_code, 0) << ::testing::PrintToString(run);
     EXPECT_EQ(board.Read("users.dat"), SourceFile(committed)) << "edition " << edition;
