@@ -8,7 +8,9 @@
 #
 # `run` and `test` install the group's packages that are missing. As root
 # they run `apt-get update` once and then `apt-get install`; as any other
-# user they print the one `sudo apt-get install` line that would, and exit 1.
+# user they print the one line that would, and exit 1: `sudo apt-get
+# install ...`, or where sudo is not installed (a fresh Debian 12 with a
+# root password has none) `su -c '...'`, which asks for root's password.
 # Nothing missing: nothing is run, exit 0.
 set -euo pipefail
 
@@ -85,7 +87,11 @@ fi
 
 if [[ $(id -u) != 0 ]]; then
   echo "$0: '$group' needs these Debian packages; install them with:" >&2
-  echo "sudo apt-get install -y --no-install-recommends ${missing[*]}"
+  if command -v sudo >/dev/null; then
+    echo "sudo apt-get install -y --no-install-recommends ${missing[*]}"
+  else
+    echo "su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+  fi
   exit 1
 fi
 

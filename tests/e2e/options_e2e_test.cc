@@ -102,13 +102,16 @@ TEST_P(OptionsTest, AnOptionAfterTheFirstParameterEndsWithTheUsage) {
   }
 }
 
-// Every program's help names both spellings of each option and fits an
-// 80-column screen.
+// Every program's help names both spellings of each option, fits an
+// 80-column screen and speaks of the paths of its system.
 TEST_P(OptionsTest, HelpNamesBothSpellingsAndFitsEightyColumns) {
   RunResult run = Run({"--help"});
   for (const char* spelling : {"-h, --help", "-V, --version", "--check"}) {
     EXPECT_NE(run.output.find(spelling), std::string::npos) << spelling << "\n" << run.output;
   }
+  // The paths are those of the system the program runs on.
+  const char* paths = TestingWindowsPrograms() ? "are Windows paths" : "DOS paths";
+  EXPECT_NE(run.output.find(paths), std::string::npos) << run.output;
   std::size_t from = 0;
   for (std::size_t end; (end = run.output.find('\n', from)) != std::string::npos; from = end + 1) {
     EXPECT_LE(end - from, 80u) << run.output.substr(from, end - from);

@@ -38,6 +38,23 @@ TEST_P(PlatformTest, Byte0x82InThePathsIsEAcuteOnDisk) {
   EXPECT_EQ(board_.Read("CAF" + EAcuteOnDisk() + "/BDAY.TXT"), LakesideBulletin(false));
 }
 
+// A configuration path with a character outside ASCII, given on the
+// command line, reaches the program whole: on Windows as the code-page-437
+// byte of the character (the program takes the wide command line), on
+// Linux as the bytes it was given.
+TEST_P(PlatformTest, ANonAsciiConfigurationPathOnTheCommandLineArrivesWhole) {
+  const std::string on_disk = "b\xC3\xB6rd.cfg";  // "bord.cfg" with o-umlaut, in UTF-8
+  WriteConfig(ConfigLines{}, on_disk);
+  WriteUsers(LakesideUsers());
+
+  RunResult run = Run({on_disk});
+
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  const std::string shown = TestingWindowsPrograms() ? "b\x94rd.cfg" : on_disk;
+  EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program(), shown) + ScanStart() +
+                            ProgressLine(9, 9) + "\r\n" + ClosingReport("BDAY.TXT"));
+}
+
 // A key waiting in standard input ends the run at its first record, after
 // the progress line has shown the total.
 TEST_P(PlatformTest, AUserFileOfMoreThan4GiBCountsAllItsRecords) {

@@ -8,6 +8,7 @@ the missing packages), what another user is told, and the exit codes.
 """
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,6 +43,12 @@ esac
 exit 0
 """
 
+# sudo: never to be run; only its presence counts.
+SUDO = r"""#!/bin/sh
+echo "sudo $*" >>"$STUB_LOG"
+exit 1
+"""
+
 # id -u: STUB_UID.
 ID = r"""#!/bin/sh
 [ "$1" = "-u" ] && { echo "$STUB_UID"; exit 0; }
@@ -65,9 +72,18 @@ class SetupScriptTest(unittest.TestCase):
         self.root = pathlib.Path(self.dir.name)
         stubs = self.root / "bin"
         stubs.mkdir()
-        for name, text in {"dpkg-query": DPKG_QUERY, "apt-get": APT_GET, "id": ID}.items():
+        for name, text in {"dpkg-query": DPKG_QUERY, "apt-get": APT_GET, "id": ID,
+                           "sudo": SUDO}.items():
             (stubs / name).write_text(text)
             (stubs / name).chmod(0o755)
+        # A machine without sudo: the stubs but sudo, and the few tools the
+        # script runs.
+        self.no_sudo = self.root / "no-sudo"
+        self.no_sudo.mkdir()
+        for name in ("dpkg-query", "apt-get", "id"):
+            (self.no_sudo / name).symlink_to(stubs / name)
+        for name in ("bash", "grep", "sed"):
+            (self.no_sudo / name).symlink_to(shutil.which(name))
         self.log = self.root / "apt.log"
         self.env = {
             "PATH": f"{stubs}:/usr/bin:/bin",
@@ -130,6 +146,18 @@ class SetupScriptTest(unittest.TestCase):
                 else:
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(result.stdout, "")
+
+    def test_without_sudo_the_user_is_given_a_su_line(self):
+        missing = ["faketime"]
+        installed = [p for p in RUN if p not in missing]
+        env = dict(self.env, PATH=str(self.no_sudo), STUB_INSTALLED=" ".join(installed),
+                   STUB_CONFIG_FILES="", STUB_UID="1000")
+        result = subprocess.run([SETUP, "run"], env=env, capture_output=True, text=True,
+                                stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout, "su -c 'apt-get update && apt-get install -y "
+                         "--no-install-recommends faketime'\n")
+        self.assertEqual(self.apt_calls(), [])
 
     def test_failing_apt_get_fails_the_set_up(self):
         # (stub settings, apt-get calls made)

@@ -58,16 +58,32 @@ foreach(file candles.cfg mwork/users.dat board10/candles.cfg board10/mwork/users
   endif()
 endforeach()
 
-# README.txt is the README with every line ended by CR LF.
-file(READ ${SOURCE_DIR}/README.md readme_hex HEX)
-file(READ ${top}/README.txt text_hex HEX)
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\1 " readme_hex "${readme_hex}")
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\1 " text_hex "${text_hex}")
-string(REPLACE "0d 0a " "0a " readme_lf "${readme_hex}")
-string(REPLACE "0a " "0d 0a " readme_crlf "${readme_lf}")
-if(NOT text_hex STREQUAL readme_crlf)
-  message(FATAL_ERROR "README.txt is not README.md with CR LF line ends")
+# README.txt is the Windows user's README: the common and Windows parts of
+# README.md, every line ended by CR LF; the zip's own paths, no command
+# that only Linux has, no picture (the zip holds none).
+execute_process(COMMAND ${CMAKE_COMMAND} -DINPUT=${SOURCE_DIR}/README.md
+                        -DOUTPUT=${WORK_DIR}/expected-README.txt -DPART=windows -DCRLF=ON
+                        -P ${SOURCE_DIR}/cmake/user_readme.cmake RESULT_VARIABLE result)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/expected-README.txt
+                        ${top}/README.txt RESULT_VARIABLE different)
+if(result OR different)
+  message(FATAL_ERROR "README.txt is not the Windows parts of README.md with CR LF line ends")
 endif()
+file(READ ${top}/README.txt readme)
+foreach(wanted "bin\\candles10.exe" "schtasks /create" "run-example.cmd" "--check")
+  string(FIND "${readme}" "${wanted}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.txt does not say ${wanted}")
+  endif()
+endforeach()
+foreach(unwanted "apt-get" "sudo " "crontab" "systemctl" "runuser" "ln -s" "/usr/" "scripts/"
+                 "cmake " "dpkg" ".png" "](docs/")
+  string(FIND "${readme}" "${unwanted}" at)
+  if(NOT at EQUAL -1)
+    string(SUBSTRING "${readme}" ${at} 80 context)
+    message(FATAL_ERROR "README.txt holds the Linux or source-tree text \"${unwanted}\": ${context}")
+  endif()
+endforeach()
 
 # The example runs in a copy in %TEMP%: the bulletin is shown, the copy goes.
 foreach(edition 5 10)
