@@ -247,6 +247,35 @@ TEST(Win32FilesTest, RenameNeverReplacesAndLinkAddsASecondName) {
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "second.txt"), "bulletin");
 }
 
+// A failure's reason in Windows' words, for the line a run writes on
+// standard error, and the path named in full as Windows names it.
+TEST(Win32ReasonTest, TheLastFailureIsToldInWindowsWordsWithTheFullPath) {
+  unit::TempDir dir;
+  fs::create_directory(fs::path(dir.path()) / "sub");
+  const char* const kNoFile = "The system cannot find the file specified.";
+  const char* const kNoPath = "The system cannot find the path specified.";
+  HostHandle handle = kNoHandle;
+  // Each reason is the one of the call that failed last.
+  EXPECT_EQ(Host().open(dir.Path("none.txt"), HostOpenMode::kRead, &handle), 2);
+  EXPECT_EQ(Host().reason_text(HostReason::kLastFailure), kNoFile);
+  EXPECT_EQ(Host().open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle), 3);
+  EXPECT_EQ(Host().reason_text(HostReason::kLastFailure), kNoPath);
+  EXPECT_EQ(Host().open(dir.Path("sub"), HostOpenMode::kRead, &handle), 5);
+  EXPECT_EQ(Host().reason_text(HostReason::kLastFailure), "Access is denied.");
+  // What the DOS rules find themselves, in the same words.
+  EXPECT_EQ(Host().reason_text(HostReason::kNotFound), kNoFile);
+  EXPECT_EQ(Host().reason_text(HostReason::kPathNotFound), kNoPath);
+  EXPECT_EQ(Host().reason_text(HostReason::kReadOnly), "The file's read-only attribute is set.");
+
+  // A relative path is named from the working directory, with backslashes.
+  std::string working = fs::current_path().string();
+  EXPECT_EQ(Host().full_path("bbs/mwork/users.dat"), working + "\\bbs\\mwork\\users.dat");
+  EXPECT_EQ(Host().full_path(""), working);
+  std::string full = Host().full_path(dir.Path("sub/BDAY.TXT"));
+  EXPECT_TRUE(full.ends_with("\\sub\\BDAY.TXT")) << full;
+  EXPECT_EQ(full.find('/'), std::string::npos) << full;
+}
+
 TEST(Win32FilesTest, FailuresGiveTheirDosCodes) {
   unit::TempDir dir;
   WriteWhole(fs::path(dir.path()) / "file.txt", "x");
