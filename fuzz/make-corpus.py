@@ -197,9 +197,9 @@ def check_seeds():
     config = CONFIG.replace(b"C:\\BBS", b"bbs")
     seeds = []
     for edition in (5, 10):
-        lakeside = b"".join(record(edition, name, alias, date, level) for name, alias, date, level in (
-            (b"JOHN DOE", b"Johnny", b"05/03/60", 10), (b"JANE DOE", b"Jane", b"05/03/61", 3),
-            (b"MARY MAJOR", b"Mary", b"05/09/61", 10), (b"APRIL SHOWER", b"", b"04/21/70", 10)))
+        users = ((b"JOHN DOE", b"Johnny", b"05/03/60", 10), (b"JANE DOE", b"Jane", b"05/03/61", 3),
+                 (b"MARY MAJOR", b"Mary", b"05/09/61", 10), (b"APRIL SHOWER", b"", b"04/21/70", 10))
+        lakeside = b"".join(record(edition, *user) for user in users)
         seeds += [
             check_input(config, lakeside, edition=edition, board=0x40),
             check_input(config, lakeside + b"part", edition=edition, board=0x40 | 0x80),

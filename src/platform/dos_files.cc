@@ -9,7 +9,8 @@ namespace {
 
 void FailNotFound(const HostPath& path) {
   SetIoResult(path.directory_missing ? io_code::kPathNotFound : io_code::kFileNotFound);
-  NoteFailure(path.path, path.directory_missing ? HostReason::kPathNotFound : HostReason::kNotFound);
+  NoteFailure(path.path,
+              path.directory_missing ? HostReason::kPathNotFound : HostReason::kNotFound);
 }
 
 // A directory, or a read-only file where one is to be changed: refused

@@ -47,8 +47,8 @@ bool UserFileLooksLikeOtherEdition(const UserRecordLayout& ours, const Text& nam
   // A small file takes a buffer of its own size.
   std::int64_t length = 0;
   if (Host().length(handle, &length) != 0) length = 0;
-  std::string bytes(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, kEditionLookBytes)),
-                    '\0');
+  auto size = std::clamp<std::int64_t>(length, 0, kEditionLookBytes);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     std::size_t got = 0;

@@ -477,8 +477,10 @@ INSTANTIATE_TEST_SUITE_P(
                                          KeyCase{"PipeNoBackup", StdinSource::kPipe, false},
                                          KeyCase{"FileWithBackup", StdinSource::kFile, true},
                                          KeyCase{"FileNoBackup", StdinSource::kFile, false},
-                                         KeyCase{"PipeNulWithBackup", StdinSource::kPipe, true, '\0'},
-                                         KeyCase{"PipeNulNoBackup", StdinSource::kPipe, false, '\0'})),
+                                         KeyCase{"PipeNulWithBackup", StdinSource::kPipe, true,
+                                                 '\0'},
+                                         KeyCase{"PipeNulNoBackup", StdinSource::kPipe, false,
+                                                 '\0'})),
     [](const auto& info) {
       return ProgramName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
     });

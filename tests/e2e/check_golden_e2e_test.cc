@@ -100,8 +100,8 @@ std::vector<CheckBoard> CheckBoards() {
          c.min_level = "10 ";
        }),
        {}},
-      {"bulletin_on_standard_output", Candles5, Config([](ConfigLines& c) { c.bulletin_path = ""; }),
-       {}},
+      {"bulletin_on_standard_output", Candles5,
+       Config([](ConfigLines& c) { c.bulletin_path = ""; }), {}},
       {"bulletin_path_of_slashes", Candles5, Config([](ConfigLines& c) { c.bulletin_path = "\\"; }),
        {}},
       {"bulletin_named_bak", Candles5,

@@ -84,7 +84,9 @@ std::vector<ReasonCase> ReasonCases() {
        },
        "", "bbs/mwork/users.dat", EndsInsideRecord},
       {"no bulletin folder",
-       [](ReasonTest& t) { t.board_.Write("candles.cfg", ConfigText(WithBulletin("nodir\\BDAY.TXT"))); },
+       [](ReasonTest& t) {
+         t.board_.Write("candles.cfg", ConfigText(WithBulletin("nodir\\BDAY.TXT")));
+       },
        "Error:  bulletin nodir\\BDAY.TXT could not be created.", "nodir/BDAY.TXT",
        Says(HostSays::kPathNotFound)},
       {"a read-only bulletin", [](ReasonTest& t) { t.board_.Chmod("BDAY.TXT", 0444); }, not_created,

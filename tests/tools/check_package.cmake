@@ -14,23 +14,8 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 
 set(programs candles5 candles10 candles-view candles-mkusers)
 
-function(run)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK_DIR}"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    message(FATAL_ERROR "${shown} failed (exit ${status}):\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
-
-run(${CMAKE_CPACK_COMMAND} -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}/out")
-file(GLOB packages "${WORK_DIR}/out/*.deb")
-list(LENGTH packages count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one .deb in ${WORK_DIR}/out, found: ${packages}")
-endif()
-set(package "${packages}")
+include("${CMAKE_CURRENT_LIST_DIR}/package_support.cmake")
+make_package("${BUILD_DIR}" package)
 
 # The control fields: the version is the one of the changelog's first
 # entry, and the description names every program.

@@ -81,7 +81,7 @@ foreach(unwanted "apt-get" "sudo " "crontab" "systemctl" "runuser" "ln -s" "/usr
   string(FIND "${readme}" "${unwanted}" at)
   if(NOT at EQUAL -1)
     string(SUBSTRING "${readme}" ${at} 80 context)
-    message(FATAL_ERROR "README.txt holds the Linux or source-tree text \"${unwanted}\": ${context}")
+    message(FATAL_ERROR "README.txt holds Linux or source-tree text \"${unwanted}\": ${context}")
   endif()
 endforeach()
 

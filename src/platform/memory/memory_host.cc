@@ -317,20 +317,8 @@ struct MemoryHostAccess {
 
   // The words of a small DOS for its codes; the working directory is the
   // tree's root.
-  static std::string ReasonText(HostReason reason) {
-    switch (reason) {
-      case HostReason::kLastFailure:
-        break;
-      case HostReason::kNotFound:
-        return "file not found";
-      case HostReason::kPathNotFound:
-        return "path not found";
-      case HostReason::kIsDirectory:
-        return "is a directory";
-      case HostReason::kReadOnly:
-        return "read-only";
-    }
-    switch (H().last_failure_) {
+  static std::string CodeText(int code) {
+    switch (code) {
       case io_code::kFileNotFound:
         return "file not found";
       case io_code::kPathNotFound:
@@ -342,8 +330,24 @@ struct MemoryHostAccess {
       case io_code::kDiskWriteError:
         return "write fault";
       default:
-        return "error " + std::to_string(H().last_failure_);
+        return "error " + std::to_string(code);
     }
+  }
+
+  static std::string ReasonText(HostReason reason) {
+    switch (reason) {
+      case HostReason::kLastFailure:
+        return CodeText(H().last_failure_);
+      case HostReason::kNotFound:
+        return CodeText(io_code::kFileNotFound);
+      case HostReason::kPathNotFound:
+        return CodeText(io_code::kPathNotFound);
+      case HostReason::kIsDirectory:
+        return "is a directory";
+      case HostReason::kReadOnly:
+        break;
+    }
+    return "read-only";
   }
 
   static std::string FullPath(const std::string& path) { return "/" + MemoryHost::Canonical(path); }
