@@ -1,6 +1,7 @@
 #include "platform/failure_reason.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/host_io.h"
@@ -10,6 +11,13 @@
 namespace {
 
 FailureNote& Note() { return Platform().failure_note; }
+
+// Sets the note, unless it is kept for a failure still pending.
+void SetNote(std::string host_path, std::string why) {
+  PlatformState& state = Platform();
+  if (state.failure_note_kept) return;
+  state.failure_note = FailureNote{true, std::move(host_path), std::move(why)};
+}
 
 // The host path of an open file, or "" when the program did not open it.
 std::string OpenFilePath(HostHandle handle) {
@@ -34,22 +42,25 @@ void WriteLine(const std::string& host_path, std::string_view why) {
 void SetProgramName(const char* name) { Platform().program_name = name; }
 
 void NoteFailure(const std::string& host_path, HostReason reason) {
-  Note() = FailureNote{true, host_path, Host().reason_text(reason)};
+  SetNote(host_path, Host().reason_text(reason));
 }
 
 void NoteHandleFailure(HostHandle handle) {
-  Note() = FailureNote{true, OpenFilePath(handle), Host().reason_text(HostReason::kLastFailure)};
+  SetNote(OpenFilePath(handle), Host().reason_text(HostReason::kLastFailure));
 }
 
 void NoteProblem(const std::string& host_path, std::string_view why) {
-  Note() = FailureNote{true, host_path, std::string(why)};
+  SetNote(host_path, std::string(why));
 }
 
 void NoteHandleProblem(HostHandle handle, std::string_view why) {
-  Note() = FailureNote{true, OpenFilePath(handle), std::string(why)};
+  SetNote(OpenFilePath(handle), std::string(why));
 }
 
-void ClearFailureNote() { Note().noted = false; }
+void ClearFailureNote() {
+  Note().noted = false;
+  Platform().failure_note_kept = false;
+}
 
 void ReportFailure() {
   FailureNote note = Note();

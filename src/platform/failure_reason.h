@@ -6,9 +6,12 @@
 //
 // The DOS file rules note each failure they meet, with the host path it was
 // on and the host's reason; an error site reports the note with one call.
-// The note is the reason of the latest failure: a failure recorded without
-// one (SetIoResult) clears it, so that an older reason is never shown for a
-// newer failure. Nothing here touches the pending I/O result.
+// The note is the reason of the latest failure, with one exception: a
+// failure that replaces one still pending (a rename refused because the
+// erase before it failed) keeps the first one's reason, the one to fix. A
+// failure recorded without a reason (SetIoResult) when nothing was pending
+// clears the note, so that an older reason is never shown for a newer
+// failure. Nothing here touches the pending I/O result.
 #pragma once
 
 #include <string>

@@ -23,7 +23,8 @@ int TakeIoResult();
 bool IoResultPending();
 
 // Records `code` as the pending result, replacing any earlier one. The
-// reason noted for an earlier failure is forgotten: the DOS file rules note
-// the new one after this call (failure_reason.h).
+// reason noted for an earlier failure is forgotten, unless that failure is
+// still pending: the DOS file rules note the new one after this call
+// (failure_reason.h).
 // REQUIRES: code != 0.
 void SetIoResult(int code);

@@ -70,6 +70,9 @@ struct PlatformState {
   int pending_io_result = 0;
   std::string program_name;
   FailureNote failure_note;
+  // The note is that of a failure still pending when a later one replaced
+  // it: it stays until the result is taken.
+  bool failure_note_kept = false;
   std::vector<std::pair<HostHandle, std::string>> open_files;  // host path of each
   ConsoleState console;
   HeapState heap;

@@ -365,6 +365,21 @@ TEST_F(BoardUserTest, ABulletinFolderTheUserCannotWriteIsNamedWithTheReason) {
   EXPECT_EQ(run.error_output, ReasonLine(Program(), board_.Root(), "BDAY.TXT",
                                          HostWords(Program(), HostSays::kAccessDenied)));
   EXPECT_FALSE(board_.Exists("BDAY.TXT"));
+
+  // With last night's bulletin and an older backup there, the first step
+  // that fails is the erase of the older backup: its reason is the one told.
+  board_.Write("BDAY.TXT", kLastNight);
+  board_.Write("BDAY.BAK", kOlderBackup);
+  for (const char* name : {"BDAY.TXT", "BDAY.BAK"}) {
+    EXPECT_EQ(chown(board_.Path(name).c_str(), kBoardUser, kBoardUser), 0);
+  }
+  RunResult with_backup = RunAsBoardUser();
+  EXPECT_EQ(with_backup.exit_code, 1);
+  EXPECT_EQ(with_backup.error_output,
+            ReasonLine(Program(), board_.Root(), "BDAY.BAK",
+                       HostWords(Program(), HostSays::kAccessDenied)));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight);
+  EXPECT_EQ(board_.Read("BDAY.BAK"), kOlderBackup);
 }
 
 TEST_F(BoardUserTest, TheCheckFindsABulletinFolderTheUserCannotWrite) {

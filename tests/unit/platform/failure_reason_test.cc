@@ -83,10 +83,29 @@ TEST_F(FailureReasonTest, AFailedCallOnAnOpenFileNamesTheFileItWasOpenedOn) {
   CloseRecordFile(users);
 }
 
+// A failure that replaces one still pending keeps the first one's reason:
+// a rename onto a backup that could not be erased names why the erase
+// failed, not that the backup is still there.
+TEST_F(FailureReasonTest, ALaterFailureOfAPendingOneKeepsTheFirstReason) {
+  host_.WriteFile("BDAY.TXT", "x");
+  host_.WriteFile("BDAY.BAK", "y");
+  host_.FailCall(HostCall::kErase, 1, 5, "BDAY.BAK");
+  EraseFile(Text("BDAY.BAK"));
+  RenameFile(Text("BDAY.TXT"), Text("BDAY.BAK"));
+  EXPECT_EQ(TakeIoResult(), 5);
+  EXPECT_EQ(Reported(), "candles5: /BDAY.BAK: access denied\n");
+  // Once taken, a new failure has its own reason again.
+  RenameFile(Text("BDAY.TXT"), Text("BDAY.BAK"));
+  TakeIoResult();
+  EXPECT_EQ(Reported(), "candles5: /BDAY.BAK: a file of that name exists already\n");
+}
+
 // A failure without a reason of its own (a console write, a file not open)
-// leaves no older reason to be told for it.
-TEST_F(FailureReasonTest, AFailureWithoutAReasonForgetsTheOlderOne) {
+// after the older failure was taken leaves no older reason to be told for
+// it.
+TEST_F(FailureReasonTest, AFailureWithoutAReasonForgetsATakenOne) {
   OpenExistingFile(Text("NONE.DAT"), HostOpenMode::kRead);
+  TakeIoResult();
   SetIoResult(101);
   TakeIoResult();
   EXPECT_EQ(Reported(), "");
