@@ -2,7 +2,8 @@
 #       -P check_man_pages.cmake
 #
 # Every manual page formats without a single groff warning (-ww); each
-# program has its page, and the page names the program's options; the
+# program has its page, and the page names the program's options and, in
+# SEE ALSO, the other programs' pages; the
 # candles10 page is the candles5 page under its own title; the crontab line
 # and systemd units of example/ stand word for word in the EXAMPLES of both;
 # and, with MAN given, `man -l` shows every page of the source tree without
@@ -39,10 +40,10 @@ endfunction()
 
 # Each program's page, and the options it must name: "program|option,...".
 set(programs
-    "candles5|--check,--help,--version"
-    "candles10|--check,--help,--version"
-    "candles-view|--help,-h,--version,-V,--html"
-    "candles-mkusers|--help,-h,--version,-V,--edition,--output")
+    "candles5|--check,--help,-h,--version,-V"
+    "candles10|--check,--help,-h,--version,-V"
+    "candles-view|--help,-h,--version,-V,--html,--ice,--config"
+    "candles-mkusers|--help,-h,--version,-V,--edition,--output,-o,--force,-f")
 foreach(entry IN LISTS programs)
   string(REPLACE "|" ";" fields "${entry}")
   list(POP_FRONT fields program)
@@ -63,6 +64,16 @@ foreach(entry IN LISTS programs)
     string(REGEX MATCH "(^|[^-A-Za-z0-9])${option}([^-A-Za-z0-9]|$)" found "${text}")
     if(found STREQUAL "")
       message(SEND_ERROR "man/${program}.1 does not name ${option}")
+      set(failed TRUE)
+    endif()
+  endforeach()
+  # SEE ALSO names the pages of the other programs (candles10 and candles5
+  # share one page).
+  string(REGEX MATCH "\nSEE ALSO\n.*" see_also "${text}")
+  foreach(other candles5 candles-view candles-mkusers)
+    if(NOT other STREQUAL program AND NOT (other STREQUAL "candles5" AND program STREQUAL "candles10")
+       AND NOT see_also MATCHES "${other}\\(1\\)")
+      message(SEND_ERROR "man/${program}.1 does not list ${other}(1) under SEE ALSO")
       set(failed TRUE)
     endif()
   endforeach()

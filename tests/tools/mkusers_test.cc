@@ -233,6 +233,15 @@ TEST(MkUsersTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
                               kVersionText + " " + kCreditText + "\n";
   const std::string help = RunMkUsers(board, {"--help"}).output;
   ASSERT_EQ(help.rfind("usage: candles-mkusers --edition 5|10 --output FILE LIST\n", 0), 0u) << help;
+  // Both spellings of each option; no line wider than the screen.
+  for (const char* spelling : {"-h, --help", "-V, --version", "-o, --output", "-f, --force",
+                               "--edition", "--generate", "--seed", "--months"}) {
+    EXPECT_NE(help.find(spelling), std::string::npos) << spelling;
+  }
+  for (std::size_t from = 0, end; (end = help.find('\n', from)) != std::string::npos;
+       from = end + 1) {
+    EXPECT_LE(end - from, 80u) << help.substr(from, end - from);
+  }
   const std::string after_usage = "\n" + help;
   const OptionCase cases[] = {
       {{"--help"}, 0, Stream::kOut, help},

@@ -292,6 +292,14 @@ TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
   const std::string file = (dir_ / "a.txt").string();
   const std::string help = Run({"--help"}).out;
   ASSERT_EQ(help.rfind("Usage: candles-view [--html] [--ice] [FILE]\n", 0), 0u) << help;
+  // Both spellings of each option; no line wider than the screen.
+  for (const char* spelling : {"-h, --help", "-V, --version", "--html", "--ice", "--config"}) {
+    EXPECT_NE(help.find(spelling), std::string::npos) << spelling;
+  }
+  for (std::size_t from = 0, end; (end = help.find('\n', from)) != std::string::npos;
+       from = end + 1) {
+    EXPECT_LE(end - from, 80u) << help.substr(from, end - from);
+  }
   const std::string after_usage = "\n" + help;
   const OptionCase cases[] = {
       {{"--help"}, 0, Stream::kOut, help},
