@@ -385,7 +385,7 @@ TEST_F(BoardUserTest, ABulletinFolderTheUserCannotWriteIsNamedWithTheReason) {
 TEST_F(BoardUserTest, TheCheckFindsABulletinFolderTheUserCannotWrite) {
   WriteRootConfig(0644);
   RunResult good = RunAsBoardUser({"--check"});
-  EXPECT_EQ(good.exit_code, 0) << good.output;
+  EXPECT_EQ(good.exit_code, 0) << good.output << good.error_output;
   // The board's root belongs to root: the board's user cannot create there.
   ConfigLines config;
   config.bulletin_path = "BDAY.TXT";
