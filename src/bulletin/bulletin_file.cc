@@ -12,6 +12,9 @@ namespace {
 
 constexpr char kBackupIsBulletin[] =
     "the backup's name is the bulletin's own (its name ends in BAK)";
+constexpr char kBackupInAnotherFolder[] =
+    "the backup's name would be in another folder (a bulletin name of fewer than 3 characters)";
+constexpr char kHeldByAnotherRun[] = "held by another run, which is writing the bulletin";
 
 Outcome FailCreation(const BulletinFile& bulletin) {
   ConsoleWrite("Error:  bulletin " + bulletin.path + " could not be created.");
@@ -20,10 +23,55 @@ Outcome FailCreation(const BulletinFile& bulletin) {
   return EndRun(RunEnd::kBulletinNotCreated);
 }
 
+Outcome FailHeld(const BulletinFile& bulletin) {
+  ConsoleWrite("Error:  bulletin " + bulletin.path + " is being written by another run.");
+  ConsoleWriteLineEnd();
+  NoteProblem(bulletin.aside.temporary, kHeldByAnotherRun);
+  ReportFailure();
+  return EndRun(RunEnd::kBulletinHeld);
+}
+
+// A creation that fails once the run holds the bulletin: the hold ends and
+// nothing else has changed.
+Outcome GiveUpCreation(BulletinFile& bulletin) {
+  EndAsideFile(bulletin.aside);
+  TakeIoResult();
+  return FailCreation(bulletin);
+}
+
 // True when the backup name reaches the same file as the bulletin path: a
 // path ending in "BAK" in any case, or one cut to the same 79 characters.
 bool BackupIsBulletin(const Text& path, const Text& backup_name) {
   return SameDosName(CutDosName(path.view()), CutDosName(backup_name.view()));
+}
+
+// The folder part of a DOS name, up to its last backslash, slash or drive
+// colon: "C:\BBS\TXT\BDAY.TXT" -> "C:\BBS\TXT\".
+std::string_view FolderPart(std::string_view name) {
+  std::size_t end = name.find_last_of("\\/:");
+  return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
+}
+
+// False when the three characters the backup name replaces reach into the
+// folder part: "C:\BBS\TXT\T" would give "C:\BBS\TXBAK", a file of the
+// folder above.
+bool BackupInBulletinFolder(const Text& path, const Text& backup_name) {
+  return FolderPart(CutDosName(path.view())) == FolderPart(CutDosName(backup_name.view()));
+}
+
+// True when nothing stands in the way of making the backup: no older backup,
+// or one that is a file without the read-only attribute.
+bool BackupCanBeReplaced(const Text& backup_name) {
+  HostPath older = ResolveDosName(backup_name.view());
+  if (older.lookup_failed) return false;
+  if (!older.last_found) return true;
+  return ExistenceOf(backup_name) == FileExistence::kExists;
+}
+
+// True when nothing but the previous bulletin stands at the bulletin's name:
+// no directory, no read-only file.
+bool BulletinNameFree(const HostPath& target, FileExistence previous) {
+  return previous == FileExistence::kExists || !target.last_found;
 }
 
 // `path` with the part that reaches the file system spelled as the entries
@@ -33,6 +81,20 @@ Text SpelledAsOnDisk(const Text& path) {
   std::string spelled(path.view());
   spelled.replace(0, found.disk_spelling.size(), found.disk_spelling);
   return Text(std::string_view(spelled));
+}
+
+// The host path the backup is made at, named as made from the bulletin's
+// name. An older backup spelled in another letter case is erased first, so
+// that the board keeps one backup.
+std::string BackupPlace(const BulletinFile& bulletin) {
+  std::string_view wanted = CutDosName(bulletin.disk_backup_name.view());
+  HostPath older = ResolveDosName(wanted);
+  if (older.last_found && older.disk_spelling != wanted) {
+    EraseFile(Text(std::string_view(older.disk_spelling)));
+    TakeIoResult();  // one that stays stands beside the new backup
+    older = ResolveDosName(wanted);
+  }
+  return older.path;
 }
 
 }  // namespace
@@ -46,95 +108,97 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
   bulletin = BulletinFile();
   bulletin.path = path;
   bulletin.disk_path = path;
+  if (path.empty()) {
+    // Standard output: there is nothing on disk to keep.
+    CreateTextFile(bulletin.file, path);
+    return GoOn();
+  }
   FileExistence previous = ExistenceOf(path);
-  // A bulletin that may be there but could not be looked at is neither
-  // moved nor emptied.
+  // A bulletin that may be there but could not be looked at is left alone.
   if (previous == FileExistence::kUnknown) return FailCreation(bulletin);
+  Text backup_name;
+  Text disk_backup_name;
   if (previous == FileExistence::kExists) {
     bulletin.disk_path = SpelledAsOnDisk(path);
-    Text backup_name = BackupNameFor(path);
-    Text disk_backup_name = BackupNameFor(bulletin.disk_path);
-    // Moving the bulletin onto its own name would lose it: refuse and leave
-    // the disk as it is.
+    backup_name = BackupNameFor(path);
+    disk_backup_name = BackupNameFor(bulletin.disk_path);
+    // A backup that would be the bulletin itself, or a file of another
+    // folder, is refused.
     if (BackupIsBulletin(bulletin.disk_path, disk_backup_name)) {
       NoteProblem(ResolveDosName(disk_backup_name.view()).path, kBackupIsBulletin);
       return FailCreation(bulletin);
     }
+    if (!BackupInBulletinFolder(bulletin.disk_path, disk_backup_name)) {
+      NoteProblem(ResolveDosName(disk_backup_name.view()).path, kBackupInAnotherFolder);
+      return FailCreation(bulletin);
+    }
+  }
+
+  // The run's hold comes before anything changes; a folder that cannot take
+  // the new file is reported where the creation error always stood.
+  HostPath target = ResolveDosName(bulletin.disk_path.view());
+  AsideStart start = StartAsideFile(bulletin.aside, target.path);
+  TakeIoResult();
+  if (start == AsideStart::kHeld) return FailHeld(bulletin);
+  if (previous == FileExistence::kExists) {
     ConsoleWriteLineEnd();
     ConsoleWrite("Creating backup file " + backup_name + ".");
     ConsoleWriteLineEnd();
-    if (FileExists(disk_backup_name)) EraseFile(disk_backup_name);
-    RenameFile(bulletin.disk_path, disk_backup_name);
-    // The previous bulletin must not be emptied when it could not be moved.
-    if (TakeIoResult() != 0) return FailCreation(bulletin);
+    if (!BackupCanBeReplaced(disk_backup_name)) return GiveUpCreation(bulletin);
     bulletin.backup_name = backup_name;
     bulletin.disk_backup_name = disk_backup_name;
-    bulletin.previous_aside = true;
   }
-  CreateTextFile(bulletin.file, bulletin.disk_path);
-  if (TakeIoResult() != 0) {
-    // The previous bulletin goes back under its name: a failed night keeps it.
-    if (bulletin.previous_aside) {
-      if (FileExists(bulletin.disk_path)) EraseFile(bulletin.disk_path);
-      RenameFile(bulletin.disk_backup_name, bulletin.disk_path);
-      bulletin.previous_aside = false;
-      TakeIoResult();
-    }
-    return FailCreation(bulletin);
+  if (start != AsideStart::kStarted || !BulletinNameFree(target, previous)) {
+    return GiveUpCreation(bulletin);
   }
+  OpenTextForWriting(bulletin.file, bulletin.aside.writer);
+  bulletin.writing_aside = true;
   return GoOn();
-}
-
-void RestoreBackup(BulletinFile& bulletin) {
-  CloseTextFile(bulletin.file);
-  EraseFile(bulletin.disk_path);
-  RenameFile(bulletin.disk_backup_name, bulletin.disk_path);
-  bulletin.previous_aside = false;
 }
 
 Outcome AbortRun(BulletinFile& bulletin) {
   ConsoleReadKey();
   ConsoleDiscardTypedKeys();
-  if (!bulletin.backup_name.empty()) {
-    RestoreBackup(bulletin);
-    ConsoleWriteLineEnd();
-    ConsoleWriteLineEnd();
-    ConsoleWrite("Program aborted -- backup restored.");
-  } else {
-    // The new bulletin stays on disk as it stands: empty, since what was
-    // written is still in its buffer.
-    AbandonTextFile(bulletin.file);
-    ConsoleWriteLineEnd();
-    ConsoleWriteLineEnd();
-    ConsoleWrite("Program aborted.");
-  }
+  DropNewBulletin(bulletin);
+  ConsoleWriteLineEnd();
+  ConsoleWriteLineEnd();
+  ConsoleWrite(bulletin.backup_name.empty() ? Text("Program aborted.")
+                                            : Text("Program aborted -- backup restored."));
   ConsoleWriteLineEnd();
   return EndRun(RunEnd::kAbortedByKey);
 }
 
-void PutBackPreviousBulletin(BulletinFile& bulletin) {
-  if (bulletin.previous_aside) {
-    RestoreBackup(bulletin);
-  } else if (bulletin.file.mode != TextFileMode::kClosed) {
-    AbandonTextFile(bulletin.file);
-  }
+void DropNewBulletin(BulletinFile& bulletin) {
+  if (bulletin.file.mode != TextFileMode::kClosed) AbandonTextFile(bulletin.file);
+  if (bulletin.writing_aside) EndAsideFile(bulletin.aside);
+  bulletin.writing_aside = false;
   TakeIoResult();
 }
 
 Outcome FinishBulletin(BulletinFile& bulletin) {
-  CloseTextFile(bulletin.file);
-  if (TakeIoResult() == 0) {
-    bulletin.previous_aside = false;
-    return GoOn();
+  bool written;
+  if (!bulletin.writing_aside) {
+    CloseTextFile(bulletin.file);  // standard output
+    written = TakeIoResult() == 0;
+  } else {
+    // Whole, on the disk and closed without error before it takes the name.
+    FlushTextFileToDisk(bulletin.file);
+    CloseTextFile(bulletin.file);
+    written = TakeIoResult() == 0;
+    if (written) {
+      std::string backup = bulletin.backup_name.empty() ? std::string() : BackupPlace(bulletin);
+      written = PutAsideFileInPlace(bulletin.aside, backup);
+      TakeIoResult();
+    }
+    if (written) {
+      EndAsideFile(bulletin.aside);
+      bulletin.writing_aside = false;
+    }
   }
+  if (written) return GoOn();
   // A bulletin that did not reach the disk whole is not passed off as
-  // written: the previous one is put back where there is a backup.
-  if (bulletin.previous_aside) {
-    EraseFile(bulletin.disk_path);
-    RenameFile(bulletin.disk_backup_name, bulletin.disk_path);
-    bulletin.previous_aside = false;
-    TakeIoResult();
-  }
+  // written: the previous one stays.
+  DropNewBulletin(bulletin);
   ConsoleWrite("Error:  bulletin " + bulletin.path + " could not be written.");
   ConsoleWriteLineEnd();
   ReportFailure();

@@ -1,8 +1,12 @@
-// The bulletin file: the previous bulletin kept as the backup, the new file
-// created for writing, and the previous bulletin put back whenever the run
-// ends before the new one is written whole.
+// The bulletin file: the new bulletin written aside under a temporary name
+// in the bulletin's folder (platform/aside_file.h), and swapped in only once
+// it is whole and on the disk, the previous bulletin becoming the backup in
+// the same step. Until then the bulletin and its backup are as the run found
+// them, whatever ends the run; the temporary file is the run's hold on the
+// bulletin, so that two runs never write one bulletin at once.
 #pragma once
 
+#include "platform/aside_file.h"
 #include "platform/outcome.h"
 #include "platform/text_file.h"
 #include "text/short_string.h"
@@ -10,12 +14,13 @@
 struct BulletinFile {
   Text path;              // the bulletin path exactly as configured (shown)
   Text disk_path;         // the same, spelled as an existing bulletin is on disk
-  Text backup_name;       // non-empty once the previous bulletin was moved there (shown)
+  Text backup_name;       // non-empty when the previous bulletin is to become the backup (shown)
   Text disk_backup_name;  // the backup's name made from disk_path
-  TextFile file;          // open for writing from PrepareBulletin on
-  // True from the moment the previous bulletin became the backup until the
-  // new bulletin is closed whole, or the previous one was put back.
-  bool previous_aside = false;
+  TextFile file;          // the new bulletin, open for writing from PrepareBulletin on
+  AsideFile aside;        // its temporary file, held for the run
+  // True from PrepareBulletin until the new bulletin took the bulletin's
+  // name, or was dropped.
+  bool writing_aside = false;
 };
 
 // The path with its last three characters replaced by "BAK":
@@ -23,34 +28,29 @@ struct BulletinFile {
 // characters gives "BAK".
 Text BackupNameFor(const Text& bulletin_path);
 
-// Moves an existing bulletin at `path` to its backup name (an older backup
-// is deleted first) and creates the new, empty bulletin. When the bulletin
-// exists under another letter case, its name and the backup's are spelled
-// as on disk; the console shows them as configured. On any failure the
-// previous bulletin stays as it was (or is put back when the new file could
-// not be created after it was moved), the console shows the creation error
-// and the run ends with exit code 1.
+// Makes the new bulletin's file, empty, under its temporary name beside the
+// bulletin, and takes the run's hold on the bulletin; an empty `path` is
+// standard output. An existing bulletin is to become the backup: the console
+// says so, and an older backup must be one that can be replaced. When the
+// bulletin exists under another letter case, its name and the backup's are
+// spelled as on disk; the console shows them as configured. A failure
+// changes nothing on disk: the console shows the creation error (or, when
+// another run holds the bulletin, says so) and the run ends with exit code 1.
 Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path);
 
-// Takes the waiting key and drops the rest of what was typed, puts the
-// previous bulletin back if it was moved aside, says so and ends the run
-// with exit code 1. A failed file step leaves its code pending, so that the
-// message does not show.
+// Takes the waiting key and drops the rest of what was typed, drops the new
+// bulletin, says so and ends the run with exit code 1.
 Outcome AbortRun(BulletinFile& bulletin);
 
-// Deletes the new bulletin and renames the backup to the bulletin's name.
-// Nothing is tested; failures stay pending.
-void RestoreBackup(BulletinFile& bulletin);
+// For a run that ends before the new bulletin took its name: the new file
+// is dropped (what is still buffered with it), the bulletin and its backup
+// stay as they were, and the run's hold ends. Takes the I/O result, so that
+// the run's message still shows. Does nothing once the bulletin is in place.
+void DropNewBulletin(BulletinFile& bulletin);
 
-// For a run that ends before the new bulletin was written whole: puts the
-// previous bulletin back if it was moved aside; otherwise the new file is
-// closed as it stands on disk (what is still buffered is dropped). Takes the
-// I/O result, so that the run's message still shows; when the put-back
-// fails the backup keeps its name. Does nothing once the bulletin is closed
-// whole.
-void PutBackPreviousBulletin(BulletinFile& bulletin);
-
-// Closes the new bulletin. When it did not reach the disk whole, the
-// previous bulletin is put back, the console shows "Error:  bulletin ...
-// could not be written." and the run ends with exit code 1.
+// Brings the new bulletin to the disk whole and closes it, then swaps it in:
+// the previous bulletin becomes the backup and the new one takes the
+// bulletin's name. When any step fails, the new bulletin is dropped, the
+// console shows "Error:  bulletin ... could not be written." and the run
+// ends with exit code 1.
 Outcome FinishBulletin(BulletinFile& bulletin);

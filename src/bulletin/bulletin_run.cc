@@ -18,7 +18,7 @@ Outcome MakeBulletin(const Settings& settings, const TodayDate& today, const Edi
   if (!scanned.GoesOn()) {
     FreeLists(lists);
     if (scanned.end == RunEnd::kKeyWaiting) return AbortRun(bulletin);
-    PutBackPreviousBulletin(bulletin);
+    DropNewBulletin(bulletin);
     return scanned;
   }
 

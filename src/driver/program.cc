@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,15 @@ Outcome CheckBannerWrite(CodePlace place) {
   return GoOn();
 }
 
-// Ctrl-Break and the stop signals, noticed at a console checkpoint: the
-// previous bulletin goes back where it was moved aside, the console's line
-// is ended, the terminal is given back, and the process ends: with 255 after
-// a break, by the signal itself after a stop.
+// Ctrl-Break and the stop signals, noticed at a checkpoint: the new
+// bulletin is dropped unless it is already in place, the console's line is
+// ended, the terminal is given back, and the process ends: with 255 after a
+// break, by the signal itself after a stop. The files come first, so that
+// standard output that cannot take the last line costs nothing on disk.
 void OnStopRequest(void* context, StopRequest request) {
   RunState& run = *static_cast<RunState*>(context);
+  DropNewBulletin(run.bulletin);
   ConsoleEndForStop(request);
-  PutBackPreviousBulletin(run.bulletin);
   ConsoleClose();
   const HostCalls& host = Host();
   if (request.kind == StopKind::kBreak) host.end_process(255);
@@ -106,7 +108,15 @@ int RunProgram(const Edition& edition, const HostCalls& host, int argc, const ch
   RunState run;
   SetStopHandler(OnStopRequest, &run);
   ConsoleStart();
-  Outcome outcome = RunSteps(edition, argc, argv, run);
+  Outcome outcome;
+  try {
+    outcome = RunSteps(edition, argc, argv, run);
+  } catch (const std::bad_alloc&) {
+    // The system's memory ran out (a process limit, say): a runtime error,
+    // as when the name store is full, with nothing changed on disk.
+    DropNewBulletin(run.bulletin);
+    outcome = RuntimeError(kHeapOverflowError, kOutOfMemoryPlace);
+  }
   if (outcome.end == RunEnd::kRuntimeError) {
     WriteRuntimeErrorReport(outcome.exit_code, outcome.place);
   }

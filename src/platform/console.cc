@@ -23,7 +23,20 @@ ConsoleState& State() { return Platform().console; }
 
 // Writes all bytes to standard output; a failure leaves its code.
 void SendBytes(const std::string& bytes) {
-  int code = WriteAllToHost(StandardOutput(), bytes);
+  ConsoleState& c = State();
+  c.sending = &bytes;
+  c.sent = 0;
+  int code = WriteAllToHost(StandardOutput(), bytes, &c.sent);
+  c.sending = nullptr;
+  if (code != 0) SetIoResult(code);
+}
+
+// Sends the rest of what a stop request cut off.
+void SendCutOffBytes(ConsoleState& c) {
+  if (c.sending == nullptr) return;
+  std::string rest = c.sending->substr(c.sent);
+  c.sending = nullptr;
+  int code = WriteAllToHost(StandardOutput(), rest);
   if (code != 0) SetIoResult(code);
 }
 
@@ -90,9 +103,10 @@ void EndLine(ConsoleState& c) {
 // would have gone, so "^C" stands where the next text would.
 void Checkpoint() {
   ConsoleState& c = State();
-  if (!c.started) return;
+  if (!c.started || c.acting_on_stop) return;
   StopRequest request = Host().take_stop_request();
   if (request.kind == StopKind::kNone) return;
+  c.acting_on_stop = true;
   if (c.stop_handler != nullptr) {
     c.stop_handler(c.stop_context, request);
     std::abort();  // a stop handler never returns
@@ -120,6 +134,8 @@ void SetStopHandler(StopHandler handler, void* context) {
   State().stop_handler = handler;
   State().stop_context = context;
 }
+
+void ActOnStopRequest() { Checkpoint(); }
 
 void ConsoleWrite(const Text& text) {
   Checkpoint();
@@ -202,6 +218,7 @@ void ConsoleDiscardTypedKeys() {
 
 void ConsoleEndForStop(StopRequest request) {
   ConsoleState& c = State();
+  if (!IoResultPending()) SendCutOffBytes(c);
   if (request.kind == StopKind::kBreak) {
     c.pushback = kNoKey;
     if (c.keyboard_is_terminal) Host().discard_typed_input();

@@ -36,6 +36,12 @@ void ConsoleStart();
 // ends at once (exit code 255, or by the stop signal).
 void SetStopHandler(StopHandler handler, void* context);
 
+// The checkpoint for a host call that a signal interrupted while it waited
+// (kHostInterrupted): a break or stop request noticed by the host is acted
+// on as at a console write, and does not return. Without one, or while a
+// request is being acted on, it returns and the caller tries the call again.
+void ActOnStopRequest();
+
 // Writes `text` at the cursor.
 void ConsoleWrite(const Text& text);
 
@@ -62,7 +68,8 @@ char ConsoleReadKey();
 // an arrow or function key), so that none of it reaches the shell.
 void ConsoleDiscardTypedKeys();
 
-// The console's part of a break or stop: for a break, pending keys are
+// The console's part of a break or stop: what a request cut off while it
+// was being sent goes out first; then for a break, pending keys are
 // dropped, any pending I/O result is taken, and "^C" and a line end are
 // written; for a stop, the line being built is ended (off a terminal it is
 // sent as it stands).

@@ -1,5 +1,6 @@
 #include "platform/dos_files.h"
 
+#include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/failure_reason.h"
 #include "platform/io_result.h"
@@ -51,11 +52,11 @@ HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
     FailAccess(path, entry);
     return kNoHandle;
   }
+  // An open can wait (a pipe with no writer yet, a hung mount): a stop
+  // request ends the wait.
   HostHandle handle = kNoHandle;
   int code;
-  do {
-    code = Host().open(path.path, mode, &handle);
-  } while (code == kHostInterrupted);
+  while ((code = Host().open(path.path, mode, &handle)) == kHostInterrupted) ActOnStopRequest();
   if (code != 0) {
     Fail(code, path);
     return kNoHandle;
@@ -113,6 +114,7 @@ void RenameFile(const Text& from, const Text& to) {
     // exists.
     code = host.link(source.path, target.path);
     if (code == 0) code = host.erase(source.path);
+    if (code == kHostUnsupported) code = io_code::kAccessDenied;  // no second names either
   }
   if (code != 0) {
     SetIoResult(code);

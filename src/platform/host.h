@@ -34,14 +34,25 @@ inline constexpr HostHandle kNoHandle = -1;
 inline constexpr int kHostInterrupted = -1;
 
 // Returned by rename_no_replace when the file system cannot rename without
-// replacing; the caller falls back to link and erase.
+// replacing (the caller falls back to link and erase), and by link when it
+// has no second names for a file (a FAT partition: the caller moves the
+// file instead).
 inline constexpr int kHostUnsupported = -2;
+
+// Returned for a file that another live run holds (see kCreateNew): the
+// file is that run's, and is left alone.
+inline constexpr int kHostHeld = -3;
 
 // What opening a file asks for.
 enum class HostOpenMode {
   kRead,       // an existing file, read only
   kReadWrite,  // an existing file, read and write; never created or emptied
   kCreate,     // write only; created, or emptied when it exists
+  // Write only; made anew, and held by this run until every handle on it is
+  // closed: refused (5) when an entry of that name exists, of any kind (a
+  // symbolic link is never followed); kHostHeld when another run took hold
+  // of the new file first (it is that run's to remove).
+  kCreateNew,
 };
 
 // What a directory entry is, as far as the DOS rules care.
@@ -99,8 +110,31 @@ struct HostCalls {
   int (*erase)(const std::string& path);
   // Renames; fails (5) when `to` exists, never replacing it.
   int (*rename_no_replace)(const std::string& from, const std::string& to);
-  // A second name for the file `from` (fails when `to` exists).
+  // Renames `from` to `to` in one step, replacing the file that `to` names
+  // (never a directory). `held` is kNoHandle, or a handle of this run that
+  // holds `from` (kCreateNew): a Windows host renames the file through it,
+  // since a held file is not shared.
+  int (*replace)(const std::string& from, const std::string& to, HostHandle held);
+  // A second name for the file `from` (fails when `to` exists);
+  // kHostUnsupported on a file system without second names.
   int (*link)(const std::string& from, const std::string& to);
+  // A second handle on the file open at `handle`: it holds the file as
+  // `handle` does, also once `handle` is closed.
+  int (*duplicate)(HostHandle handle, HostHandle* copy);
+  // Makes what was written to the file reach the disk. 0 where the file
+  // system has no such flush.
+  int (*sync)(HostHandle handle);
+  // Makes the changes of the directory's names (made, erased, renamed)
+  // reach the disk ("" is the working directory). 0 where the system has no
+  // such flush.
+  int (*sync_directory)(const std::string& path);
+  // Erases what stands at `path` (a file left by a run that was killed, or
+  // anything else but a directory), unless a live run holds it: kHostHeld
+  // then. An entry that is not there is no failure.
+  int (*remove_stale)(const std::string& path);
+  // Erases `path`, a file this run made and holds at `handle` (kCreateNew),
+  // and closes the handle.
+  int (*discard)(HostHandle handle, const std::string& path);
   // True when the running user may create a file in the directory ("" is
   // the working directory). Asked by the board check only; creates nothing.
   bool (*may_create_in)(const std::string& directory);

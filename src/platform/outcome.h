@@ -15,6 +15,7 @@ enum class RunEnd {
   kUserFileUnreadable,  // "Error:  problem reading users.dat"
   kBulletinNotCreated,  // "... could not be created."
   kBulletinNotWritten,  // "... could not be written."
+  kBulletinHeld,        // "... is being written by another run."
   kKeyWaiting,          // the scan found a key waiting: the run is to be
                         // aborted (nothing written yet)
   kAbortedByKey,        // "Program aborted..."

@@ -40,6 +40,12 @@ struct ConsoleState {
   // Called at a checkpoint that finds a break or stop request.
   StopHandler stop_handler = nullptr;
   void* stop_context = nullptr;
+  bool acting_on_stop = false;  // the handler runs: no checkpoint acts again
+
+  // Bytes on their way to standard output, and how many of them went out:
+  // what a stop request cuts off is sent by the stop's own end of the line.
+  const std::string* sending = nullptr;
+  std::size_t sent = 0;
 };
 
 struct HeapState {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 #include "platform/failure_reason.h"
@@ -84,9 +85,9 @@ void CreateTextFile(TextFile& file, const Text& name) {
     }
   }
   int code;
-  do {
-    code = Host().open(path.path, HostOpenMode::kCreate, &file.handle);
-  } while (code == kHostInterrupted);
+  while ((code = Host().open(path.path, HostOpenMode::kCreate, &file.handle)) == kHostInterrupted) {
+    ActOnStopRequest();
+  }
   if (code != 0) {
     file.handle = kNoHandle;
     SetIoResult(code == io_code::kFileNotFound && path.directory_missing ? io_code::kPathNotFound
@@ -96,6 +97,27 @@ void CreateTextFile(TextFile& file, const Text& name) {
   }
   RememberOpenFile(file.handle, path.path);
   file.mode = TextFileMode::kOutput;
+}
+
+void OpenTextForWriting(TextFile& file, HostHandle handle) {
+  file = TextFile();
+  file.handle = handle;
+  file.mode = TextFileMode::kOutput;
+}
+
+void FlushTextFileToDisk(TextFile& file) {
+  if (IoResultPending()) return;
+  if (file.mode != TextFileMode::kOutput) {
+    SetIoResult(io_code::kFileNotOpen);
+    return;
+  }
+  FlushTextBuffer(file);
+  if (IoResultPending() || file.standard_stream) return;
+  int code = Host().sync(file.handle);
+  if (code != 0) {
+    SetIoResult(code);
+    NoteHandleFailure(file.handle);
+  }
 }
 
 Text ReadTextLine(TextFile& file) {

@@ -33,6 +33,15 @@ void OpenTextForReading(TextFile& file, const Text& name);
 // empty name is standard output.
 void CreateTextFile(TextFile& file, const Text& name);
 
+// Makes `file` a text file written to `handle`, a file the caller opened
+// for writing (closing the text file closes it).
+void OpenTextForWriting(TextFile& file, HostHandle handle);
+
+// Sends what is buffered, then has the host bring the file to the disk; the
+// file stays open. A failure leaves its code; nothing while a code is
+// pending.
+void FlushTextFileToDisk(TextFile& file);
+
 // Reads the next line. A line ends at CR; an LF right after the CR belongs
 // to the line end, an LF elsewhere is an ordinary character; Ctrl-Z ends the
 // file. At most 255 characters are kept and the rest of the line is skipped.

@@ -125,7 +125,12 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
   for (;;) {
     std::int64_t length = RecordFileLength(users);
     if (IoResultPending()) return FailRead(users);
-    if (RecordFilePosition(users) >= length) break;
+    if (RecordFilePosition(users) >= length) {
+      // A file cut short while it was read has lost records the total
+      // counted: they are missing, not absent.
+      if (record_counter < record_total) return FailRead(users);
+      break;
+    }
     if (ConsoleKeyPressed()) {
       CloseRecordFile(users);
       TakeIoResult();

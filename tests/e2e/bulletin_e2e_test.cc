@@ -199,7 +199,8 @@ TEST_P(BulletinRunTest, UserFileThatCannotBeOpenedIsNamedInFull) {
                               CrLfLines({"", "Press any key to abort.",
                                          "Error:  bbs\\mwork\\users.dat could not be opened."}))
         << c.name;
-    EXPECT_EQ(board_.Read("BDAY.TXT"), "") << c.name;
+    // Without a previous bulletin there is none afterwards either.
+    EXPECT_EQ(board_.List(), (std::vector<std::string>{"bbs", "candles.cfg"})) << c.name;
   }
 }
 
@@ -444,13 +445,14 @@ TEST_P(WaitingKeyTest, AbortsBeforeTheFirstRecord) {
               (c.previous_bulletin ? "Program aborted -- backup restored.\r\n"
                                    : "Program aborted.\r\n");
   EXPECT_EQ(run.output, expected);
+  // Nothing has changed: the previous bulletin and the older backup are as
+  // they were; without them there is no bulletin either.
   if (c.previous_bulletin) {
-    // The previous bulletin is back; the older backup is not.
     EXPECT_EQ(board_.Read("BDAY.TXT"), "last night's bulletin\r\n");
-    EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+    EXPECT_EQ(board_.Read("BDAY.BAK"), "the night before\r\n");
+    EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
   } else {
-    EXPECT_EQ(board_.Read("BDAY.TXT"), "");
-    EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+    EXPECT_EQ(board_.List(), (std::vector<std::string>{"bbs", "candles.cfg"}));
   }
 }
 

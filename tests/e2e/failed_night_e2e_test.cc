@@ -1,7 +1,7 @@
-// A night that fails or is stopped after the previous bulletin was moved
-// aside puts it back: callers keep last night's bulletin, and a second bad
-// night leaves the same good one. Also the runs that start with a closed
-// standard stream, and a run as the board's own (non-root) user.
+// A night that fails or is stopped changes nothing: callers keep last
+// night's bulletin and its backup, and a second bad night leaves the same.
+// Also the runs that start with a closed standard stream, and a run as the
+// board's own (non-root) user.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -42,12 +42,14 @@ class FailedNightTest : public BoardTest, public ::testing::WithParamInterface<P
     board_.Write("BDAY.BAK", kOlderBackup);
   }
 
-  // Last night's bulletin is back under its name; the older backup, which
-  // the run deleted, stays deleted.
-  void ExpectLastNightBack(const std::string& what) {
+  // Last night's bulletin and the older backup are as they were, and the
+  // run left nothing of its own.
+  void ExpectPreviousNightsKept(const std::string& what) {
     EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight) << what;
-    EXPECT_FALSE(board_.Exists("BDAY.BAK")) << what;
-    EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"})) << what;
+    EXPECT_EQ(board_.Read("BDAY.BAK"), kOlderBackup) << what;
+    EXPECT_EQ(board_.List(),
+              (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}))
+        << what;
   }
 };
 
@@ -58,7 +60,7 @@ struct FailedEnd {
   std::string (*console_after_backup)(const ProgramUnderTest& program);
 };
 
-TEST_P(FailedNightTest, EveryFailureAfterTheBackupPutsThePreviousBulletinBack) {
+TEST_P(FailedNightTest, EveryFailureDuringTheRunChangesNothing) {
   const FailedEnd ends[] = {
       {"the user file cannot be opened",
        [this] { board_.MakeDir("bbs/mwork"); }, 1,
@@ -104,7 +106,7 @@ TEST_P(FailedNightTest, EveryFailureAfterTheBackupPutsThePreviousBulletinBack) {
       } else {
         EXPECT_EQ(run.output, expected) << what;
       }
-      ExpectLastNightBack(what);
+      ExpectPreviousNightsKept(what);
     }
   }
 }
@@ -189,7 +191,7 @@ StoppedRun RunStoppedAtAWrite(const std::string& program, const std::string& wor
   return result;
 }
 
-TEST_P(FailedNightTest, AStopSignalAfterTheScanStartedPutsThePreviousBulletinBack) {
+TEST_P(FailedNightTest, AStopSignalAfterTheScanStartedChangesNothing) {
   CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("stop signals are POSIX's; wine cannot send a console's close event");
   for (int signal_number : {SIGTERM, SIGHUP}) {
     WriteConfig();
@@ -207,7 +209,7 @@ TEST_P(FailedNightTest, AStopSignalAfterTheScanStartedPutsThePreviousBulletinBac
       EXPECT_EQ(run.signal_number, signal_number) << what;
       // The write that waited goes out; the stop is acted on at the next.
       EXPECT_EQ(run.output, before + "\r\n") << what;
-      ExpectLastNightBack(what);
+      ExpectPreviousNightsKept(what);
     }
   }
 }
@@ -273,14 +275,15 @@ TEST_F(StartUpTest, TheBulletinAndItsBackupKeepTheSpellingOnDisk) {
   EXPECT_EQ(board_.Read("BDAY.ANS"), LakesideBulletin(false));
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
 
-  // And an abort puts the previous bulletin back under that spelling
+  // And an abort leaves both as they are
   RunOptions key;
   key.stdin_source = StdinSource::kPipe;
   key.stdin_bytes = "x";
   RunResult aborted = Run({}, kFriday3May1996, key);
   EXPECT_EQ(aborted.exit_code, 1);
-  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.ANS", "bbs", "candles.cfg"}));
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.ANS", "BDAY.BAK", "bbs", "candles.cfg"}));
   EXPECT_EQ(board_.Read("BDAY.ANS"), LakesideBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
 }
 
 // The board's own user (not root), as the systemd service runs the program:
@@ -367,7 +370,8 @@ TEST_F(BoardUserTest, ABulletinFolderTheUserCannotWriteIsNamedWithTheReason) {
   EXPECT_FALSE(board_.Exists("BDAY.TXT"));
 
   // With last night's bulletin and an older backup there, the first step
-  // that fails is the erase of the older backup: its reason is the one told.
+  // that fails is still the new bulletin's, made beside the bulletin: its
+  // reason is the one told, and neither file is touched.
   board_.Write("BDAY.TXT", kLastNight);
   board_.Write("BDAY.BAK", kOlderBackup);
   for (const char* name : {"BDAY.TXT", "BDAY.BAK"}) {
@@ -376,7 +380,7 @@ TEST_F(BoardUserTest, ABulletinFolderTheUserCannotWriteIsNamedWithTheReason) {
   RunResult with_backup = RunAsBoardUser();
   EXPECT_EQ(with_backup.exit_code, 1);
   EXPECT_EQ(with_backup.error_output,
-            ReasonLine(Program(), board_.Root(), "BDAY.BAK",
+            ReasonLine(Program(), board_.Root(), "BDAY.TXT",
                        HostWords(Program(), HostSays::kAccessDenied)));
   EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight);
   EXPECT_EQ(board_.Read("BDAY.BAK"), kOlderBackup);

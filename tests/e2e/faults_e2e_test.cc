@@ -22,7 +22,7 @@ using FaultTest = EditionTest;
 // longer than this.
 constexpr std::uint64_t kDiskFullAtBytes = 1000;
 
-TEST_P(FaultTest, DiskFullPutsThePreviousBulletinBack) {
+TEST_P(FaultTest, DiskFullChangesNothing) {
   ASSERT_GT(LakesideBulletin(false).size(), kDiskFullAtBytes);
   // The signal of the file-size limit ignored beforehand, or left to its
   // default as in a shell after `ulimit -f`.
@@ -44,12 +44,14 @@ TEST_P(FaultTest, DiskFullPutsThePreviousBulletinBack) {
                               ScanStart() + ProgressLine(9, 9) + "\r\n" + kWrittenError)
         << "signal default " << signal_default;
     EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight) << "signal default " << signal_default;
-    EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"}))
+    EXPECT_EQ(board_.Read("BDAY.BAK"), kNightBefore) << "signal default " << signal_default;
+    EXPECT_EQ(board_.List(),
+              (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}))
         << "signal default " << signal_default;
   }
 }
 
-TEST_P(FaultTest, DiskFullWithoutAPreviousBulletinLeavesTheIncompleteOne) {
+TEST_P(FaultTest, DiskFullWithoutAPreviousBulletinLeavesNoBulletin) {
   WriteConfig();
   WriteUsers(LakesideUsers());
   RunOptions options;
@@ -60,8 +62,7 @@ TEST_P(FaultTest, DiskFullWithoutAPreviousBulletinLeavesTheIncompleteOne) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + ScanStart() + ProgressLine(9, 9) +
                             "\r\n" + kWrittenError);
-  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false).substr(0, kDiskFullAtBytes));
-  EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"bbs", "candles.cfg"}));
 }
 
 // A bulletin that fits under the limit is written as usual.
@@ -142,7 +143,7 @@ TEST_P(FaultTest, ZeroLengthUserFileIsAnEmptyBoard) {
 }
 
 // One byte short of a whole record: the whole records are scanned, then the
-// read error, and the previous bulletin keeps its backup name.
+// read error, and the previous bulletin stays where it is.
 TEST_P(FaultTest, LastRecordOneByteShort) {
   WriteConfig();
   std::string bytes = UserFileBytes(Layout(), LakesideUsers());
@@ -203,6 +204,16 @@ std::vector<BulletinCase> BulletinCases() {
       {"MissingDirectory", "NOSUCH\\BDAY.TXT", {}, true, "", "", {}},
       {"MissingDirectoryWithSlash", "nosuch/BDAY.TXT", {}, true, "", "", {}},
       {"OneCharacter", "B", {{"B", kLastNight}}, false, "BAK", "B", {{"BAK", kLastNight}}},
+      // The backup's name would reach into the folder part: "TXBAK" beside
+      // the folder TXT, a file of another program here.
+      {"OneCharacterInAFolder",
+       "TXT\\T",
+       {{"TXT/T", kLastNight}, {"TXBAK", kNightBefore}},
+       true,
+       "",
+       "",
+       {}},
+      {"TwoCharactersInAFolder", "TXT\\BT", {{"TXT/BT", kLastNight}}, true, "", "", {}},
       {"TwoCharacters", "BT", {{"BT", kLastNight}}, false, "BAK", "BT", {{"BAK", kLastNight}}},
       {"OneCharacterNew", "B", {}, false, "", "B", {}},
       {"SeventyNine", kLong79, {{kLong79, kLastNight}}, false,

@@ -155,7 +155,7 @@ TEST_P(TerminalTest, AKeyWaitingWhenTheScanStartsAbortsAndTheRestOfItIsDiscarded
   TerminalEnd end = session_.Wait(120000);
 
   // Then the run stops before the first record, with the previous bulletin
-  // back, and the arrow key's other bytes do not reach the shell
+  // where it was, and the arrow key's other bytes do not reach the shell
   ASSERT_TRUE(end.ended) << session_.Output();
   EXPECT_EQ(end.exit_code, 1);
   std::vector<std::string> rows = ScreenRows(session_.Output());
@@ -164,7 +164,7 @@ TEST_P(TerminalTest, AKeyWaitingWhenTheScanStartsAbortsAndTheRestOfItIsDiscarded
   EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()),
             (std::vector<std::string>{"", "Program aborted -- backup restored.", ""}));
   EXPECT_EQ(board_.Read("BDAY.TXT"), kOldBulletin);
-  EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"}));
   EXPECT_EQ(session_.PendingInputBytes(), 0) << "typed bytes left for the shell";
   ExpectTerminalRestored();
 }
@@ -192,9 +192,10 @@ TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndPutsTheBulletinBack) {
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[rows.size() - 2], progress) << "nothing may follow the ^C line";
   EXPECT_EQ(rows.back(), "");
-  // The previous bulletin is put back, and no backup is left.
+  // The previous bulletin stays, and neither a backup nor the new bulletin
+  // is left.
   EXPECT_EQ(board_.Read("BDAY.TXT"), kOldBulletin);
-  EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"}));
   ExpectTerminalRestored();
 }
 
@@ -233,19 +234,21 @@ class TerminalStopSignalTest : public TerminalTest {
     for (const std::string& row : rows) {
       EXPECT_EQ(row.find("Created bulletin file"), std::string::npos) << row;
     }
-    // The previous bulletin is back; the older backup, deleted by the run,
-    // stays deleted.
+    // Nothing has changed: the previous bulletin and the older backup are
+    // where they were, and the new bulletin is gone.
     EXPECT_EQ(board_.Read("BDAY.TXT"), kOldBulletin);
-    EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+    EXPECT_EQ(board_.Read("BDAY.BAK"), "an older backup\r\n");
+    EXPECT_EQ(board_.List(),
+              (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
     ExpectTerminalRestored();
   }
 };
 
-TEST_P(TerminalStopSignalTest, SigtermDuringTheScanPutsThePreviousBulletinBack) {
+TEST_P(TerminalStopSignalTest, SigtermDuringTheScanChangesNothing) {
   RunAndStop(SIGTERM);
 }
 
-TEST_P(TerminalStopSignalTest, SighupDuringTheScanPutsThePreviousBulletinBack) {
+TEST_P(TerminalStopSignalTest, SighupDuringTheScanChangesNothing) {
   RunAndStop(SIGHUP);
 }
 

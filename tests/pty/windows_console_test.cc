@@ -82,7 +82,7 @@ TEST_F(WindowsConsoleTest, AKeyTypedDuringTheScanAbortsAndPutsTheBulletinBack) {
   EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()),
             (std::vector<std::string>{"", "Program aborted -- backup restored.", ""}));
   EXPECT_EQ(board_.Read("BDAY.TXT"), kOldBulletin);
-  EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
 TEST_F(WindowsConsoleTest, CtrlCDuringTheScanEndsWith255AndPutsTheBulletinBack) {
@@ -103,7 +103,7 @@ TEST_F(WindowsConsoleTest, CtrlCDuringTheScanEndsWith255AndPutsTheBulletinBack) 
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[rows.size() - 2], progress) << "nothing may follow the ^C line";
   EXPECT_EQ(board_.Read("BDAY.TXT"), kOldBulletin);
-  EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
 // The console's own code page is 1252, where byte 0x82 is a low quote: the

@@ -46,6 +46,21 @@ struct MemoryHostAccess {
   // or 0. What an action puts on calls counts from the next call on.
   static int Enter(HostCall call, const std::string& path) {
     MemoryHost& h = H();
+    // After a crash nothing reaches the tree any more.
+    if (h.crashed_) return io_code::kDiskWriteError;
+    if (!h.durability_started_) {
+      // The names alone: the model is told a file's bytes before they change.
+      FileTree names;
+      for (const auto& [p, entry] : h.entries_) {
+        names[p] = TreeEntry{entry.directory, entry.read_only, {}, entry.file_id};
+      }
+      h.durability_.Start(names);
+      h.durability_started_ = true;
+    }
+    if (++h.total_calls_ == h.crash_before_) {
+      h.crashed_ = true;
+      throw MemoryRunCrashed{};
+    }
     ++h.counts_[static_cast<std::size_t>(call)];
     int code = 0;
     const std::size_t put_before = h.triggers_.size();
@@ -77,6 +92,42 @@ struct MemoryHostAccess {
 
   static bool IsStandard(HostHandle handle) { return handle >= 0 && handle <= 2; }
 
+  // Tells the durability model what a file held before the host changes or
+  // drops its bytes.
+  static void Keep(const MemoryHost::Entry& entry) {
+    if (!entry.directory) H().durability_.Keep(entry.file_id, entry.bytes);
+  }
+
+  // A new, empty file at canonical `p`.
+  static MemoryHost::Entry& Make(const std::string& p) {
+    MemoryHost& h = H();
+    MemoryHost::Entry& entry = h.entries_[p];
+    entry = MemoryHost::Entry();
+    entry.file_id = h.next_file_id_++;
+    h.durability_.Made(p, entry.file_id);
+    return entry;
+  }
+
+  // Drops the entry (a file) at `it`.
+  static void Drop(std::map<std::string, MemoryHost::Entry>::iterator it) {
+    MemoryHost& h = H();
+    Keep(it->second);
+    h.durability_.Erased(it->first);
+    h.entries_.erase(it);
+    ++h.erasures_;
+  }
+
+  // True when a live run holds the file at canonical `p`: this one through
+  // an open handle, or another one.
+  static bool IsHeld(const std::string& p) {
+    MemoryHost& h = H();
+    if (h.held_by_other_.count(p) != 0) return true;
+    for (const auto& [handle, open] : h.open_) {
+      if (open.holds && open.path == p) return true;
+    }
+    return false;
+  }
+
   // The entry an open file stands for, looked up by its path once and then
   // kept until an entry is erased (inserts leave a map's entries in place).
   // Null when no entry has the path; with `create`, a missing one is made,
@@ -89,7 +140,7 @@ struct MemoryHostAccess {
       if (it != h.entries_.end()) {
         open.entry = &it->second;
       } else {
-        open.entry = create ? &h.entries_[open.path] : nullptr;
+        open.entry = create ? &Make(open.path) : nullptr;
       }
     }
     return open.entry;
@@ -160,11 +211,19 @@ struct MemoryHostAccess {
     if (parent == h.entries_.end()) return Failed(io_code::kPathNotFound);
     if (!parent->second.directory) return Failed(io_code::kPathNotFound);
     auto it = h.entries_.find(p);
-    if (mode == HostOpenMode::kCreate) {
+    if (mode == HostOpenMode::kCreateNew) {
+      if (it != h.entries_.end()) return Failed(io_code::kAccessDenied);
+      Make(p);
+    } else if (mode == HostOpenMode::kCreate) {
       if (it != h.entries_.end() && (it->second.directory || it->second.read_only)) {
         return Failed(io_code::kAccessDenied);
       }
-      h.entries_[p] = MemoryHost::Entry();
+      if (it == h.entries_.end()) {
+        Make(p);
+      } else {
+        Keep(it->second);
+        it->second.bytes.clear();
+      }
     } else {
       if (it == h.entries_.end()) return Failed(io_code::kFileNotFound);
       if (it->second.directory) return Failed(io_code::kAccessDenied);
@@ -173,7 +232,9 @@ struct MemoryHostAccess {
       }
     }
     *handle = h.next_handle_++;
-    h.open_[*handle] = MemoryHost::OpenFile{p, mode, 0};
+    MemoryHost::OpenFile& open = h.open_[*handle];
+    open = MemoryHost::OpenFile{p, mode, 0};
+    open.holds = mode == HostOpenMode::kCreateNew;
     return 0;
   }
 
@@ -222,7 +283,9 @@ struct MemoryHostAccess {
     if (it == h.open_.end() || it->second.mode == HostOpenMode::kRead) {
       return Failed(io_code::kDiskWriteError);
     }
-    std::string& file = OpenEntry(it->second, true)->bytes;
+    MemoryHost::Entry& entry = *OpenEntry(it->second, true);
+    Keep(entry);
+    std::string& file = entry.bytes;
     auto position = static_cast<std::size_t>(it->second.position);
     // A write past the end fills the gap with NULs; replace() overwrites
     // what stands at `position` and appends the rest.
@@ -260,8 +323,7 @@ struct MemoryHostAccess {
     auto it = H().entries_.find(p);
     if (it == H().entries_.end()) return Failed(io_code::kFileNotFound);
     if (it->second.directory) return Failed(io_code::kAccessDenied);
-    H().entries_.erase(it);
-    ++H().erasures_;
+    Drop(it);
     return 0;
   }
 
@@ -282,6 +344,37 @@ struct MemoryHostAccess {
     h.entries_.erase(source);
     ++h.erasures_;
     h.entries_[t] = moved;
+    h.durability_.Renamed(f, t);
+    for (auto& [handle, open] : h.open_) {
+      if (open.path == f) open.path = t;
+    }
+    return 0;
+  }
+
+  static int Replace(const std::string& from, const std::string& to, HostHandle) {
+    std::string f = MemoryHost::Canonical(from);
+    std::string t = MemoryHost::Canonical(to);
+    if (int code = Enter(HostCall::kReplace, f)) return code;
+    if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
+    MemoryHost& h = H();
+    auto source = h.entries_.find(f);
+    if (source == h.entries_.end()) return Failed(io_code::kFileNotFound);
+    if (source->second.directory) return Failed(io_code::kAccessDenied);
+    auto parent = h.entries_.find(Parent(t));
+    if (parent == h.entries_.end() || !parent->second.directory) {
+      return Failed(io_code::kPathNotFound);
+    }
+    if (f == t) return 0;
+    auto target = h.entries_.find(t);
+    if (target != h.entries_.end()) {
+      if (target->second.directory) return Failed(io_code::kAccessDenied);
+      Keep(target->second);
+    }
+    MemoryHost::Entry moved = source->second;
+    h.entries_.erase(source);
+    ++h.erasures_;
+    h.entries_[t] = moved;
+    h.durability_.Renamed(f, t);
     for (auto& [handle, open] : h.open_) {
       if (open.path == f) open.path = t;
     }
@@ -302,9 +395,70 @@ struct MemoryHostAccess {
     if (parent == h.entries_.end() || !parent->second.directory) {
       return Failed(io_code::kPathNotFound);
     }
-    // A copy stands for a second name: the first is erased right after.
+    // A copy with the same file number stands for the second name: the
+    // program never writes a file that has two names.
     h.entries_[t] = source->second;
+    h.durability_.Linked(f, t);
     return 0;
+  }
+
+  static int Duplicate(HostHandle handle, HostHandle* copy) {
+    *copy = kNoHandle;
+    MemoryHost& h = H();
+    if (int code = Enter(HostCall::kDuplicate, HandlePath(handle))) return code;
+    auto it = h.open_.find(handle);
+    if (it == h.open_.end()) return Failed(io_code::kFileNotOpen);
+    MemoryHost::OpenFile duplicate = it->second;
+    *copy = h.next_handle_++;
+    h.open_[*copy] = duplicate;
+    return 0;
+  }
+
+  static int Sync(HostHandle handle) {
+    MemoryHost& h = H();
+    if (int code = Enter(HostCall::kSync, HandlePath(handle))) return code;
+    auto it = h.open_.find(handle);
+    if (it == h.open_.end()) return Failed(io_code::kFileNotOpen);
+    if (const MemoryHost::Entry* entry = OpenEntry(it->second, false)) {
+      h.durability_.FileFlushed(entry->file_id, entry->bytes);
+    }
+    return 0;
+  }
+
+  static int SyncDirectory(const std::string& path) {
+    std::string p = MemoryHost::Canonical(path);
+    if (int code = Enter(HostCall::kSyncDirectory, p)) return code;
+    auto it = H().entries_.find(p);
+    if (!WayExists(path) || it == H().entries_.end() || !it->second.directory) {
+      return Failed(io_code::kPathNotFound);
+    }
+    H().durability_.DirectoryFlushed(p);
+    return 0;
+  }
+
+  static int RemoveStale(const std::string& path) {
+    std::string p = MemoryHost::Canonical(path);
+    if (int code = Enter(HostCall::kRemoveStale, p)) return code;
+    if (!WayExists(path)) return 0;
+    auto it = H().entries_.find(p);
+    if (it == H().entries_.end()) return 0;
+    if (it->second.directory) return Failed(io_code::kAccessDenied);
+    if (IsHeld(p)) return kHostHeld;
+    Drop(it);
+    return 0;
+  }
+
+  static int Discard(HostHandle handle, const std::string& path) {
+    std::string p = MemoryHost::Canonical(path);
+    MemoryHost& h = H();
+    int code = Enter(HostCall::kDiscard, p);
+    if (code == 0) {
+      auto it = h.entries_.find(p);
+      if (it != h.entries_.end() && !it->second.directory) Drop(it);
+    }
+    // The handle is closed whatever becomes of the file.
+    h.open_.erase(handle);
+    return code;
   }
 
   static bool MayCreateIn(const std::string& directory) {
@@ -408,7 +562,9 @@ struct MemoryHostAccess {
       Inspect,        ListDirectory,      Open,
       Read,           Write,              Close,
       Length,         Erase,              RenameNoReplace,
-      Link,           MayCreateIn,        StandardStream,
+      Replace,        Link,               Duplicate,
+      Sync,           SyncDirectory,      RemoveStale,
+      Discard,        MayCreateIn,        StandardStream,
       ReasonText,     FullPath,
       OutputIsTerminal, KeyboardIsTerminal, KeyPoll,
       KeyRead,        DiscardTypedInput,  ConsoleStart,
@@ -422,7 +578,7 @@ struct MemoryHostAccess {
 MemoryHost::MemoryHost() {
   if (g_active != nullptr) std::abort();
   g_active = this;
-  entries_[""] = Entry{true, false, {}};
+  entries_[""] = Entry{true, false, {}, 0};
 }
 
 MemoryHost::~MemoryHost() { g_active = nullptr; }
@@ -471,9 +627,18 @@ void MemoryHost::WriteFile(const std::string& path, std::string bytes) {
   std::string p = Canonical(path);
   std::size_t slash = p.rfind('/');
   if (slash != std::string::npos) MakeDirectory(p.substr(0, slash));
-  Entry& entry = entries_[p];
-  entry.directory = false;
-  entry.bytes = std::move(bytes);
+  auto it = entries_.find(p);
+  if (it == entries_.end() || it->second.directory) {
+    // During a run another program's new file is as unflushed as the run's.
+    Entry& entry = entries_[p];
+    entry = Entry();
+    entry.file_id = next_file_id_++;
+    if (durability_started_) durability_.Made(p, entry.file_id);
+    entry.bytes = std::move(bytes);
+    return;
+  }
+  if (durability_started_) durability_.Keep(it->second.file_id, it->second.bytes);
+  it->second.bytes = std::move(bytes);
 }
 
 void MemoryHost::SetReadOnly(const std::string& path, bool read_only) {
@@ -488,6 +653,10 @@ void MemoryHost::Remove(const std::string& path) {
                                      it->first.compare(0, p.size(), p) == 0 &&
                                      it->first[p.size()] == '/');
     if (inside && !it->first.empty()) {
+      if (durability_started_ && !it->second.directory) {
+        durability_.Keep(it->second.file_id, it->second.bytes);
+        durability_.Erased(it->first);
+      }
       it = entries_.erase(it);
       ++erasures_;
     } else {
@@ -531,7 +700,38 @@ std::map<std::string, std::string> MemoryHost::Files() const {
   return files;
 }
 
+FileTree MemoryHost::Tree() const {
+  FileTree tree;
+  for (const auto& [path, entry] : entries_) {
+    tree[path] = TreeEntry{entry.directory, entry.read_only, entry.bytes, entry.file_id};
+  }
+  return tree;
+}
+
+void MemoryHost::LoadTree(const FileTree& tree) {
+  entries_.clear();
+  ++erasures_;
+  entries_[""] = Entry{true, false, {}, 0};
+  for (const auto& [path, entry] : tree) {
+    entries_[path] = Entry{entry.directory, entry.read_only, entry.bytes, entry.file_id};
+    if (entry.file_id >= next_file_id_) next_file_id_ = entry.file_id + 1;
+  }
+  durability_started_ = false;
+}
+
+FileTree MemoryHost::AfterPowerCut(std::size_t kept) const {
+  return durability_.AfterPowerCut(Tree(), kept);
+}
+
 int MemoryHost::OpenHandles() const { return static_cast<int>(open_.size()); }
+
+void MemoryHost::SetHeldByAnotherRun(const std::string& path, bool held) {
+  if (held) {
+    held_by_other_[Canonical(path)] = true;
+  } else {
+    held_by_other_.erase(Canonical(path));
+  }
+}
 
 void MemoryHost::SetStandardInput(const std::string& bytes, int from_poll) {
   stdin_bytes_ = bytes;
@@ -567,6 +767,9 @@ MemoryRun RunOnMemoryHost(MemoryHost& host, const std::function<int()>& body) {
     run.exit_code = ended.exit_code;
     run.signal_number = ended.signal_number;
     run.ended_by_host = true;
+  } catch (const MemoryRunCrashed&) {
+    run.crashed = true;
+    run.exit_code = -1;
   }
   return run;
 }

@@ -1,7 +1,10 @@
 // An in-memory host for tests and fuzzing: a file tree, standard streams, a
 // keyboard, a clock and break or stop requests, all held in this object, and
 // faults injected on the Nth call of a kind. A run on it touches no real
-// file and ends by throwing MemoryRunEnded to the code that started it.
+// file and ends by throwing MemoryRunEnded to the code that started it. A
+// run can be made to crash before its Nth host call: the tree then stands
+// as the killed process left it, and the host's durability model
+// (durability_model.h) tells what a power cut at that moment would leave.
 //
 //   MemoryHost host;
 //   host.WriteFile("candles.cfg", config);
@@ -25,20 +28,24 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/memory/durability_model.h"
 
-// The kinds of host call a fault can be put on.
+// The kinds of host call a fault can be put on (kRename is rename_no_replace).
 enum class HostCall {
   kInspect, kListDirectory, kOpen, kRead, kWrite, kClose, kLength, kErase, kRename, kLink,
-  kKeyPoll, kKeyRead,
+  kKeyPoll, kKeyRead, kDuplicate, kSync, kSyncDirectory, kRemoveStale, kDiscard, kReplace,
 };
 // How many kinds HostCall has.
-inline constexpr std::size_t kHostCallKinds = 12;
+inline constexpr std::size_t kHostCallKinds = 18;
 
 // Thrown by end_process and end_by_signal.
 struct MemoryRunEnded {
   int exit_code = 0;      // end_process's code, or 128 + the signal number
   int signal_number = 0;  // end_by_signal: the signal; 0 otherwise
 };
+
+// Thrown by the host call that a crash was put before (CrashBeforeCall).
+struct MemoryRunCrashed {};
 
 // A fault that a host call met: the kind of call, the path it was on
 // (canonical; "<stdout>" for a write to standard output, "" for the keyboard
@@ -54,6 +61,7 @@ struct MemoryRun {
   int exit_code = 0;
   int signal_number = 0;   // the run ended by this stop signal
   bool ended_by_host = false;  // through end_process or end_by_signal
+  bool crashed = false;        // at the call CrashBeforeCall named
 };
 
 class MemoryHost {
@@ -83,14 +91,21 @@ class MemoryHost {
   std::map<std::string, std::string> Files() const;
   // Every file's path, in path order.
   std::vector<std::string> FilePaths() const;
+  // The whole tree, directories included.
+  FileTree Tree() const;
+  // Makes the tree `tree` (as Tree() gave it), in place of all there is.
+  void LoadTree(const FileTree& tree);
   // Files currently open (not counting the standard streams).
   int OpenHandles() const;
+  // Marks `path` as held by another live run of the program, or no longer.
+  void SetHeldByAnotherRun(const std::string& path, bool held);
 
   // An entry of the tree: a directory, or a file and its bytes.
   struct Entry {
     bool directory = false;
     bool read_only = false;
     std::string bytes;
+    std::uint64_t file_id = 0;  // the same for the names of one file
     friend bool operator==(const Entry&, const Entry&) = default;
   };
   // Every entry, directories and attributes included, by canonical path
@@ -134,6 +149,18 @@ class MemoryHost {
   void DisarmCalls();
   // How many calls of `call` were made so far.
   int CallCount(HostCall call) const;
+  // How many calls of any kind were made so far.
+  int TotalCalls() const { return total_calls_; }
+  // The `nth` call of any kind (1 = the first) does not happen: the run
+  // stops there as a killed process would, with MemoryRunCrashed, and every
+  // call after it fails and changes nothing (so that the tree stays as the
+  // crash left it while the run unwinds).
+  void CrashBeforeCall(int nth) { crash_before_ = nth; }
+  bool Crashed() const { return crashed_; }
+  // What a power cut now would leave: with the first `kept` of the
+  // unflushed name changes on the disk (see durability_model.h).
+  std::size_t UnflushedChanges() const { return durability_.UnflushedChanges(); }
+  FileTree AfterPowerCut(std::size_t kept) const;
   // The faults that calls met so far, in the order they met them: one entry
   // per failed call, with the code the call returned.
   const std::vector<FiredFault>& FiredFaults() const { return fired_; }
@@ -150,6 +177,7 @@ class MemoryHost {
     std::int64_t position = 0;
     Entry* entry = nullptr;         // the entry of `path`, while erasures_seen == erasures_
     std::uint64_t erasures_seen = 0;
+    bool holds = false;             // made with kCreateNew, or a duplicate of such a handle
   };
   struct Trigger {
     HostCall call;
@@ -163,6 +191,13 @@ class MemoryHost {
 
   std::map<std::string, Entry> entries_;  // "" is the root directory
   std::uint64_t erasures_ = 0;            // entries erased so far
+  std::uint64_t next_file_id_ = 1;
+  std::map<std::string, bool> held_by_other_;  // paths another run holds
+  DurabilityModel durability_;
+  bool durability_started_ = false;  // at the first host call
+  int total_calls_ = 0;
+  int crash_before_ = 0;
+  bool crashed_ = false;
   std::map<HostHandle, OpenFile> open_;
   HostHandle next_handle_ = 100;
   std::string stdout_bytes_;

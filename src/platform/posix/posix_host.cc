@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -67,7 +68,43 @@ int ListDirectory(const std::string& path, std::vector<std::string>* names) {
   return 0;
 }
 
+// True when `fd` and `path` are the same file: the entry at `path` is the
+// one the descriptor has open.
+bool SameFile(int fd, const std::string& path) {
+  struct stat opened;
+  struct stat named;
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Takes an exclusive flock on `fd` without waiting: false when another
+// open file holds one. A file system without such locks holds nothing, and
+// lets it be taken.
+bool TakeHold(int fd) {
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0 || errno != EWOULDBLOCK;
+}
+
+// A run holds a file it made with kCreateNew by an exclusive flock on it.
+// The new file is taken hold of right after it is made; another run that
+// found it in between (and took it for one left by a killed run) holds it
+// then, or has already put its own file in its place.
+int CreateAndHold(const std::string& path, HostHandle* handle) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(IoOperation::kOpen);
+  if (!TakeHold(fd) || !SameFile(fd, path)) {
+    close(fd);
+    return kHostHeld;
+  }
+  *handle = fd;
+  return 0;
+}
+
 int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+  *handle = kNoHandle;
   int flags = O_CLOEXEC;
   switch (mode) {
     case HostOpenMode::kRead:
@@ -79,12 +116,11 @@ int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
     case HostOpenMode::kCreate:
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
+    case HostOpenMode::kCreateNew:
+      return CreateAndHold(path, handle);
   }
   int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    *handle = kNoHandle;
-    return Fail(IoOperation::kOpen);
-  }
+  if (fd < 0) return Fail(IoOperation::kOpen);
   *handle = fd;
   return 0;
 }
@@ -143,12 +179,86 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return Fail(IoOperation::kRename);
 }
 
+int Replace(const std::string& from, const std::string& to, HostHandle) {
+  int result;
+  do {
+    result = rename(from.c_str(), to.c_str());
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : Fail(IoOperation::kRename);
+}
+
 int Link(const std::string& from, const std::string& to) {
   int result;
   do {
     result = link(from.c_str(), to.c_str());
   } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : Fail(IoOperation::kRename);
+  if (result == 0) return 0;
+  // A FAT partition answers EPERM; others have no such call, or no more
+  // names for the file.
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK) {
+    return kHostUnsupported;
+  }
+  return Fail(IoOperation::kRename);
+}
+
+int Duplicate(HostHandle handle, HostHandle* copy) {
+  int fd = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    *copy = kNoHandle;
+    return Fail(IoOperation::kOpen);
+  }
+  *copy = fd;
+  return 0;
+}
+
+// A file system that cannot flush (EINVAL, ENOTSUP) has nothing to flush.
+int SyncDescriptor(int fd) {
+  int result;
+  do {
+    result = fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
+  return Fail(IoOperation::kWrite);
+}
+
+int Sync(HostHandle handle) { return SyncDescriptor(static_cast<int>(handle)); }
+
+int SyncDirectory(const std::string& path) {
+  int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(IoOperation::kOpen);
+  int code = SyncDescriptor(fd);
+  close(fd);
+  return code;
+}
+
+int RemoveStale(const std::string& path) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : Fail(IoOperation::kErase);
+  if (S_ISDIR(named.st_mode)) return io_code::kAccessDenied;
+  // What no run can hold (a link, a pipe, a device) is erased as it is.
+  // A file is opened without following links or waiting, checked to be the
+  // entry at `path`, and erased only while this run holds it in turn.
+  int held = -1;
+  if (S_ISREG(named.st_mode)) {
+    held = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (held < 0) return errno == ENOENT ? 0 : Fail(IoOperation::kErase);
+    if (!TakeHold(held) || !SameFile(held, path)) {
+      close(held);
+      return kHostHeld;
+    }
+  }
+  int result = unlink(path.c_str());
+  int code = result == 0 || errno == ENOENT ? 0 : Fail(IoOperation::kErase);
+  if (held >= 0) close(held);
+  return code;
+}
+
+int Discard(HostHandle handle, const std::string& path) {
+  // Erased while still held, so that no other run takes the name for one
+  // left behind and makes a file of its own there first.
+  int code = Erase(path);
+  int closed = Close(handle);
+  return code != 0 ? code : closed;
 }
 
 bool MayCreateIn(const std::string& directory) {
@@ -348,7 +458,13 @@ constexpr HostCalls kPosixHost{
     Length,
     Erase,
     RenameNoReplace,
+    Replace,
     Link,
+    Duplicate,
+    Sync,
+    SyncDirectory,
+    RemoveStale,
+    Discard,
     MayCreateIn,
     StandardStream,
     ReasonText,

@@ -164,6 +164,9 @@ int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  // Others may read, write, rename and erase the file while it is open, as
+  // on DOS without SHARE.
+  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   switch (mode) {
     case HostOpenMode::kRead:
       flags |= FILE_FLAG_SEQUENTIAL_SCAN;
@@ -175,12 +178,18 @@ int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
       access = GENERIC_WRITE;
       disposition = CREATE_ALWAYS;
       break;
+    case HostOpenMode::kCreateNew:
+      // Held: others may read the new file, but neither write, rename nor
+      // erase it while a handle is open; the run renames and erases it
+      // through its own handle (DELETE access).
+      access = GENERIC_WRITE | DELETE;
+      disposition = CREATE_NEW;
+      sharing = FILE_SHARE_READ;
+      break;
   }
-  // Others may read, write, rename and erase the file while it is open, as
-  // on DOS without SHARE. The handle is not inherited.
-  HANDLE file = CreateFileW(WidePath(path).c_str(), access,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            disposition, flags, nullptr);
+  // The handle is not inherited.
+  HANDLE file = CreateFileW(WidePath(path).c_str(), access, sharing, nullptr, disposition, flags,
+                            nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *handle = kNoHandle;
     return Fail(IoOperation::kOpen);
@@ -300,6 +309,18 @@ int Erase(const std::string& path) {
   return DeleteFileW(WidePath(path).c_str()) ? 0 : Fail(IoOperation::kErase);
 }
 
+// The NT form of `path` (\??\C:\BBS\BDAY.TXT), which a rename through a
+// handle takes.
+std::wstring NtPath(const std::string& path) {
+  std::wstring wide = WidePath(path);
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  full.resize(size);
+  return L"\\??\\" + full;
+}
+
 int RenameNoReplace(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING an existing `to` is refused; without
   // MOVEFILE_COPY_ALLOWED a move to another volume is too.
@@ -307,10 +328,86 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
                                                                       : Fail(IoOperation::kRename);
 }
 
+int Replace(const std::string& from, const std::string& to, HostHandle held) {
+  if (held == kNoHandle) {
+    // Write-through: the call returns once the new name is on the disk.
+    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : Fail(IoOperation::kRename);
+  }
+  // A held file is not shared: it is renamed through the run's own handle,
+  // then flushed, as a write-through move does.
+  std::wstring target = NtPath(to);
+  if (target.empty()) return Fail(IoOperation::kRename);
+  std::size_t name_bytes = target.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::copy(target.begin(), target.end(), info->FileName);
+  if (!SetFileInformationByHandle(AsHandle(held), FileRenameInfo, info,
+                                  static_cast<DWORD>(buffer.size()))) {
+    return Fail(IoOperation::kRename);
+  }
+  return FlushFileBuffers(AsHandle(held)) ? 0 : Fail(IoOperation::kWrite);
+}
+
 int Link(const std::string& from, const std::string& to) {
-  return CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr)
-             ? 0
-             : Fail(IoOperation::kRename);
+  if (CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr)) return 0;
+  // FAT volumes have no second names.
+  DWORD error = GetLastError();
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return kHostUnsupported;
+  return FailWith(error, IoOperation::kRename);
+}
+
+int Duplicate(HostHandle handle, HostHandle* copy) {
+  HANDLE duplicate = nullptr;
+  *copy = kNoHandle;
+  if (!DuplicateHandle(GetCurrentProcess(), AsHandle(handle), GetCurrentProcess(), &duplicate, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS)) {
+    return Fail(IoOperation::kOpen);
+  }
+  *copy = reinterpret_cast<HostHandle>(duplicate);
+  return 0;
+}
+
+int Sync(HostHandle handle) {
+  return FlushFileBuffers(AsHandle(handle)) ? 0 : Fail(IoOperation::kWrite);
+}
+
+// A directory's names reach the disk with the write-through renames above;
+// Windows has no flush of a directory for a program without administrator
+// rights.
+int SyncDirectory(const std::string&) { return 0; }
+
+int RemoveStale(const std::string& path) {
+  std::wstring wide = WidePath(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+    return FailWith(error, IoOperation::kErase);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return io_code::kAccessDenied;
+  if (DeleteFileW(wide.c_str())) return 0;
+  // A file that a live run holds is not shared for erasing.
+  DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION) return kHostHeld;
+  if (error == ERROR_FILE_NOT_FOUND) return 0;
+  return FailWith(error, IoOperation::kErase);
+}
+
+int Discard(HostHandle handle, const std::string& path) {
+  // Erased through the run's own handle, which is the only one that may.
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  BOOL marked = SetFileInformationByHandle(AsHandle(handle), FileDispositionInfo, &disposition,
+                                           sizeof disposition);
+  int code = marked ? 0 : Fail(IoOperation::kErase);
+  CloseHandle(AsHandle(handle));
+  if (!marked && DeleteFileW(WidePath(path).c_str())) code = 0;
+  return code;
 }
 
 // The access check of the directory's security against the running user;
@@ -466,6 +563,14 @@ std::atomic<bool> g_break_requested{false};
 std::atomic<int> g_stop_event{0};  // the control event of a stop request, 0: none
 // Set with every request, so that a wait for a key ends.
 HANDLE g_request_signal = nullptr;
+// The run's thread, whose blocking file calls a request cancels, so that
+// they return to the run's stop checkpoint (ERROR_OPERATION_ABORTED).
+HANDLE g_run_thread = nullptr;
+
+void WakeTheRun() {
+  if (g_request_signal != nullptr) SetEvent(g_request_signal);
+  if (g_run_thread != nullptr) CancelSynchronousIo(g_run_thread);
+}
 
 bool IsConsole(HANDLE handle) {
   DWORD mode;
@@ -625,13 +730,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       g_break_requested.store(true);
-      if (g_request_signal != nullptr) SetEvent(g_request_signal);
+      WakeTheRun();
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       g_stop_event.store(static_cast<int>(event));
-      if (g_request_signal != nullptr) SetEvent(g_request_signal);
+      WakeTheRun();
       // The run ends the process (and this thread) from its next checkpoint.
       for (DWORD waited = 0; waited < kStopGraceMs; waited += 50) Sleep(50);
       return TRUE;
@@ -660,6 +765,11 @@ void ConsoleStart() {
   g_input_known = false;
   if (g_request_signal == nullptr) g_request_signal = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (g_request_signal != nullptr) ResetEvent(g_request_signal);
+  if (g_run_thread == nullptr &&
+      !DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_run_thread,
+                       0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    g_run_thread = nullptr;
+  }
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 
   g_output = ConsoleOutput();
@@ -773,7 +883,13 @@ constexpr HostCalls kWin32Host{
     Length,
     Erase,
     RenameNoReplace,
+    Replace,
     Link,
+    Duplicate,
+    Sync,
+    SyncDirectory,
+    RemoveStale,
+    Discard,
     MayCreateIn,
     StandardStream,
     ReasonText,

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/aside_file.h"
 #include "platform/io_result.h"
+#include "platform/session.h"
 #include "unit/unit_support.h"
 
 namespace {
@@ -28,6 +31,10 @@ TEST(BackupNameForTest, LastThreeCharactersBecomeBak) {
   for (const auto& c : cases) EXPECT_EQ(BackupNameFor(Text(c.path)).view(), c.backup) << c.path;
 }
 
+// The bulletin's two temporary names in the directory.
+std::string NewVersionName(const std::string& bulletin) { return bulletin + kNewVersionSuffix; }
+std::string SecondName(const std::string& bulletin) { return bulletin + kSecondNameSuffix; }
+
 class PrepareBulletinTest : public unit::IoResultGuard {
  protected:
   // Runs PrepareBulletin on `name` in the directory; returns its exit code
@@ -39,8 +46,18 @@ class PrepareBulletinTest : public unit::IoResultGuard {
     return code;
   }
 
+  // Writes `text` as the new bulletin and finishes it; its exit code as
+  // Prepare gives it.
+  int Finish(const std::string& text) {
+    unit::StdoutCapture capture;
+    WriteText(bulletin_.file, Text(std::string_view(text)));
+    int code = unit::ExitCodeOf(FinishBulletin(bulletin_));
+    console_ = capture.Finish();
+    return code;
+  }
+
   void TearDown() override {
-    if (bulletin_.file.mode != TextFileMode::kClosed) CloseTextFile(bulletin_.file);
+    DropNewBulletin(bulletin_);
     unit::IoResultGuard::TearDown();
   }
 
@@ -49,91 +66,172 @@ class PrepareBulletinTest : public unit::IoResultGuard {
   std::string console_;
 };
 
-TEST_F(PrepareBulletinTest, WithoutABulletinNoBackupIsMade) {
-  EXPECT_EQ(Prepare("bday.txt"), -1);
+TEST_F(PrepareBulletinTest, WithoutABulletinTheNewOneIsWrittenAsideThenTakesItsName) {
+  ASSERT_EQ(Prepare("bday.txt"), -1);
   EXPECT_EQ(console_, "");
   EXPECT_TRUE(bulletin_.backup_name.empty());
   EXPECT_EQ(bulletin_.file.mode, TextFileMode::kOutput);
-  EXPECT_TRUE(dir_.Exists("bday.txt"));
-  EXPECT_EQ(dir_.Size("bday.txt"), 0u);
-  EXPECT_FALSE(dir_.Exists("bday.BAK"));
+  // Until it is finished, only the temporary file is there.
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{NewVersionName("bday.txt")});
+  EXPECT_EQ(dir_.Size(NewVersionName("bday.txt")), 0u);
   EXPECT_FALSE(IoResultPending());
+
+  EXPECT_EQ(Finish("new bulletin\r\n"), -1);
+  EXPECT_EQ(console_, "");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"bday.txt"});
+  EXPECT_EQ(dir_.Read("bday.txt"), "new bulletin\r\n");
 }
 
-TEST_F(PrepareBulletinTest, TheBulletinBecomesTheBackupAndAnOlderBackupGoes) {
+TEST_F(PrepareBulletinTest, TheBulletinBecomesTheBackupOnlyWhenTheNewOneIsInPlace) {
   dir_.Write("bday.txt", "previous bulletin");
   dir_.Write("bday.BAK", "older backup");
-  EXPECT_EQ(Prepare("bday.txt"), -1);
+  ASSERT_EQ(Prepare("bday.txt"), -1);
   std::string backup = dir_.Path("bday.BAK");
   EXPECT_EQ(console_, "\r\nCreating backup file " + backup + ".\r\n");
   EXPECT_EQ(bulletin_.backup_name.view(), backup);
+  EXPECT_EQ(dir_.Read("bday.txt"), "previous bulletin");
+  EXPECT_EQ(dir_.Read("bday.BAK"), "older backup");
+
+  EXPECT_EQ(Finish("new bulletin\r\n"), -1);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"bday.BAK", "bday.txt"}));
+  EXPECT_EQ(dir_.Read("bday.txt"), "new bulletin\r\n");
   EXPECT_EQ(dir_.Read("bday.BAK"), "previous bulletin");
-  EXPECT_EQ(dir_.Size("bday.txt"), 0u);
-  EXPECT_EQ(bulletin_.file.mode, TextFileMode::kOutput);
 }
 
 TEST_F(PrepareBulletinTest, AnOlderBackupInAnotherCaseIsReplacedNotDoubled) {
   dir_.Write("BDAY.TXT", "previous bulletin");
   dir_.Write("bday.bak", "older backup");
-  EXPECT_EQ(Prepare("BDAY.TXT"), -1);
+  ASSERT_EQ(Prepare("BDAY.TXT"), -1);
+  ASSERT_EQ(Finish("new bulletin\r\n"), -1);
   EXPECT_EQ(dir_.Read("BDAY.BAK"), "previous bulletin");
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT"}));
 }
 
-TEST_F(PrepareBulletinTest, AReadOnlyBulletinCountsAsAbsentAndCannotBeCreated) {
-  dir_.Write("bday.txt", "previous bulletin");
-  dir_.MakeReadOnly("bday.txt");
-  EXPECT_EQ(Prepare("bday.txt"), 1);
-  EXPECT_EQ(console_, "Error:  bulletin " + dir_.Path("bday.txt") + " could not be created.\r\n");
-  EXPECT_EQ(dir_.Read("bday.txt"), "previous bulletin");
-  EXPECT_FALSE(dir_.Exists("bday.BAK"));
-}
-
-TEST_F(PrepareBulletinTest, ABackupThatCannotBeDeletedLeavesTheBulletinAsItWas) {
-  dir_.Write("bday.txt", "previous bulletin");
-  dir_.Write("bday.BAK", "older backup");
-  dir_.MakeReadOnly("bday.BAK");
-  EXPECT_EQ(Prepare("bday.txt"), 1);
-  EXPECT_EQ(console_, "\r\nCreating backup file " + dir_.Path("bday.BAK") + ".\r\nError:  bulletin " +
-                          dir_.Path("bday.txt") + " could not be created.\r\n");
-  EXPECT_EQ(dir_.Read("bday.txt"), "previous bulletin") << "never emptied";
-  EXPECT_EQ(dir_.Read("bday.BAK"), "older backup");
-}
-
-TEST_F(PrepareBulletinTest, ABulletinNamedLikeItsBackupIsNotTouched) {
-  for (const char* name : {"old.bak", "OLD.BAK", "xbAk"}) {
-    dir_.Write(name, "previous bulletin");
-    EXPECT_EQ(Prepare(name), 1) << name;
-    EXPECT_EQ(console_, "Error:  bulletin " + dir_.Path(name) + " could not be created.\r\n") << name;
-    EXPECT_EQ(dir_.Read(name), "previous bulletin") << name;
+TEST_F(PrepareBulletinTest, ThePreviousBulletinAndTheOlderBackupStayUntilTheEnd) {
+  // Given a run that is given up after its bulletin was prepared (a failed
+  // scan, a stop): the new bulletin goes and nothing else changes.
+  for (bool older : {false, true}) {
+    dir_.Write("bday.txt", "previous bulletin");
+    if (older) dir_.Write("bday.BAK", "older backup");
+    ASSERT_EQ(Prepare("bday.txt"), -1) << older;
+    WriteTextLine(bulletin_.file, Text("unfinished"));
+    DropNewBulletin(bulletin_);
+    EXPECT_EQ(TakeIoResult(), 0) << older;
+    EXPECT_EQ(dir_.Read("bday.txt"), "previous bulletin") << older;
+    if (older) {
+      EXPECT_EQ(dir_.Read("bday.BAK"), "older backup");
+      EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"bday.BAK", "bday.txt"}));
+    } else {
+      EXPECT_EQ(dir_.Names(), std::vector<std::string>{"bday.txt"});
+    }
   }
 }
 
-TEST_F(PrepareBulletinTest, AMissingDirectoryFailsTheCreation) {
-  EXPECT_EQ(Prepare("nodir\\bday.txt"), 1);
-  EXPECT_EQ(console_, "Error:  bulletin " + dir_.Path("nodir\\bday.txt") + " could not be created.\r\n");
-  EXPECT_FALSE(IoResultPending());
+TEST_F(PrepareBulletinTest, WhatAKilledRunLeftIsRemoved) {
+  dir_.Write("bday.txt", "previous bulletin");
+  dir_.Write(NewVersionName("bday.txt"), "half a bulletin");
+  dir_.Write(SecondName("bday.txt"), "previous bulletin");
+  ASSERT_EQ(Prepare("bday.txt"), -1);
+  EXPECT_EQ(dir_.Size(NewVersionName("bday.txt")), 0u);
+  EXPECT_FALSE(dir_.Exists(SecondName("bday.txt")));
+  ASSERT_EQ(Finish("new bulletin\r\n"), -1);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"bday.BAK", "bday.txt"}));
+}
+
+TEST_F(PrepareBulletinTest, ABulletinHeldByAnotherRunIsLeftAlone) {
+  dir_.Write("bday.txt", "previous bulletin");
+  dir_.Write("bday.BAK", "older backup");
+  // Another run holds the bulletin: it made its temporary file.
+  AsideFile other;
+  ASSERT_EQ(StartAsideFile(other, dir_.Path("bday.txt")), AsideStart::kStarted);
+  EXPECT_EQ(Prepare("bday.txt"), 1);
+  EXPECT_EQ(console_, "Error:  bulletin " + dir_.Path("bday.txt") +
+                          " is being written by another run.\r\n");
+  EXPECT_EQ(dir_.Read("bday.txt"), "previous bulletin");
+  EXPECT_EQ(dir_.Read("bday.BAK"), "older backup");
+  EXPECT_TRUE(dir_.Exists(NewVersionName("bday.txt"))) << "the other run's file";
+  Host().close(other.writer);
+  EndAsideFile(other);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"bday.BAK", "bday.txt"}));
+}
+
+// Failures before the scan: the console's error and nothing changed on disk.
+TEST_F(PrepareBulletinTest, ACreationErrorChangesNothing) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes; "" a directory
+    std::vector<std::string> read_only;
+    std::string bulletin;  // as configured, relative to the directory
+    bool backup_line;
+  } cases[] = {
+      {"a read-only bulletin counts as absent and cannot be created",
+       {{"bday.txt", "previous bulletin"}}, {"bday.txt"}, "bday.txt", false},
+      {"an older backup that cannot be erased",
+       {{"bday.txt", "previous bulletin"}, {"bday.BAK", "older backup"}}, {"bday.BAK"},
+       "bday.txt", true},
+      {"an older backup that is a directory",
+       {{"bday.txt", "previous bulletin"}, {"bday.BAK", ""}}, {}, "bday.txt", true},
+      {"a bulletin name held by a directory", {{"bday.txt", ""}}, {}, "bday.txt", false},
+      {"a missing directory", {}, {}, "nodir\\bday.txt", false},
+      {"a bulletin named like its backup", {{"old.bak", "previous bulletin"}}, {}, "old.bak",
+       false},
+      {"a bulletin named like its backup, in capitals", {{"OLD.BAK", "previous bulletin"}}, {},
+       "OLD.BAK", false},
+      {"a bulletin ending in bAk", {{"xbAk", "previous bulletin"}}, {}, "xbAk", false},
+      // The backup's name would be "suBAK", in the directory above "sub".
+      {"a backup that would leave the bulletin's folder",
+       {{"sub/T", "previous bulletin"}, {"suBAK", "another program's file"}}, {}, "sub\\T",
+       false},
+  };
+  for (const auto& c : cases) {
+    unit::TempDir dir;
+    for (const auto& [name, bytes] : c.files) {
+      if (bytes.empty()) {
+        dir.MakeDir(name);
+        continue;
+      }
+      if (name.find('/') != std::string::npos) dir.MakeDir(name.substr(0, name.find('/')));
+      dir.Write(name, bytes);
+    }
+    for (const std::string& name : c.read_only) dir.MakeReadOnly(name);
+    const std::vector<std::string> before = dir.Names();
+
+    unit::StdoutCapture capture;
+    int code = unit::ExitCodeOf(PrepareBulletin(bulletin_, dir.Name(c.bulletin)));
+    std::string console = capture.Finish();
+
+    EXPECT_EQ(code, 1) << c.what;
+    std::string backup_line;
+    if (c.backup_line) {
+      backup_line = "\r\nCreating backup file " + std::string(BackupNameFor(dir.Name(c.bulletin)).view()) +
+                    ".\r\n";
+    }
+    EXPECT_EQ(console, backup_line + "Error:  bulletin " + dir.Path(c.bulletin) +
+                           " could not be created.\r\n")
+        << c.what;
+    EXPECT_FALSE(IoResultPending()) << c.what;
+    EXPECT_EQ(dir.Names(), before) << c.what;
+    for (const auto& [name, bytes] : c.files) {
+      if (bytes.empty()) continue;
+      EXPECT_EQ(dir.Read(name), bytes) << c.what << ": " << name;
+    }
+    if (!c.files.empty() && c.files[0].first == "sub/T") {
+      EXPECT_EQ(dir.Names("sub"), std::vector<std::string>{"T"}) << c.what;
+    }
+  }
 }
 
 TEST_F(PrepareBulletinTest, AnEmptyPathIsStandardOutputWithoutBackup) {
   unit::StdoutCapture capture;
   int code = unit::ExitCodeOf(PrepareBulletin(bulletin_, Text()));
   WriteTextLine(bulletin_.file, Text("to standard output"));
-  CloseTextFile(bulletin_.file);
+  int finished = unit::ExitCodeOf(FinishBulletin(bulletin_));
   EXPECT_EQ(capture.Finish(), "to standard output\r\n");
   EXPECT_EQ(code, -1);
+  EXPECT_EQ(finished, -1);
   EXPECT_TRUE(bulletin_.backup_name.empty());
   EXPECT_EQ(TakeIoResult(), 0);
-}
-
-TEST_F(PrepareBulletinTest, RestoreBackupPutsThePreviousBulletinBack) {
-  dir_.Write("bday.txt", "previous bulletin");
-  ASSERT_EQ(Prepare("bday.txt"), -1);
-  WriteTextLine(bulletin_.file, Text("unfinished"));
-  RestoreBackup(bulletin_);
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_EQ(dir_.Read("bday.txt"), "previous bulletin");
-  EXPECT_FALSE(dir_.Exists("bday.BAK"));
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{});
 }
 
 }  // namespace

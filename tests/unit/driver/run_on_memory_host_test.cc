@@ -1,9 +1,9 @@
 // Whole runs of both programs on the in-memory host, with the host's faults
 // put on single calls: standard output that takes a few bytes a write, a
 // user file delivered in pieces or cut short during the scan, a failed
-// close, a file system that cannot rename without replacing, and a failed
-// banner write. Each test states the console bytes, the files and the exit
-// code it expects.
+// close, a file system without second names for a file, and a failed banner
+// write. Each test states the console bytes, the files and the exit code it
+// expects.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -131,6 +131,8 @@ std::string UpToMemoryLine(const Edition& edition) {
 const std::string kBackupNotice = "\r\nCreating backup file BDAY.BAK.\r\n";
 const std::string kScanStart = "\r\nPress any key to abort.\r\n\r\n";
 const std::string kClosingReport = "\r\nCreated bulletin file BDAY.TXT.\r\n";
+// The new bulletin's name until it is whole.
+const std::string kNewBulletin = "BDAY.TXT.candles-new";
 const std::string kReadError = "Error:  problem reading users.dat";
 
 // `text` with `overlay` written over it from 1-based `column`.
@@ -309,27 +311,21 @@ TEST(CloseFailureTest, TheNewBulletinNotClosedWholeIsAFailedWrite) {
   };
   Board good;
   good.users = UserFile(kEdition5xx, kLakeside);
-  const std::string bulletin = RunBoard(kEdition5xx, good).files["BDAY.TXT"];
   for (const auto& c : cases) {
     Board board = good;
     board.files = c.before;
-    // Put on the bulletin's first close once the scan opens the user file:
-    // the close of the new bulletin.
+    // The new bulletin's close, once it was written and flushed.
     Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost& host) {
-      host.BeforeCall(
-          HostCall::kOpen, 1,
-          [](MemoryHost& h) { h.FailCall(HostCall::kClose, 1, kCloseFault, "BDAY.TXT"); },
-          kUsersPath);
+      host.FailCall(HostCall::kClose, 1, kCloseFault, kNewBulletin);
     });
     EXPECT_EQ(ran.exit_code, 1) << c.what;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + (c.backup_made ? kBackupNotice : "") +
                                kScanStart + Progress(9, 9) + "\r\n" +
                                "Error:  bulletin BDAY.TXT could not be written.\r\n")
         << c.what;
-    // The previous bulletin is back (an older backup is not); without one,
-    // the new file stays as it reached the disk.
-    EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", c.backup_made ? kPrevious : bulletin}}))
-        << c.what;
+    // Nothing has changed: no new bulletin, the previous one and the older
+    // backup as they were.
+    EXPECT_EQ(ran.files, FilesAfter(board, c.before)) << c.what;
   }
 }
 
@@ -377,22 +373,20 @@ TEST(LookupFailureTest, ABulletinThatCannotBeLookedAtIsNeitherMovedNorEmptied) {
   }
 }
 
-TEST(CreationFailureTest, ANewBulletinThatCannotBeCreatedAfterTheBackupPutsThePreviousBack) {
-  // The bulletin was moved aside, then its new file cannot be created (a
-  // full directory, say): the previous bulletin goes back under its name.
+TEST(CreationFailureTest, ANewBulletinThatCannotBeMadeChangesNothing) {
+  // The new bulletin's file cannot be made (a full directory, say): the
+  // creation error stands after the backup notice, and the bulletin and the
+  // older backup stay as they were.
   Board board;
   board.users = UserFile(kEdition10, kLakeside);
   board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
   Ran ran = RunBoard(kEdition10, board, [](MemoryHost& host) {
-    host.BeforeCall(HostCall::kRename, 1, [](MemoryHost& h) {
-      h.FailCall(HostCall::kOpen, 1, 101, "BDAY.TXT");
-    });
+    host.FailCall(HostCall::kOpen, 1, 101, kNewBulletin);
   });
   EXPECT_EQ(ran.exit_code, 1);
   EXPECT_EQ(ran.console, UpToMemoryLine(kEdition10) + kBackupNotice +
                              "Error:  bulletin BDAY.TXT could not be created.\r\n");
-  // The older backup, deleted on the way, stays deleted.
-  EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}}));
+  EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}));
 }
 
 // --- Short reads of the user file --------------------------------------------
@@ -421,13 +415,14 @@ TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
   }
 }
 
-// --- A user file cut short during the scan -----------------------------------
+// --- A user file cut short or grown during the scan --------------------------
 
 // The records come from the host in reads of 64 KiB: 256 records of
 // candles5, 64 of candles10. The length is asked again when the next record
-// is not in the last read, so a cut shows at the end of a read: the records
-// already read are scanned, then the scan stops at the new end.
-TEST(UserFileCutShortTest, TheScanEndsAtTheNewEnd) {
+// is not in the last read, so a change shows at the end of a read. A file
+// that ends with fewer whole records than the total counted at the start has
+// lost records: the read error. One that grew is read to its new end.
+TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
   enum class When {
     kFirstReadUsedUp,      // once the first read's records are scanned
     kBeforeTheSecondRead,  // after the length was asked there
@@ -436,60 +431,55 @@ TEST(UserFileCutShortTest, TheScanEndsAtTheNewEnd) {
     const char* what;
     const Edition* edition;
     int records;
-    std::size_t cut_to_bytes;
+    int records_after;      // whole records once changed
+    std::size_t tail_bytes; // and the bytes of a part record after them
     When when;
-    int counter;    // the counter's last value
-    int today;      // the users born today among the records scanned
-    bool complete;  // the bulletin is written; otherwise the read error
+    int counter;  // the counter's last value
   } cases[] = {
-      {"cut inside the records already read", &kEdition5xx, 600, 100 * 256,
-       When::kFirstReadUsedUp, 256, 16, true},
-      {"cut after the first read", &kEdition5xx, 600, 300 * 256,
-       When::kFirstReadUsedUp, 300, 19, true},
-      {"cut inside a record", &kEdition5xx, 600, 300 * 256 + 100,
-       When::kFirstReadUsedUp, 300, 19, false},
-      {"cut to nothing after the length was asked", &kEdition5xx, 600, 0,
-       When::kBeforeTheSecondRead, 256, 16, false},
-      {"cut inside the records already read", &kEdition10, 150, 40 * 1024,
-       When::kFirstReadUsedUp, 64, 4, true},
-      {"cut after the first read", &kEdition10, 150, 100 * 1024,
-       When::kFirstReadUsedUp, 100, 6, true},
-      {"cut inside a record", &kEdition10, 150, 100 * 1024 + 100,
-       When::kFirstReadUsedUp, 100, 6, false},
-      {"cut to nothing after the length was asked", &kEdition10, 150, 0,
-       When::kBeforeTheSecondRead, 64, 4, false},
+      {"cut inside the records already read", &kEdition5xx, 600, 100, 0,
+       When::kFirstReadUsedUp, 256},
+      {"cut after the first read", &kEdition5xx, 600, 300, 0, When::kFirstReadUsedUp, 300},
+      {"cut inside a record", &kEdition5xx, 600, 300, 100, When::kFirstReadUsedUp, 300},
+      {"cut to nothing after the length was asked", &kEdition5xx, 600, 0, 0,
+       When::kBeforeTheSecondRead, 256},
+      {"grown after the first read", &kEdition5xx, 300, 700, 0, When::kFirstReadUsedUp, 700},
+      {"cut inside the records already read", &kEdition10, 150, 40, 0,
+       When::kFirstReadUsedUp, 64},
+      {"cut after the first read", &kEdition10, 150, 100, 0, When::kFirstReadUsedUp, 100},
+      {"cut inside a record", &kEdition10, 150, 100, 100, When::kFirstReadUsedUp, 100},
+      {"cut to nothing after the length was asked", &kEdition10, 150, 0, 0,
+       When::kBeforeTheSecondRead, 64},
+      {"grown after the first read", &kEdition10, 100, 170, 0, When::kFirstReadUsedUp, 170},
   };
   for (const auto& c : cases) {
     const std::string what = std::string(c.edition->program_name) + ", " + c.what;
     Board board;
     board.users = UserFile(*c.edition, NumberedUsers(c.records));
     board.files["BDAY.TXT"] = kPrevious;
-    // The bulletin a user file of the scanned records alone gives.
-    Board scanned = board;
-    scanned.users = UserFile(*c.edition, NumberedUsers(c.counter));
-    const std::string expected_bulletin = RunBoard(*c.edition, scanned).files["BDAY.TXT"];
-    ASSERT_NE(expected_bulletin.find(std::to_string(c.today) + " birthdays today!"),
-              std::string::npos)
-        << what;
-
-    const std::string cut = board.users.substr(0, c.cut_to_bytes);
+    board.files["BDAY.BAK"] = kOlder;
+    std::string changed = UserFile(*c.edition, NumberedUsers(c.records_after));
+    changed += std::string(c.tail_bytes, 'x');
     Ran ran = RunBoard(*c.edition, board, [&](MemoryHost& host) {
-      auto cut_short = [&cut](MemoryHost& h) { h.WriteFile(kUsersPath, cut); };
+      auto change = [&changed](MemoryHost& h) { h.WriteFile(kUsersPath, changed); };
       // The length is asked for the total, for the look at the file's
       // first bytes (which takes the first read), before the first record,
       // and again when the first read's records are used up.
       if (c.when == When::kFirstReadUsedUp) {
-        host.BeforeCall(HostCall::kLength, 4, cut_short, kUsersPath);
+        host.BeforeCall(HostCall::kLength, 4, change, kUsersPath);
       } else {
-        host.BeforeCall(HostCall::kRead, 3, cut_short, kUsersPath);
+        host.BeforeCall(HostCall::kRead, 3, change, kUsersPath);
       }
     });
 
     std::string progress = Progress(c.counter, c.records);
     std::string head = UpToMemoryLine(*c.edition) + kBackupNotice + kScanStart;
-    std::map<std::string, std::string> after = FilesAfter(board, {});
-    after[kUsersPath] = cut;
-    if (c.complete) {
+    std::map<std::string, std::string> after = FilesAfter(board, board.files);
+    after[kUsersPath] = changed;
+    if (c.records_after > c.records) {
+      // The bulletin the grown file gives.
+      Board grown = board;
+      grown.users = changed;
+      const std::string expected_bulletin = RunBoard(*c.edition, grown).files["BDAY.TXT"];
       EXPECT_EQ(ran.exit_code, 0) << what;
       EXPECT_EQ(ran.console, head + progress + "\r\n" + kClosingReport) << what;
       after["BDAY.TXT"] = expected_bulletin;
@@ -497,15 +487,16 @@ TEST(UserFileCutShortTest, TheScanEndsAtTheNewEnd) {
     } else {
       EXPECT_EQ(ran.exit_code, 1) << what;
       EXPECT_EQ(ran.console, head + Overwritten(progress, 25, kReadError) + "\r\n") << what;
-      after["BDAY.TXT"] = kPrevious;
     }
     EXPECT_EQ(ran.files, after) << what;
   }
 }
 
-// --- A file system without renames that never replace ------------------------
+// --- A file system without second names for a file ---------------------------
 
-TEST(RenameUnsupportedTest, TheBackupIsMadeAndPutBackThroughASecondName) {
+// Link answers kHostUnsupported (a FAT partition): the previous bulletin is
+// moved to the backup's name, then the new one takes its name.
+TEST(NoSecondNamesTest, ThePreviousBulletinIsMovedToTheBackup) {
   const struct {
     const char* what;
     std::string users_tail;  // bytes after the nine records
@@ -519,10 +510,10 @@ TEST(RenameUnsupportedTest, TheBackupIsMadeAndPutBackThroughASecondName) {
        {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}},
        0,
        {{"BDAY.BAK", kPrevious}}},
-      // A tenth record one byte short: the read error puts the previous
-      // bulletin back.
-      {"previous bulletin put back", std::string(255, 'x'), {{"BDAY.TXT", kPrevious}}, 1,
-       {{"BDAY.TXT", kPrevious}}},
+      // A tenth record one byte short: the read error changes nothing.
+      {"previous bulletin kept", std::string(255, 'x'),
+       {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}, 1,
+       {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}},
   };
   Board good;
   good.users = UserFile(kEdition5xx, kLakeside);
@@ -532,7 +523,7 @@ TEST(RenameUnsupportedTest, TheBackupIsMadeAndPutBackThroughASecondName) {
     board.users += c.users_tail;
     board.files = c.before;
     Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost& host) {
-      for (int nth = 1; nth <= 3; ++nth) host.FailCall(HostCall::kRename, nth, kHostUnsupported);
+      for (int nth = 1; nth <= 3; ++nth) host.FailCall(HostCall::kLink, nth, kHostUnsupported);
     });
     EXPECT_EQ(ran.exit_code, c.exit_code) << c.what;
     std::map<std::string, std::string> bulletins = c.bulletins_after;
@@ -549,21 +540,55 @@ TEST(RenameUnsupportedTest, TheBackupIsMadeAndPutBackThroughASecondName) {
   }
 }
 
-TEST(RenameUnsupportedTest, ABackupNameTakenMeanwhileIsNeverReplaced) {
-  // Another program makes BDAY.BAK after the run found the name free and
-  // before it moves the bulletin there.
-  Board board;
-  board.users = UserFile(kEdition5xx, kLakeside);
-  board.files = {{"BDAY.TXT", kPrevious}};
-  Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost& host) {
-    host.BeforeCall(HostCall::kRename, 1,
-                    [](MemoryHost& h) { h.WriteFile("BDAY.BAK", kOtherProgram); });
-    host.FailCall(HostCall::kRename, 1, kHostUnsupported);
-  });
-  EXPECT_EQ(ran.exit_code, 1);
-  EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice +
-                             "Error:  bulletin BDAY.TXT could not be created.\r\n");
-  EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOtherProgram}}));
+// --- The backup's name taken during the run -----------------------------------
+
+TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupADirectoryFailsTheWrite) {
+  // Another program makes BDAY.BAK while the run scans: a file there is the
+  // backup's to replace, as an older backup is; a directory cannot be
+  // replaced, and the run changes nothing.
+  const struct {
+    const char* what;
+    bool directory;
+    bool second_names;
+  } cases[] = {
+      {"a file", false, true},
+      {"a file, no second names", false, false},
+      {"a directory", true, true},
+      {"a directory, no second names", true, false},
+  };
+  Board good;
+  good.users = UserFile(kEdition5xx, kLakeside);
+  const std::string bulletin = RunBoard(kEdition5xx, good).files["BDAY.TXT"];
+  for (const auto& c : cases) {
+    Board board = good;
+    board.files = {{"BDAY.TXT", kPrevious}};
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+      host.BeforeCall(
+          HostCall::kOpen, 1,
+          [&](MemoryHost& h) {
+            if (c.directory) {
+              h.MakeDirectory("BDAY.BAK");
+            } else {
+              h.WriteFile("BDAY.BAK", kOtherProgram);
+            }
+          },
+          kUsersPath);
+      if (!c.second_names) host.FailCall(HostCall::kLink, 1, kHostUnsupported);
+    });
+    std::string head = UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart + Progress(9, 9) +
+                       "\r\n";
+    if (c.directory) {
+      EXPECT_EQ(ran.exit_code, 1) << c.what;
+      EXPECT_EQ(ran.console, head + "Error:  bulletin BDAY.TXT could not be written.\r\n")
+          << c.what;
+      EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}})) << c.what;
+    } else {
+      EXPECT_EQ(ran.exit_code, 0) << c.what;
+      EXPECT_EQ(ran.console, head + kClosingReport) << c.what;
+      EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", bulletin}, {"BDAY.BAK", kPrevious}}))
+          << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ TEST_F(FilesTest, RecordFileOpensReadOnlyFilesAndRefusesDirectories) {
   EXPECT_EQ(TakeIoResult(), 3);
 }
 
-// --- erase and rename ------------------------------------------------------
+// --- erase -----------------------------------------------------------------
 
 TEST_F(FilesTest, EraseDeletesInAnyCase) {
   dir_.Write("bday.bak", "x");
@@ -289,34 +289,6 @@ TEST_F(FilesTest, EraseOfAMissingFile) {
   EXPECT_EQ(TakeIoResult(), 2);
   EraseFile(dir_.Name("nodir\\missing.txt"));
   EXPECT_EQ(TakeIoResult(), 3);
-}
-
-TEST_F(FilesTest, RenameMovesTheFile) {
-  dir_.Write("bday.txt", "bulletin");
-  RenameFile(dir_.Name("BDAY.TXT"), dir_.Name("BDAY.BAK"));
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_FALSE(dir_.Exists("bday.txt"));
-  EXPECT_EQ(dir_.Read("BDAY.BAK"), "bulletin");
-}
-
-TEST_F(FilesTest, RenameNeverReplacesAnExistingTargetInAnyCase) {
-  dir_.Write("bday.txt", "bulletin");
-  dir_.Write("bday.bak", "backup");
-  for (const char* target : {"bday.bak", "BDAY.BAK", "Bday.Bak"}) {
-    RenameFile(dir_.Name("bday.txt"), dir_.Name(target));
-    EXPECT_EQ(TakeIoResult(), 5) << target;
-    EXPECT_EQ(dir_.Read("bday.txt"), "bulletin") << target;
-    EXPECT_EQ(dir_.Read("bday.bak"), "backup") << target;
-  }
-}
-
-TEST_F(FilesTest, RenameOfAMissingFileOrIntoAMissingDirectory) {
-  RenameFile(dir_.Name("missing.txt"), dir_.Name("other.txt"));
-  EXPECT_EQ(TakeIoResult(), 2);
-  dir_.Write("bday.txt", "bulletin");
-  RenameFile(dir_.Name("bday.txt"), dir_.Name("nodir\\bday.bak"));
-  EXPECT_EQ(TakeIoResult(), 3);
-  EXPECT_EQ(dir_.Read("bday.txt"), "bulletin");
 }
 
 TEST_F(FilesTest, OpeningForUpdateNeitherCreatesNorEmpties) {

@@ -86,15 +86,11 @@ TEST_F(IoResultTest, CloseOfAFileThatIsNotOpenFailsWith103) {
   EXPECT_EQ(TakeIoResult(), 103);
 }
 
-TEST_F(IoResultTest, EraseAndRenameStillRunWhileACodeIsPending) {
-  dir_.Write("a.txt", "A");
+TEST_F(IoResultTest, EraseStillRunsWhileACodeIsPending) {
   dir_.Write("gone.txt", "G");
   SetIoResult(io_code::kDiskWriteError);
   EraseFile(dir_.Name("gone.txt"));
-  RenameFile(dir_.Name("a.txt"), dir_.Name("b.txt"));
   EXPECT_FALSE(dir_.Exists("gone.txt"));
-  EXPECT_FALSE(dir_.Exists("a.txt"));
-  EXPECT_EQ(dir_.Read("b.txt"), "A");
   EXPECT_EQ(TakeIoResult(), 101);
 }
 

@@ -55,7 +55,7 @@ TEST(MemoryHostTest, DotsAfterANameThatIsNoDirectoryReachNothing) {
   EXPECT_EQ(calls.inspect("BDAY.TXT/.", &entry), 0);
   EXPECT_FALSE(entry.exists);
   EXPECT_EQ(calls.erase("BDAY.TXT/../BDAY.TXT"), io_code::kPathNotFound);
-  EXPECT_EQ(calls.rename_no_replace("BDAY.TXT", "nodir/../B.TXT"), io_code::kPathNotFound);
+  EXPECT_EQ(calls.replace("BDAY.TXT", "nodir/../B.TXT", kNoHandle), io_code::kPathNotFound);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "bulletin");
   EXPECT_EQ(calls.inspect("./sub/.", &entry), 0);
   EXPECT_TRUE(entry.exists && entry.directory);
@@ -153,7 +153,7 @@ TEST(MemoryHostTest, AnOpenFileFollowsItsEntryThroughRenamesAndErasures) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "ab");
 
   // A rename of the open file and the erasure of another: reads go on
-  ASSERT_EQ(calls.rename_no_replace("OLD.TXT", "MOVED.TXT"), 0);
+  ASSERT_EQ(calls.replace("OLD.TXT", "MOVED.TXT", kNoHandle), 0);
   ASSERT_EQ(calls.erase("OTHER.TXT"), 0);
   ASSERT_EQ(calls.read(reader, bytes, 2, &got), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "cd");
@@ -167,7 +167,7 @@ TEST(MemoryHostTest, AnOpenFileFollowsItsEntryThroughRenamesAndErasures) {
   ASSERT_EQ(calls.erase("MOVED.TXT"), 0);
   EXPECT_EQ(calls.read(reader, bytes, 1, &got), io_code::kDiskReadError);
   ASSERT_EQ(calls.write(writer, reinterpret_cast<const unsigned char*>("12"), 2, &written), 0);
-  ASSERT_EQ(calls.rename_no_replace("NEW.TXT", "BDAY.TXT"), 0);
+  ASSERT_EQ(calls.replace("NEW.TXT", "BDAY.TXT", kNoHandle), 0);
   ASSERT_EQ(calls.write(writer, reinterpret_cast<const unsigned char*>("34"), 2, &written), 0);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "1234");
   EXPECT_FALSE(host.Exists("NEW.TXT"));

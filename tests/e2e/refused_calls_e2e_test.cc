@@ -1,9 +1,9 @@
-// A file system that cannot rename without replacing: renameat2 with
-// RENAME_NOREPLACE answers EINVAL (the file system does not offer it) or
-// ENOSYS (the kernel does not know the call; glibc passes that on as
-// EINVAL). The programs run with that answer forced by a seccomp filter,
-// and still move the previous bulletin to its backup name and put it back
-// after a failed run: by a second name and the removal of the first.
+// System calls of the bulletin's swap refused, as file systems refuse them,
+// forced by a seccomp filter: a FAT partition has no second names (link
+// answers EPERM), so the previous bulletin is moved to its backup name; a
+// file system may have no flushes (EINVAL) or no locks (ENOLCK), and the
+// run goes on; a flush or a rename that fails (EIO) fails the write, and
+// the run changes nothing.
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -50,13 +50,6 @@ std::vector<sock_filter> RefusingFilter(const std::vector<Refusal>& refusals) {
   }
   program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   return program;
-}
-
-// libfaketime, preloaded into the program itself: the faketime wrapper
-// needs link() for its semaphore, which some runs here refuse.
-std::string LibFaketimePath() {
-  const char* known = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-  return access(known, R_OK) == 0 ? known : "libfaketime.so.1";
 }
 
 // Reads the whole file behind `fd` from its start.
@@ -131,6 +124,8 @@ RunResult RunRefusing(const std::string& program, const std::string& work_dir,
 }
 
 const std::string kLastNight = "last night's bulletin\r\n";
+
+std::string InputOutputError(const ProgramUnderTest&) { return "Input/output error"; }
 const std::string kNightBefore = "the night before\r\n";
 
 struct RefusalCase {
@@ -138,59 +133,49 @@ struct RefusalCase {
   std::vector<Refusal> refusals;
   bool last_record_short;  // the user file ends one byte short: a read error
   bool older_backup;       // BDAY.BAK is there before the run
-  // What the run ends with.
+  // What the run ends with: the success console, or this after the
+  // memory line, and every file as it was.
   int exit_code;
-  std::string console_after_memory_line;  // empty: the success console
-  std::string bulletin;                   // BDAY.TXT afterwards; "": the new bulletin
-  bool backup_kept;                       // BDAY.BAK holds last night's bulletin
+  std::string console_after_memory_line;
   // The file and the reason the run names on standard error; nullptr: none.
   const char* reason_file = nullptr;
   std::string (*reason)(const ProgramUnderTest& program) = nullptr;
 };
 
 std::vector<RefusalCase> RefusalCases() {
-  const Refusal einval{SYS_renameat2, EINVAL};
-  const Refusal enosys{SYS_renameat2, ENOSYS};
-  const std::string progress_error =
+  const std::vector<Refusal> no_link = {{SYS_link, EPERM}, {SYS_linkat, EPERM}};
+  const std::string failed_read =
+      BackupNotice("BDAY.BAK") + ScanStart() +
       Overwritten(ProgressLine(8, 8), 25, "Error:  problem reading users.dat") + "\r\n";
+  const std::string failed_write = BackupNotice("BDAY.BAK") + ScanStart() + ProgressLine(9, 9) +
+                                   "\r\nError:  bulletin BDAY.TXT could not be written.\r\n";
   return {
-      {"Einval", {einval}, false, false, 0, "", "", true},
-      {"Enosys", {enosys}, false, false, 0, "", "", true},
-      {"EinvalOlderBackup", {einval}, false, true, 0, "", "", true},
-      {"EnosysPutBack",
-       {enosys},
-       true,
-       false,
-       1,
-       BackupNotice("BDAY.BAK") + ScanStart() + progress_error,
-       kLastNight,
-       false,
-       "bbs/mwork/users.dat",
+      {"NoLink", no_link, false, false, 0, ""},
+      {"NoLinkOlderBackup", no_link, false, true, 0, ""},
+      {"NoLinkReadError", no_link, true, true, 1, failed_read, "bbs/mwork/users.dat",
        EndsInsideRecord},
-      // The second name is refused too: the fallback is what made the
-      // backup above, and the previous bulletin stays where it is.
-      {"EinvalNoLink",
-       {einval, {SYS_link, EPERM}, {SYS_linkat, EPERM}},
+      {"NoFlush", {{SYS_fsync, EINVAL}, {SYS_fdatasync, EINVAL}}, false, true, 0, ""},
+      {"NoLocks", {{SYS_flock, ENOLCK}}, false, true, 0, ""},
+      {"FlushFails", {{SYS_fsync, EIO}, {SYS_fdatasync, EIO}}, false, true, 1, failed_write,
+       "BDAY.TXT", InputOutputError},
+      {"RenameFails",
+       {{SYS_rename, EIO}, {SYS_renameat, EIO}, {SYS_renameat2, EIO}},
        false,
-       false,
+       true,
        1,
-       BackupNotice("BDAY.BAK") + "Error:  bulletin BDAY.TXT could not be created.\r\n",
-       kLastNight,
-       false,
-       "BDAY.TXT",
-       [](const ProgramUnderTest&) { return std::string("Operation not permitted"); }},
+       failed_write, "BDAY.TXT", InputOutputError},
   };
 }
 
-class RenameFallbackTest
+class RefusedCallTest
     : public BoardTest,
       public ::testing::WithParamInterface<std::tuple<ProgramUnderTest, RefusalCase>> {
  protected:
-  RenameFallbackTest() : BoardTest(std::get<0>(GetParam())) {}
+  RefusedCallTest() : BoardTest(std::get<0>(GetParam())) {}
 };
 
-TEST_P(RenameFallbackTest, ThePreviousBulletinIsKept) {
-  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("the fallback is the POSIX host's; Windows renames without replacing");
+TEST_P(RefusedCallTest, TheBulletinIsSwappedInOrNothingChanges) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("seccomp filters are Linux's");
   const RefusalCase& c = std::get<1>(GetParam());
   WriteConfig();
   std::vector<UserFields> users = LakesideUsers();
@@ -211,22 +196,25 @@ TEST_P(RenameFallbackTest, ThePreviousBulletinIsKept) {
                                   : ReasonLine(Program(), board_.Root(), c.reason_file,
                                                c.reason(Program())));
   EXPECT_EQ(run.exit_code, c.exit_code);
-  if (c.console_after_memory_line.empty()) {
+  std::vector<std::string> names = {"BDAY.TXT", "bbs", "candles.cfg"};
+  if (c.exit_code == 0) {
     EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9));
+    EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
+    EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
+    names.insert(names.begin(), "BDAY.BAK");
   } else {
     EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + c.console_after_memory_line);
+    EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight);
+    if (c.older_backup) {
+      EXPECT_EQ(board_.Read("BDAY.BAK"), kNightBefore);
+      names.insert(names.begin(), "BDAY.BAK");
+    }
   }
-  EXPECT_EQ(board_.Read("BDAY.TXT"),
-            c.bulletin.empty() ? LakesideBulletin(false) : c.bulletin);
-  if (c.backup_kept) {
-    EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
-  } else {
-    EXPECT_FALSE(board_.Exists("BDAY.BAK"));
-  }
+  EXPECT_EQ(board_.List(), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RenameFallbackTest,
+    Cases, RefusedCallTest,
     ::testing::Combine(::testing::ValuesIn(BothPrograms()), ::testing::ValuesIn(RefusalCases())),
     [](const auto& info) {
       return ProgramName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
