@@ -15,10 +15,10 @@
 //     at SSSS:OOOO.", "^C"), word for word where the model knows the message;
 //   - a break ends the run through end_process with 255, a stop by its signal;
 //   - the user file and every file the run has no business with are left as
-//     they were; after a failure or a stop the previous bulletin is under its
-//     name and no backup is left; after a failure before the backup the
-//     previous bulletin is untouched; after a written bulletin the previous
-//     one is the backup;
+//     they were; after a failure or a stop the previous bulletin and the
+//     older backup are as they were, no bulletin is left where there was
+//     none, and the new bulletin's temporary file is gone; after a written
+//     bulletin the previous one is the backup;
 //   - a written bulletin (file or standard output) lists today's names and
 //     each day's names, each name one of the records' names cut to 31
 //     characters, in the lists' order (by bytes, equal names in the reverse of
@@ -28,7 +28,8 @@
 // A fault that a check cannot see past loosens it only as far as the fault
 // goes (see Faults): a failed console write may hide the last line, a failed
 // lookup may make the bulletin beside an entry of another letter case, a
-// failed put-back may leave the previous bulletin under the backup's name.
+// failed rename in the swap may have made the backup already, and a failed
+// removal may leave the temporary file.
 //
 // Input layout (a byte past the end of the input reads as 0):
 //   0      bulletin path: bits 0-2 the name (0 "BDAY.TXT", 1 "bday.txt",
@@ -38,8 +39,8 @@
 //   1      board files: bit 0 a previous bulletin, 1 an older backup, 2 the
 //          previous one read-only, 3 the backup read-only, 4 the previous one
 //          spelled in the other letter case, 5 the backup so, 6 a bystander
-//          of the same name in the other directory, 7 the host renames only
-//          by link and erase
+//          of the same name in the other directory, 7 the host has no second
+//          names for a file (no hard links)
 //   2      configuration: bits 0-1 its path (the default, "candles.cfg",
 //          "CANDLES.CFG", "sub\board.cfg"); bits 2-4 its state (0-4
 //          present, 5 missing, 6 read-only, 7 a directory); bit 5 lone CR line
@@ -65,10 +66,11 @@
 //   18     the key's byte; 19 the poll it shows at (Spread)
 //   20     the checkpoint the request comes at (Spread); 21 the signal
 //          (value % 3: SIGHUP, SIGQUIT, SIGTERM)
-//   22     the fault: the kind of call (value % 12, in HostCall's order);
+//   22     the fault: the kind of call (value % 17, in HostCall's order);
 //   23     the call it comes at (Spread); 24 its code (value % 4: 101, 100,
-//          kHostInterrupted, 5); 25 whose calls count (value % 6: any, standard
-//          output, the configuration, the user file, the bulletin, the backup)
+//          kHostInterrupted, 5); 25 whose calls count (value % 7: any, standard
+//          output, the configuration, the user file, the bulletin, the backup,
+//          the new bulletin's temporary file)
 //   26     bytes a read gives at most; 27 bytes a write takes at most
 //   then   the board name, the text after today's names and the input's
 //          bulletin name, each a length byte and that many bytes; each byte
@@ -183,7 +185,7 @@ struct SwitchLetters {
 };
 constexpr SwitchLetters kSwitchLetters[3] = {{'A', 'N'}, {'Y', 'N'}, {'A', 'R'}};
 
-enum class FaultTarget { kAny, kStdout, kConfig, kUserFile, kBulletin, kBackup };
+enum class FaultTarget { kAny, kStdout, kConfig, kUserFile, kBulletin, kBackup, kNewBulletin };
 
 // One user record and how many times it stands in the file.
 struct RepeatedRecord {
@@ -199,7 +201,7 @@ struct RunInput {
   bool previous_read_only = false, older_read_only = false;
   bool previous_other_case = false, older_other_case = false;
   bool bystander = false;
-  bool rename_by_link = false;
+  bool no_second_names = false;
 
   int config_argument = 0;
   int config_state = 0;  // 0 present, 1 missing, 2 read-only, 3 a directory
@@ -381,7 +383,7 @@ RunInput ReadInput(const std::uint8_t* data, std::size_t size, const UserRecordL
   in.previous_other_case = files & 16;
   in.older_other_case = files & 32;
   in.bystander = files & 64;
-  in.rename_by_link = files & 128;
+  in.no_second_names = files & 128;
   in.config_argument = config & 3;
   int state = (config >> 2) & 7;
   in.config_state = state < 5 ? 0 : state - 4;
@@ -415,10 +417,10 @@ RunInput ReadInput(const std::uint8_t* data, std::size_t size, const UserRecordL
   int signal = kSignals[r.Byte() % 3];
   in.request =
       (disturb & 8) ? StopRequest{StopKind::kStop, signal} : StopRequest{StopKind::kBreak, 0};
-  in.fault_call = static_cast<HostCall>(r.Byte() % 12);
+  in.fault_call = static_cast<HostCall>(r.Byte() % kHostCallKinds);
   in.fault_nth = Spread(r.Byte());
   in.fault_code = kFaultCodes[r.Byte() % 4];
-  in.fault_target = static_cast<FaultTarget>(r.Byte() % 6);
+  in.fault_target = static_cast<FaultTarget>(r.Byte() % 7);
   std::uint8_t max_read = r.Byte();
   std::uint8_t max_write = r.Byte();
 
@@ -821,6 +823,11 @@ Board BuildBoard(const RunInput& in, MemoryHost& host) {
   return board;
 }
 
+// Where the run writes the new bulletin until it is whole ("" for none).
+std::string NewBulletinPath(const Board& board) {
+  return board.bulletin_target.empty() ? std::string() : board.bulletin_target + ".candles-new";
+}
+
 // Places the previous bulletin, an older backup and a bystander for the
 // bulletin path, and works out where the run is to write the bulletin and
 // make the backup.
@@ -848,6 +855,13 @@ void PlaceBulletinFiles(const RunInput& in, MemoryHost& host, Board& board) {
   std::string disk_path = target.spelled + in.bulletin_path.substr(cut.size());
   std::string backup_cut = DiskCut(BackupName(disk_path));
   bool backup_is_bulletin = SameIgnoringCase(DiskCut(disk_path), backup_cut);
+  // The three characters the backup's name replaces must not reach into the
+  // folder part (a backslash, slash or drive colon).
+  auto folder_part = [](const std::string& name) {
+    std::size_t end = name.find_last_of("\\/:");
+    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+  };
+  bool backup_leaves_folder = folder_part(DiskCut(disk_path)) != folder_part(backup_cut);
   Resolved backup = Resolve(board.entries, backup_cut);
   if (backup.way_exists && !backup.found) board.backup_target = backup.path;
   if (in.place_older && !backup_is_bulletin && backup.way_exists && !backup.found) {
@@ -862,7 +876,7 @@ void PlaceBulletinFiles(const RunInput& in, MemoryHost& host, Board& board) {
     if (previous == board.files.end() || board.read_only.count(target.path) != 0) return;
     board.previous = true;
     board.previous_bytes = previous->second;
-    if (backup_is_bulletin || !backup.way_exists) return;
+    if (backup_is_bulletin || backup_leaves_folder || !backup.way_exists) return;
     if (backup.found) {
       // An older backup is erased first; one that cannot be is in the way.
       if (board.files.count(backup.path) == 0 || board.read_only.count(backup.path) != 0) return;
@@ -1224,27 +1238,31 @@ bool EndsWithRuntimeError(std::string_view line, int code) {
 struct Faults {
   bool on_stdout = false;  // a write to standard output failed
   bool on_files = false;   // some other call failed
-  // A call that puts the previous bulletin back (a lookup, erase, rename or
-  // link) failed while it was aside: it may stay under the backup's name.
-  bool put_back = false;
   // A lookup failed while the bulletin was prepared: the bulletin or the
   // backup may have been made under its name as configured beside an entry
   // of another letter case, and a previous bulletin taken for absent and
-  // emptied.
+  // replaced.
   bool lookup = false;
+  // A lookup, erase, rename or link failed while the whole new bulletin was
+  // being put in place: the backup may hold the previous bulletin already,
+  // in place of the older one, or an older one in another letter case may
+  // stand beside it.
+  bool swap = false;
+  // The removal of the new bulletin's temporary file failed: it may be left.
+  bool discard = false;
   int code = 0;  // the last fault's code
 };
 
 // The fault's moment, as it stood just before the call.
 struct FaultMoment {
-  bool previous_aside = false;  // the previous bulletin was under the backup's name
-  bool preparing = false;       // the run was making the backup and the new bulletin
+  bool preparing = false;  // the run was making the new bulletin's file
+  bool finishing = false;  // the new bulletin was whole in its temporary file
 };
 
 Faults ClassifyFaults(const MemoryHost& host, const FaultMoment& moment) {
   Faults f;
   for (const FiredFault& fired : host.FiredFaults()) {
-    if (fired.code == kHostUnsupported) continue;  // the host's way of renaming, not a fault
+    if (fired.code == kHostUnsupported) continue;  // the host has no second names, no fault
     f.code = fired.code;
     if (fired.call == HostCall::kWrite && fired.path == kStdoutPath) {
       f.on_stdout = true;
@@ -1254,8 +1272,9 @@ Faults ClassifyFaults(const MemoryHost& host, const FaultMoment& moment) {
     bool lookup = fired.call == HostCall::kInspect || fired.call == HostCall::kListDirectory;
     bool moves = fired.call == HostCall::kErase || fired.call == HostCall::kRename ||
                  fired.call == HostCall::kLink;
-    if ((lookup || moves) && moment.previous_aside) f.put_back = true;
-    if (lookup && moment.preparing && !moment.previous_aside) f.lookup = true;
+    if (lookup && moment.preparing) f.lookup = true;
+    if ((lookup || moves) && moment.finishing) f.swap = true;
+    if (fired.call == HostCall::kDiscard) f.discard = true;
   }
   return f;
 }
@@ -1309,9 +1328,7 @@ void CheckEnd(const RunInput& in, const MemoryRun& run, const MemoryHost& host, 
   } else if (code == 1) {
     bool reported =
         last.find("Error:  ") != std::string::npos || last.starts_with("Program aborted");
-    // A put-back that fails after the abort key leaves its code pending, so
-    // that the abort's message does not show.
-    bool may_be_silent = f.on_stdout || (in.key && f.on_files);
+    bool may_be_silent = f.on_stdout;
     if (!reported && !may_be_silent) {
       Fail("an error or abort line for exit code 1", "Error:  ...", last);
     }
@@ -1377,7 +1394,8 @@ void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config,
   for (const std::string& path : host.FilePaths()) {
     bool known = board.files.count(path) != 0 || path == board.user_file ||
                  same_name(path, board.bulletin_file) || same_name(path, board.backup) ||
-                 same_name(path, overwritten) || (f.lookup && same_name(path, board.backup_target));
+                 same_name(path, overwritten) || (f.lookup && same_name(path, board.backup_target)) ||
+                 (f.discard && path == NewBulletinPath(board));
     if (!known) Fail("no file but the bulletin and its backup is made", "", path);
   }
   if (board.bulletin_file.empty()) return;
@@ -1410,38 +1428,50 @@ void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config,
       Fail("the bulletin ends after its footer", "", *bulletin_now);
     }
     if (board.previous && !f.lookup) {
+      // An older backup in another letter case that could not be erased
+      // takes the backup in place.
+      if (f.swap && backup_now == nullptr) backup_now = older_now;
       if (backup_now == nullptr || *backup_now != board.previous_bytes) {
         Fail("the previous bulletin is the backup", board.previous_bytes,
              backup_now ? *backup_now : "(none)");
       }
-      if (board.older != board.backup && older_now != nullptr) {
+      if (board.older != board.backup && older_now != nullptr && !f.swap) {
         Fail("the older backup is erased", "", board.older);
       }
     }
     return;
   }
-  if (f.lookup || !board.previous) return;
-  if (f.put_back) {
-    // The put-back failed: the previous bulletin is under one of its names.
-    bool kept = (bulletin_now != nullptr && *bulletin_now == board.previous_bytes) ||
-                (backup_now != nullptr && *backup_now == board.previous_bytes);
-    if (!kept) {
-      Fail("the previous bulletin is kept after a failed put-back", board.previous_bytes, "");
+  if (f.lookup) return;
+  if (!board.previous) {
+    // There was nothing to keep: nothing is left.
+    if (bulletin_now != nullptr) {
+      Fail("no bulletin is left after a failure without a previous one", "", *bulletin_now);
     }
     return;
   }
-  // A failure or stop: the previous bulletin is back under its name, no
-  // backup is left, and an older backup is kept or erased.
+  // A failure or stop: the previous bulletin stays under its name and the
+  // older backup as it was, and no backup is made.
   if (bulletin_now == nullptr || *bulletin_now != board.previous_bytes) {
-    Fail("the previous bulletin is back under its name after a failure", board.previous_bytes,
+    Fail("the previous bulletin stays under its name after a failure", board.previous_bytes,
          bulletin_now == nullptr ? "(no file)" : *bulletin_now);
   }
   const std::string older_bytes = board.older.empty() ? std::string() : board.files.at(board.older);
-  if (backup_now != nullptr && !(board.backup == board.older && *backup_now == older_bytes)) {
-    Fail("no backup is left after a failure", "", board.backup);
+  if (f.swap) {
+    // The backup may have been made before the swap's last step failed.
+    bool backup_kept = backup_now == nullptr || *backup_now == board.previous_bytes ||
+                       (board.backup == board.older && *backup_now == older_bytes);
+    if (!backup_kept) Fail("the backup after a failed swap", board.previous_bytes, *backup_now);
+    if (older_now != nullptr && *older_now != older_bytes && *older_now != board.previous_bytes) {
+      Fail("the older backup after a failed swap", older_bytes, *older_now);
+    }
+    return;
   }
-  if (older_now != nullptr && *older_now != older_bytes) {
-    Fail("the older backup is kept or erased", older_bytes, *older_now);
+  if (!board.older.empty() && (older_now == nullptr || *older_now != older_bytes)) {
+    Fail("the older backup stays as it was after a failure", older_bytes,
+         older_now == nullptr ? "(no file)" : *older_now);
+  }
+  if (board.backup != board.older && backup_now != nullptr) {
+    Fail("no backup is made after a failure", "", board.backup);
   }
 }
 
@@ -1450,7 +1480,8 @@ void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config,
 
 // Sets up the run's disturbances on the host. `moment` is filled in just
 // before the fault's call.
-void Disturb(const RunInput& in, MemoryHost& host, const Board& board, FaultMoment& moment) {
+void Disturb(const RunInput& in, const Config& config, const ListModel& model, MemoryHost& host,
+             const Board& board, FaultMoment& moment) {
   host.SetOutputIsTerminal(in.output_terminal);
   host.SetKeyboardIsTerminal(in.keyboard_terminal);
   host.SetMaxReadBytes(in.max_read);
@@ -1477,6 +1508,9 @@ void Disturb(const RunInput& in, MemoryHost& host, const Board& board, FaultMome
       case FaultTarget::kBackup:
         path = board.backup;
         break;
+      case FaultTarget::kNewBulletin:
+        path = NewBulletinPath(board);
+        break;
     }
     // An empty path would let every call count: a fault aimed at a file the
     // board does not have goes nowhere.
@@ -1484,24 +1518,22 @@ void Disturb(const RunInput& in, MemoryHost& host, const Board& board, FaultMome
       host.FailCall(in.fault_call, in.fault_nth, in.fault_code, path);
       host.BeforeCall(
           in.fault_call, in.fault_nth,
-          [&board, &moment](MemoryHost& h) {
-            const std::string* at_backup =
-                board.backup.empty() ? nullptr : h.FileBytes(board.backup);
-            moment.previous_aside =
-                board.previous && at_backup != nullptr && *at_backup == board.previous_bytes;
+          [&in, &config, &model, &board, &moment](MemoryHost& h) {
             // The bulletin is prepared after the free-memory line and before
             // the scan's first line.
             const std::string& out = h.StandardOutputBytes();
             moment.preparing = out.find("\r\nAllocated memory:") != std::string::npos &&
                                out.find("Press any key to abort.") == std::string::npos;
+            const std::string* written = h.FileBytes(NewBulletinPath(board));
+            moment.finishing = written != nullptr && IsBulletin(*written, in, config, model);
           },
           path);
     }
   }
-  // A host that cannot rename without replacing: every rename goes by link
-  // and erase.
-  if (in.rename_by_link) {
-    for (int nth = 1; nth <= 8; ++nth) host.FailCall(HostCall::kRename, nth, kHostUnsupported);
+  // A host without second names for a file: the previous bulletin is moved
+  // to the backup's name.
+  if (in.no_second_names) {
+    for (int nth = 1; nth <= 8; ++nth) host.FailCall(HostCall::kLink, nth, kHostUnsupported);
   }
 }
 
@@ -1519,7 +1551,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Board board = BuildBoard(in, host);
   PlaceBulletinFiles(in, host, board);
   FaultMoment moment;
-  Disturb(in, host, board, moment);
+  Disturb(in, config, model, host, board, moment);
 
   const char* argument = kConfigArguments[in.config_argument];
   const char* argv[] = {edition.program_name, argument, nullptr};

@@ -31,11 +31,10 @@ Outcome FailHeld(const BulletinFile& bulletin) {
   return EndRun(RunEnd::kBulletinHeld);
 }
 
-// A creation that fails once the run holds the bulletin: the hold ends and
-// nothing else has changed.
+// A creation that fails once the run holds the bulletin: the new file and
+// the hold go, and nothing else has changed.
 Outcome GiveUpCreation(BulletinFile& bulletin) {
-  EndAsideFile(bulletin.aside);
-  TakeIoResult();
+  DropNewBulletin(bulletin);
   return FailCreation(bulletin);
 }
 
@@ -85,16 +84,11 @@ Text SpelledAsOnDisk(const Text& path) {
 
 // The host path the backup is made at, named as made from the bulletin's
 // name. An older backup spelled in another letter case is erased first, so
-// that the board keeps one backup.
+// that the board keeps one backup, under that name.
 std::string BackupPlace(const BulletinFile& bulletin) {
-  std::string_view wanted = CutDosName(bulletin.disk_backup_name.view());
-  HostPath older = ResolveDosName(wanted);
-  if (older.last_found && older.disk_spelling != wanted) {
-    EraseFile(Text(std::string_view(older.disk_spelling)));
-    TakeIoResult();  // one that stays stands beside the new backup
-    older = ResolveDosName(wanted);
-  }
-  return older.path;
+  EraseOtherSpelling(bulletin.disk_backup_name);
+  TakeIoResult();  // one that stays stands beside the new backup
+  return ResolveDosName(bulletin.disk_backup_name.view()).path;
 }
 
 }  // namespace
@@ -136,10 +130,16 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
 
   // The run's hold comes before anything changes; a folder that cannot take
   // the new file is reported where the creation error always stood.
+  // (A name that is cut to nothing at a NUL names no file.)
   HostPath target = ResolveDosName(bulletin.disk_path.view());
-  AsideStart start = StartAsideFile(bulletin.aside, target.path);
+  AsideStart start =
+      target.path.empty() ? AsideStart::kFailed : StartAsideFile(bulletin.aside, target.path);
   TakeIoResult();
   if (start == AsideStart::kHeld) return FailHeld(bulletin);
+  if (start == AsideStart::kStarted) {
+    OpenTextForWriting(bulletin.file, bulletin.aside.writer);
+    bulletin.writing_aside = true;
+  }
   if (previous == FileExistence::kExists) {
     ConsoleWriteLineEnd();
     ConsoleWrite("Creating backup file " + backup_name + ".");
@@ -151,8 +151,6 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
   if (start != AsideStart::kStarted || !BulletinNameFree(target, previous)) {
     return GiveUpCreation(bulletin);
   }
-  OpenTextForWriting(bulletin.file, bulletin.aside.writer);
-  bulletin.writing_aside = true;
   return GoOn();
 }
 

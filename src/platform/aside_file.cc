@@ -73,10 +73,17 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
 
 bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
   const HostCalls& host = Host();
+  // A target that cannot be looked at is not replaced: it may be the
+  // previous version, with no backup made of it.
   HostEntry target;
-  bool previous = !backup.empty() && host.inspect(aside.target, &target) == 0 && target.exists;
+  if (!backup.empty()) {
+    if (int code = host.inspect(aside.target, &target); code != 0) {
+      Fail(code, aside.target);
+      return false;
+    }
+  }
   bool moved = false;  // the previous version was moved, not given a second name
-  if (previous) {
+  if (target.exists) {
     int code = host.link(aside.target, aside.second_name);
     if (code == 0) {
       code = host.replace(aside.second_name, backup, kNoHandle);

@@ -1,5 +1,8 @@
 #include "platform/dos_files.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/failure_reason.h"
@@ -120,6 +123,26 @@ void RenameFile(const Text& from, const Text& to) {
     SetIoResult(code);
     NoteFailure(source.path, HostReason::kLastFailure);
   }
+}
+
+void EraseOtherSpelling(const Text& name) {
+  HostPath path = ResolveDosName(name.view());
+  if (path.path.empty() || !path.last_found || path.directory_missing) return;
+  std::size_t slash = path.path.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : path.path.substr(0, slash + 1);
+  std::string_view spelled = CutDosName(name.view());
+  spelled = spelled.substr(spelled.find_last_of("\\/") + 1);
+  std::vector<std::string> names;
+  std::string listed_folder = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+  if (Host().list_directory(listed_folder, &names) != 0) return;
+  std::string other;
+  for (const std::string& listed : names) {
+    if (listed == spelled) return;
+    if (SameDosName(listed, spelled) && (other.empty() || listed < other)) other = listed;
+  }
+  if (other.empty()) return;
+  int code = Host().erase(folder + other);
+  if (code != 0) Fail(code, path);
 }
 
 FileExistence ExistenceOf(const Text& path) {

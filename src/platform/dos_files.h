@@ -25,6 +25,12 @@ void EraseFile(const Text& name);
 // a second name, and the old one is removed).
 void RenameFile(const Text& from, const Text& to);
 
+// Erases the entry that is `name` (a DOS name) in another letter case, as
+// its directory lists it, when no entry is spelled exactly so: so that a
+// file made under `name` stands alone, also where names ignore case and an
+// existing entry keeps its own spelling. Nothing when there is none.
+void EraseOtherSpelling(const Text& name);
+
 // Whether a file is there, as FileExists decides it; kUnknown when the host
 // could not tell (no permission to look, a disk fault).
 enum class FileExistence { kAbsent, kExists, kUnknown };

@@ -229,22 +229,56 @@ TEST(Win32FilesTest, LengthIsTheWholeSixtyFourBitSize) {
   }
 }
 
-TEST(Win32FilesTest, RenameNeverReplacesAndLinkAddsASecondName) {
+TEST(Win32FilesTest, ReplaceTakesTheNameOfAFileAndLinkAddsASecondName) {
   unit::TempDir dir;
   WriteWhole(fs::path(dir.path()) / "bday.txt", "bulletin");
   WriteWhole(fs::path(dir.path()) / "bday.bak", "backup");
 
-  EXPECT_EQ(Host().rename_no_replace(dir.Path("bday.txt"), dir.Path("bday.bak")), 5);
   EXPECT_EQ(Host().link(dir.Path("bday.txt"), dir.Path("BDAY.BAK")), 5);
-  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.txt"), "bulletin");
-  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.bak"), "backup");
-
-  EXPECT_EQ(Host().erase(dir.Path("bday.bak")), 0);
   EXPECT_EQ(Host().link(dir.Path("bday.txt"), dir.Path("second.txt")), 0);
-  EXPECT_EQ(Host().rename_no_replace(dir.Path("bday.txt"), dir.Path("bday.bak")), 0);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.bak", "second.txt"}));
+  EXPECT_EQ(Host().replace(dir.Path("second.txt"), dir.Path("bday.bak"), kNoHandle), 0);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.bak", "bday.txt"}));
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.bak"), "bulletin");
-  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "second.txt"), "bulletin");
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.txt"), "bulletin");
+}
+
+TEST(Win32FilesTest, ANewFileIsHeldUntilItsLastHandleClosesAndTakesItsNameThroughIt) {
+  unit::TempDir dir;
+  WriteWhole(fs::path(dir.path()) / "bday.txt", "previous");
+  WriteWhole(fs::path(dir.path()) / "left.new", "left by a killed run");
+  const std::string made = dir.Path("bday.new");
+
+  // Made only where nothing stands; held against removal meanwhile
+  HostHandle writer = kNoHandle, hold = kNoHandle;
+  EXPECT_EQ(Host().open(dir.Path("bday.txt"), HostOpenMode::kCreateNew, &writer), 5);
+  ASSERT_EQ(Host().open(made, HostOpenMode::kCreateNew, &writer), 0);
+  std::size_t written = 0;
+  ASSERT_EQ(Host().write(writer, reinterpret_cast<const unsigned char*>("new"), 3, &written), 0);
+  EXPECT_EQ(Host().sync(writer), 0);
+  EXPECT_EQ(Host().remove_stale(made), kHostHeld);
+  ASSERT_EQ(Host().duplicate(writer, &hold), 0);
+  EXPECT_EQ(Host().close(writer), 0);
+  EXPECT_EQ(Host().remove_stale(made), kHostHeld) << "held by the second handle";
+
+  // What nobody holds goes; a directory and a missing name are no stale file
+  EXPECT_EQ(Host().remove_stale(dir.Path("left.new")), 0);
+  EXPECT_EQ(Host().remove_stale(dir.Path("none.new")), 0);
+  fs::create_directory(fs::path(dir.path()) / "sub");
+  EXPECT_EQ(Host().remove_stale(dir.Path("sub")), 5);
+
+  // The held file takes the bulletin's name through its handle
+  EXPECT_EQ(Host().replace(made, dir.Path("bday.txt"), hold), 0);
+  EXPECT_EQ(Host().sync_directory(dir.path()), 0);
+  EXPECT_EQ(Host().close(hold), 0);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.txt", "sub"}));
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.txt"), "new");
+
+  // A new file given up is erased through its handle
+  ASSERT_EQ(Host().open(made, HostOpenMode::kCreateNew, &writer), 0);
+  ASSERT_EQ(Host().duplicate(writer, &hold), 0);
+  EXPECT_EQ(Host().close(writer), 0);
+  EXPECT_EQ(Host().discard(hold, made), 0);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.txt", "sub"}));
 }
 
 // A failure's reason in Windows' words, for the line a run writes on
@@ -301,13 +335,13 @@ TEST(Win32FilesTest, FailuresGiveTheirDosCodes) {
       {"erase a missing file", Host().erase(dir.Path("none.txt")), 2},
       {"erase in a missing directory", Host().erase(dir.Path("none/x.txt")), 3},
       {"erase a read-only file", Host().erase(dir.Path("locked.txt")), 5},
-      {"rename a missing file", Host().rename_no_replace(dir.Path("none.txt"), dir.Path("n.txt")),
-       2},
-      {"rename onto a file", Host().rename_no_replace(dir.Path("file.txt"), dir.Path("other.txt")),
-       5},
-      {"rename onto a directory", Host().rename_no_replace(dir.Path("file.txt"), dir.Path("sub")),
+      {"rename a missing file",
+       Host().replace(dir.Path("none.txt"), dir.Path("n.txt"), kNoHandle), 2},
+      {"rename onto a directory", Host().replace(dir.Path("file.txt"), dir.Path("sub"), kNoHandle),
        5},
       {"link onto a file", Host().link(dir.Path("file.txt"), dir.Path("other.txt")), 5},
+      {"make a new file over a file",
+       Host().open(dir.Path("other.txt"), HostOpenMode::kCreateNew, &handle), 5},
   };
   for (const auto& c : cases) EXPECT_EQ(c.code, c.expected) << c.what;
   EXPECT_EQ(handle, kNoHandle);
