@@ -134,6 +134,8 @@ class MemoryHost {
   void SetTickNs(std::int64_t tick_ns) { tick_ns_ = tick_ns; }
   // take_stop_request gives `request` at its `nth` call (1 = the first).
   void RequestStopAt(int nth, StopRequest request);
+  // How many times take_stop_request was called so far.
+  int StopRequestChecks() const { return stop_calls_; }
   // The `nth` call (1 = the first) of `call` fails with `code` (a DOS code,
   // kHostInterrupted or kHostUnsupported) and does nothing else. With
   // `path` set, only calls on that path (or a handle opened on it) count;

@@ -78,6 +78,9 @@ struct Board {
   std::map<std::string, std::string> files;  // further files: a previous bulletin, ...
   bool terminal = false;
   std::int64_t tick_ns = 0;  // each clock reading moves on by this much; 0: the host's 1 ms
+  // A run that a stop ends mid-scan leaves the user file for the process's
+  // end to close.
+  bool stopped_in_the_scan = false;
 };
 
 struct Ran {
@@ -101,7 +104,9 @@ Ran RunBoard(const Edition& edition, const Board& board,
   const char* argv[] = {edition.program_name, nullptr};
   MemoryRun run =
       RunOnMemoryHost(host, [&] { return RunProgram(edition, host.Calls(), 1, argv); });
-  EXPECT_EQ(host.OpenHandles(), 0) << "files left open";
+  if (!board.stopped_in_the_scan) {
+    EXPECT_EQ(host.OpenHandles(), 0) << "files left open";
+  }
   return Ran{run.exit_code, host.StandardOutputBytes(), host.Files()};
 }
 
@@ -588,6 +593,63 @@ TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupADirectoryFailsTheWrit
       EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", bulletin}, {"BDAY.BAK", kPrevious}}))
           << c.what;
     }
+  }
+}
+
+// --- A stop while a host call waits -------------------------------------------
+
+// An open, read or write that waits (a pipe with no writer, a hung mount, a
+// full pipe as standard output) returns interrupted when a stop signal
+// comes: the stop is acted on there, before the call is tried again, and the
+// run changes nothing.
+TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
+  const StopRequest kSigterm{StopKind::kStop, 15};
+  const struct {
+    const char* what;
+    HostCall call;
+    std::string path;
+    std::string console_after_backup;  // the stop's line end included
+  } cases[] = {
+      {"opening the user file", HostCall::kOpen, kUsersPath, kScanStart.substr(0, 27)},
+      {"reading the user file", HostCall::kRead, kUsersPath, kScanStart + Progress(0, 9) + "\r\n"},
+      {"writing the console", HostCall::kWrite, "<stdout>", kScanStart.substr(0, 27)},
+      {"writing the new bulletin", HostCall::kWrite, kNewBulletin,
+       kScanStart + Progress(9, 9) + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.users = UserFile(kEdition5xx, kLakeside);
+    board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
+    board.stopped_in_the_scan = c.call == HostCall::kRead;
+    // The console's write: the line end after "Press any key to abort.".
+    const int nth = c.path == "<stdout>" ? 10 : 1;
+    int users_opened = 0;
+    int calls_from_the_wait = 0;
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+      // Interrupted again when tried again, but for the console, whose stop
+      // sends it once more.
+      for (int retry = 0; retry < (c.path == "<stdout>" ? 1 : 3); ++retry) {
+        host.FailCall(c.call, nth + retry, kHostInterrupted, c.path);
+      }
+      for (int call = nth; call < nth + 5; ++call) {
+        host.BeforeCall(c.call, call, [&](MemoryHost&) { ++calls_from_the_wait; }, c.path);
+      }
+      host.BeforeCall(
+          c.call, nth,
+          [&](MemoryHost& h) { h.RequestStopAt(h.StopRequestChecks() + 1, kSigterm); }, c.path);
+      for (int open = 1; open <= 5; ++open) {
+        host.BeforeCall(HostCall::kOpen, open, [&](MemoryHost&) { ++users_opened; }, kUsersPath);
+      }
+    });
+    EXPECT_EQ(ran.exit_code, 128 + 15) << c.what;
+    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice + c.console_after_backup)
+        << c.what;
+    EXPECT_EQ(ran.files, FilesAfter(board, board.files)) << c.what;
+    // Acted on before the call was tried again (standard output gets the
+    // cut-off bytes once more as the stop ends the line), and before
+    // anything after it.
+    EXPECT_EQ(calls_from_the_wait, c.path == "<stdout>" ? 2 : 1) << c.what;
+    EXPECT_EQ(users_opened, c.path == "<stdout>" ? 0 : 1) << c.what;
   }
 }
 

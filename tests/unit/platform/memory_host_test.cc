@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,180 @@ TEST(MemoryHostTest, AnOpenFileFollowsItsEntryThroughRenamesAndErasures) {
   EXPECT_FALSE(host.Exists("NEW.TXT"));
   EXPECT_EQ(calls.close(reader), 0);
   EXPECT_EQ(calls.close(writer), 0);
+}
+
+// Writes `bytes` to an open file through the host table; the call's result.
+int WriteTo(const MemoryHost& host, HostHandle handle, const std::string& bytes) {
+  std::size_t written = 0;
+  return host.Calls().write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
+                            bytes.size(), &written);
+}
+
+TEST(MemoryHostTest, ANewFileIsHeldUntilItsLastHandleCloses) {
+  MemoryHost host;
+  host.WriteFile("BDAY.TXT", "previous");
+  host.WriteFile("LEFT.NEW", "left by a killed run");
+  host.MakeDirectory("sub");
+  const HostCalls& calls = host.Calls();
+  HostHandle writer = kNoHandle, hold = kNoHandle;
+
+  // Made only where no entry stands
+  EXPECT_EQ(calls.open("BDAY.TXT", HostOpenMode::kCreateNew, &writer), io_code::kAccessDenied);
+  EXPECT_EQ(calls.open("sub", HostOpenMode::kCreateNew, &writer), io_code::kAccessDenied);
+  ASSERT_EQ(calls.open("BDAY.NEW", HostOpenMode::kCreateNew, &writer), 0);
+  EXPECT_EQ(WriteTo(host, writer, "new"), 0);
+
+  // Held through either handle, and then not
+  EXPECT_EQ(calls.remove_stale("BDAY.NEW"), kHostHeld);
+  ASSERT_EQ(calls.duplicate(writer, &hold), 0);
+  EXPECT_EQ(calls.close(writer), 0);
+  EXPECT_EQ(calls.remove_stale("BDAY.NEW"), kHostHeld);
+  EXPECT_EQ(calls.close(hold), 0);
+  EXPECT_EQ(calls.remove_stale("BDAY.NEW"), 0);
+  EXPECT_FALSE(host.Exists("BDAY.NEW"));
+
+  // Another run's file stays; what nobody holds goes; nothing and a
+  // directory are no stale file
+  host.SetHeldByAnotherRun("LEFT.NEW", true);
+  EXPECT_EQ(calls.remove_stale("LEFT.NEW"), kHostHeld);
+  host.SetHeldByAnotherRun("LEFT.NEW", false);
+  EXPECT_EQ(calls.remove_stale("LEFT.NEW"), 0);
+  EXPECT_EQ(calls.remove_stale("NONE.NEW"), 0);
+  EXPECT_EQ(calls.remove_stale("sub"), io_code::kAccessDenied);
+
+  // Given up: erased and closed
+  ASSERT_EQ(calls.open("BDAY.NEW", HostOpenMode::kCreateNew, &writer), 0);
+  EXPECT_EQ(calls.discard(writer, "BDAY.NEW"), 0);
+  EXPECT_EQ(host.FilePaths(), std::vector<std::string>{"BDAY.TXT"});
+  EXPECT_EQ(host.OpenHandles(), 0);
+}
+
+TEST(MemoryHostTest, ReplaceTakesTheNameOfAFileNeverOfADirectory) {
+  MemoryHost host;
+  host.WriteFile("BDAY.TXT", "previous");
+  host.WriteFile("BDAY.NEW", "new");
+  host.MakeDirectory("sub");
+  const HostCalls& calls = host.Calls();
+  HostHandle reader = kNoHandle;
+  ASSERT_EQ(calls.open("BDAY.NEW", HostOpenMode::kRead, &reader), 0);
+
+  EXPECT_EQ(calls.replace("BDAY.NEW", "sub", kNoHandle), io_code::kAccessDenied);
+  EXPECT_EQ(calls.replace("NONE.NEW", "BDAY.TXT", kNoHandle), io_code::kFileNotFound);
+  EXPECT_EQ(calls.replace("BDAY.NEW", "nodir/BDAY.TXT", kNoHandle), io_code::kPathNotFound);
+  ASSERT_EQ(calls.replace("BDAY.NEW", "BDAY.TXT", kNoHandle), 0);
+  EXPECT_EQ(host.ReadFile("BDAY.TXT"), "new");
+  EXPECT_FALSE(host.Exists("BDAY.NEW"));
+  // An open file follows its name
+  unsigned char bytes[3] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(calls.read(reader, bytes, 3, &got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "new");
+  EXPECT_EQ(calls.close(reader), 0);
+}
+
+TEST(MemoryHostTest, ACrashStopsTheRunAtItsCallAndNothingChangesAfterIt) {
+  MemoryHost host;
+  host.WriteFile("BDAY.TXT", "previous");
+  host.CrashBeforeCall(3);
+  const HostCalls& calls = host.Calls();
+  int calls_made = 0;
+  MemoryRun run = RunOnMemoryHost(host, [&] {
+    HostHandle handle = kNoHandle;
+    ++calls_made;
+    calls.open("BDAY.NEW", HostOpenMode::kCreateNew, &handle);
+    ++calls_made;
+    WriteTo(host, handle, "new");
+    ++calls_made;
+    calls.replace("BDAY.NEW", "BDAY.TXT", handle);  // the crash comes here
+    ++calls_made;
+    return 0;
+  });
+  EXPECT_TRUE(run.crashed);
+  EXPECT_TRUE(host.Crashed());
+  EXPECT_EQ(calls_made, 3);
+  EXPECT_EQ(host.TotalCalls(), 3);
+  EXPECT_EQ(host.ReadFile("BDAY.TXT"), "previous");
+  EXPECT_EQ(host.ReadFile("BDAY.NEW"), "new");
+  // Whatever runs after the crash (a run's clean-up) changes nothing
+  EXPECT_EQ(calls.erase("BDAY.NEW"), io_code::kDiskWriteError);
+  EXPECT_EQ(WriteToStdout(host, "x"), io_code::kDiskWriteError);
+  EXPECT_EQ(host.ReadFile("BDAY.NEW"), "new");
+  EXPECT_EQ(host.StandardOutputBytes(), "");
+}
+
+// --- What a power cut leaves --------------------------------------------------
+
+// The files of a tree, path by path.
+std::map<std::string, std::string> Files(const FileTree& tree) {
+  std::map<std::string, std::string> files;
+  for (const auto& [path, entry] : tree) {
+    if (!entry.directory) files[path] = entry.bytes;
+  }
+  return files;
+}
+
+TEST(DurabilityModelTest, BytesReachTheDiskWhenTheFileIsFlushed) {
+  MemoryHost host;
+  host.WriteFile("OLD.TXT", "old");
+  const HostCalls& calls = host.Calls();
+  HostHandle handle = kNoHandle;
+  ASSERT_EQ(calls.open("NEW.TXT", HostOpenMode::kCreateNew, &handle), 0);
+  ASSERT_EQ(calls.sync_directory(""), 0);  // the new name is on the disk
+  using Tree = std::map<std::string, std::string>;
+  EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}));
+
+  ASSERT_EQ(WriteTo(host, handle, "abc"), 0);
+  EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}))
+      << "written, not flushed";
+  ASSERT_EQ(calls.sync(handle), 0);
+  EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}));
+  ASSERT_EQ(WriteTo(host, handle, "def"), 0);
+  EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}))
+      << "as last flushed";
+  EXPECT_EQ(calls.close(handle), 0);
+
+  // A file that was on the disk keeps its bytes there until it is flushed
+  ASSERT_EQ(calls.open("OLD.TXT", HostOpenMode::kCreate, &handle), 0);
+  ASSERT_EQ(WriteTo(host, handle, "emptied and rewritten"), 0);
+  EXPECT_EQ(calls.close(handle), 0);
+  EXPECT_EQ(host.ReadFile("OLD.TXT"), "emptied and rewritten");
+  EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}));
+}
+
+TEST(DurabilityModelTest, NameChangesReachTheDiskInTheirOrderOrWithTheFolderFlush) {
+  // Given a bulletin and an older backup on the disk, and the swap of a new
+  // bulletin made and flushed beside them
+  MemoryHost host;
+  host.WriteFile("BDAY.TXT", "previous");
+  host.WriteFile("BDAY.BAK", "older");
+  const HostCalls& calls = host.Calls();
+  HostHandle handle = kNoHandle;
+  ASSERT_EQ(calls.open("BDAY.NEW", HostOpenMode::kCreateNew, &handle), 0);
+  ASSERT_EQ(WriteTo(host, handle, "new"), 0);
+  ASSERT_EQ(calls.sync(handle), 0);
+  ASSERT_EQ(calls.link("BDAY.TXT", "BDAY.OLD"), 0);
+  ASSERT_EQ(calls.replace("BDAY.OLD", "BDAY.BAK", kNoHandle), 0);
+  ASSERT_EQ(calls.replace("BDAY.NEW", "BDAY.TXT", handle), 0);
+  EXPECT_EQ(calls.close(handle), 0);
+
+  // Then a power cut keeps any first part of the four changes of names
+  using Tree = std::map<std::string, std::string>;
+  const Tree kept[] = {
+      {{"BDAY.BAK", "older"}, {"BDAY.TXT", "previous"}},
+      {{"BDAY.BAK", "older"}, {"BDAY.NEW", "new"}, {"BDAY.TXT", "previous"}},
+      {{"BDAY.BAK", "older"}, {"BDAY.NEW", "new"}, {"BDAY.OLD", "previous"},
+       {"BDAY.TXT", "previous"}},
+      {{"BDAY.BAK", "previous"}, {"BDAY.NEW", "new"}, {"BDAY.TXT", "previous"}},
+      {{"BDAY.BAK", "previous"}, {"BDAY.TXT", "new"}},
+  };
+  ASSERT_EQ(host.UnflushedChanges(), 4u);
+  for (std::size_t i = 0; i <= 4; ++i) EXPECT_EQ(Files(host.AfterPowerCut(i)), kept[i]) << i;
+
+  // And once the folder is flushed, all of them
+  ASSERT_EQ(calls.sync_directory(""), 0);
+  EXPECT_EQ(host.UnflushedChanges(), 0u);
+  EXPECT_EQ(Files(host.AfterPowerCut(0)), kept[4]);
+  EXPECT_EQ(Files(host.Tree()), kept[4]);
 }
 
 }  // namespace
