@@ -128,10 +128,13 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
     }
   }
 
+  // A directory or a read-only file at the bulletin's name cannot be
+  // replaced. (A name that is cut to nothing at a NUL names no file.)
+  HostPath target = ResolveDosName(bulletin.disk_path.view());
+  if (!BulletinNameFree(target, previous)) return FailCreation(bulletin);
+
   // The run's hold comes before anything changes; a folder that cannot take
   // the new file is reported where the creation error always stood.
-  // (A name that is cut to nothing at a NUL names no file.)
-  HostPath target = ResolveDosName(bulletin.disk_path.view());
   AsideStart start =
       target.path.empty() ? AsideStart::kFailed : StartAsideFile(bulletin.aside, target.path);
   TakeIoResult();
@@ -148,9 +151,7 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
     bulletin.backup_name = backup_name;
     bulletin.disk_backup_name = disk_backup_name;
   }
-  if (start != AsideStart::kStarted || !BulletinNameFree(target, previous)) {
-    return GiveUpCreation(bulletin);
-  }
+  if (start != AsideStart::kStarted) return GiveUpCreation(bulletin);
   return GoOn();
 }
 
