@@ -7,9 +7,10 @@
 
 namespace {
 
-// Tries to make the temporary file this many times while something keeps
-// standing in its way (another program that puts an entry there again).
-constexpr int kMakeAttempts = 5;
+// Tries to make a temporary name this many times while something keeps
+// standing in its way (another program that puts an entry there again and
+// again); a folder that refuses the file takes as many quick refusals.
+constexpr int kMakeAttempts = 100;
 
 // The folder part of a host path: "txt/BDAY.TXT" -> "txt", "/BDAY.TXT" ->
 // "/", "BDAY.TXT" -> "".
@@ -84,7 +85,14 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
   }
   bool moved = false;  // the previous version was moved, not given a second name
   if (target.exists) {
-    int code = host.link(aside.target, aside.second_name);
+    // The second name is the run's while it holds the temporary file:
+    // anything another program put there meanwhile goes.
+    int code;
+    for (int attempt = 1;; ++attempt) {
+      code = host.link(aside.target, aside.second_name);
+      if (code != io_code::kAccessDenied || attempt == kMakeAttempts) break;
+      if (host.remove_stale(aside.second_name) != 0) break;
+    }
     if (code == 0) {
       code = host.replace(aside.second_name, backup, kNoHandle);
       if (code != 0) host.erase(aside.second_name);

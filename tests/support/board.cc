@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -260,4 +262,101 @@ RunResult RunCandles(const std::string& program, const std::string& work_dir,
     if (!WrapperCouldNotStart(result)) break;
   }
   return result;
+}
+
+Child StartCandles(const std::string& program, const std::string& work_dir,
+                   const std::vector<std::string>& args, const std::string& date,
+                   const RunOptions& options) {
+  std::string faketime_library = LibFaketimePath();
+  if (faketime_library.empty()) ADD_FAILURE() << "libfaketime.so.1 not found";
+  std::vector<std::string> argv = ProgramCommand(program);
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildOptions child;
+  child.stdin_source = options.stdin_source;
+  child.stdin_bytes = options.stdin_bytes;
+  child.environment = ChildEnvironment(program, options);
+  child.environment->push_back("LD_PRELOAD=" + faketime_library);
+  child.environment->push_back("FAKETIME=" + date);
+  child.working_dir = work_dir;
+  child.own_process_group = true;
+  Child started = StartChild(argv, child);
+  if (!started.start_error.empty()) ADD_FAILURE() << program << ": " << started.start_error;
+  return started;
+}
+
+bool ReadOutputUntil(Child& child, std::string* output, const std::string& text, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (output->find(text) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || child.output_reader < 0) return false;
+    struct pollfd ready = {child.output_reader, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[4096];
+    ssize_t got = read(child.output_reader, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    output->append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+RunResult FinishChild(Child& child, std::string output, int timeout_ms) {
+  RunResult result;
+  result.output = std::move(output);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int* fds[2] = {&child.output_reader, &child.error_reader};
+  std::string* into[2] = {&result.output, &result.error_output};
+  while (*fds[0] >= 0 || *fds[1] >= 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 && !result.timed_out) {
+      result.timed_out = true;
+      kill(child.own_process_group ? -child.pid : child.pid, SIGKILL);
+    }
+    struct pollfd ready[2];
+    int which[2];
+    nfds_t count = 0;
+    for (int i = 0; i < 2; ++i) {
+      if (*fds[i] < 0) continue;
+      ready[count] = {*fds[i], POLLIN, 0};
+      which[count++] = i;
+    }
+    int wait = result.timed_out ? 2000 : static_cast<int>(std::max<long>(left.count(), 1));
+    int polled = poll(ready, count, wait);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0 && result.timed_out) break;
+    for (nfds_t i = 0; i < count; ++i) {
+      if (ready[i].revents == 0) continue;
+      char buffer[4096];
+      ssize_t got = read(ready[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        into[which[i]]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(*fds[which[i]]);
+        *fds[which[i]] = -1;
+      }
+    }
+  }
+  for (int* fd : fds) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  if (child.pid <= 0) return result;  // reaped already: the caller has its end
+  ChildEnd end = WaitChild(child, 10000);
+  if (!end.ended) {
+    KillChild(child);
+    result.timed_out = true;
+  }
+  result.exit_code = end.exit_code;
+  result.signal_number = end.signal_number;
+  return result;
+}
+
+ChildReaper::~ChildReaper() {
+  KillChild(child_);
+  for (int* fd : {&child_.stdin_writer, &child_.output_reader, &child_.error_reader}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
 }

@@ -224,3 +224,39 @@ std::string LibFaketimePath();
 RunResult RunCandles(const std::string& program, const std::string& work_dir,
                      const std::vector<std::string>& args, const std::string& date,
                      RunOptions options = {});
+
+// Starts the program as RunCandles runs it (the same environment and
+// standard input) and returns at once, for a test that talks to the program
+// while it runs or starts several runs together. libfaketime is preloaded
+// into the program itself, with FAKETIME=`date` ("@1996-05-03 12:00:00":
+// the clock starts at that moment and runs), so that the child is the
+// program, or for a Windows program its runner. Standard output and error
+// are pipes (Child::output_reader, Child::error_reader); the child leads a
+// process group of its own. End it with WaitChild or KillChild.
+Child StartCandles(const std::string& program, const std::string& work_dir,
+                   const std::vector<std::string>& args, const std::string& date,
+                   const RunOptions& options = {});
+
+// Reads the child's standard output into `*output` until it holds `text`;
+// false when the output ends first or `timeout_ms` pass.
+bool ReadOutputUntil(Child& child, std::string* output, const std::string& text, int timeout_ms);
+
+// Reads the child's standard output and error to their ends, after
+// `output` (what was read of standard output so far), closes them, and waits
+// for the child's end, unless it was reaped already; after `timeout_ms` the
+// child is killed and the result has timed_out set.
+RunResult FinishChild(Child& child, std::string output, int timeout_ms);
+
+// Kills the child (its process group) and closes its pipes when it goes out
+// of scope, unless it was reaped already: so that a test that stops early
+// leaves no process behind.
+class ChildReaper {
+ public:
+  explicit ChildReaper(Child& child) : child_(child) {}
+  ~ChildReaper();
+  ChildReaper(const ChildReaper&) = delete;
+  ChildReaper& operator=(const ChildReaper&) = delete;
+
+ private:
+  Child& child_;
+};
