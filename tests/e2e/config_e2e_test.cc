@@ -1,6 +1,7 @@
 // Finding and checking the configuration file, and today's date, as a user
 // running the programs sees them.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -147,6 +148,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return ProgramName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
     });
+
+// A configuration reached through a symbolic link has the attributes of
+// the file the link points to: a link to a read-only file reads as
+// read-only, and so as absent, whatever the link's own mode says.
+TEST_P(ConfigRunTest, AConfigurationThroughALinkHasItsTargetsAttributes) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("symbolic links are POSIX's here");
+  WriteUsers({{"JOHN DOE", "", "05/03/60", 10}});
+  board_.Write("real.cfg", ConfigText({}));
+  ASSERT_EQ(symlink("real.cfg", board_.Path("candles.cfg").c_str()), 0);
+  for (mode_t mode : {0444, 0644}) {
+    board_.Chmod("real.cfg", mode);
+    board_.Remove("BDAY.TXT");
+    RunResult run = Run();
+    if (mode == 0444) {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.output,
+                ExpectedBanner(Program()) +
+                    CrLfLines({"", "Error:  configuration file candles.cfg does not exist!"}));
+      EXPECT_FALSE(board_.Exists("BDAY.TXT"));
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.output;
+      EXPECT_TRUE(board_.Exists("BDAY.TXT"));
+    }
+  }
+}
 
 // Today's date as the clock gives it reaches the scan (a user born on that
 // day is today's) and the date line of the bulletin.

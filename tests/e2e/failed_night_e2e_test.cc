@@ -214,6 +214,25 @@ TEST_P(FailedNightTest, AStopSignalAfterTheScanStartedChangesNothing) {
   }
 }
 
+TEST_P(FailedNightTest, AStopSignalAfterTheBulletinIsInPlaceChangesNoFile) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("stop signals are POSIX's; wine cannot send a console's close event");
+  WriteConfig();
+  WritePreviousNights();
+  WriteUsers(LakesideUsers());
+  // The program waits in the write of the closing report's empty line: the
+  // new bulletin is whole and in place, the previous one its backup.
+  std::string before = ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") + ScanStart() +
+                       ProgressLine(9, 9) + "\r\n";
+  StoppedRun run = RunStoppedAtAWrite(Program().path, board_.Root(), before, SIGTERM);
+  EXPECT_TRUE(run.signalled) << "exit code " << run.exit_code;
+  EXPECT_EQ(run.signal_number, SIGTERM);
+  // The write that waited goes out; nothing follows it.
+  EXPECT_EQ(run.output, before + "\r\n");
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, FailedNightTest, ::testing::ValuesIn(BothPrograms()),
                          [](const auto& info) { return ProgramName(info.param); });
 

@@ -3,6 +3,7 @@
 // must never cost the board its previous bulletin or its user file (the
 // fixture checks the user file after every test).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -160,6 +161,29 @@ TEST_P(FaultTest, LastRecordOneByteShort) {
                             "\r\n");
   EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight);
   EXPECT_FALSE(board_.Exists("BDAY.BAK"));
+}
+
+// A bulletin name that is a dangling symbolic link is an entry that is
+// there: it becomes the backup, link and all, and the new bulletin takes
+// its place; the link's target is never made.
+TEST_P(FaultTest, ADanglingLinkAtTheBulletinsNameBecomesTheBackup) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("symbolic links are POSIX's here");
+  WriteConfig();
+  WriteUsers(LakesideUsers());
+  ASSERT_EQ(symlink("nowhere.txt", board_.Path("BDAY.TXT").c_str()), 0);
+
+  RunResult run = Run();
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
+  struct stat backup;
+  ASSERT_EQ(lstat(board_.Path("BDAY.BAK").c_str(), &backup), 0);
+  EXPECT_TRUE(S_ISLNK(backup.st_mode));
+  char target[64] = {};
+  EXPECT_EQ(readlink(board_.Path("BDAY.BAK").c_str(), target, sizeof target - 1), 11);
+  EXPECT_STREQ(target, "nowhere.txt");
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
 // A file of the board before the run, and what must be there after it.

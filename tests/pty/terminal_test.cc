@@ -2,6 +2,7 @@
 // at column 25, the abort by key, Ctrl-C, a runtime error and a run in the
 // background; after each, the terminal's settings are what they were.
 #include <signal.h>
+#include <string.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,32 @@ TEST_P(TerminalTest, AKeyWaitingWhenTheScanStartsAbortsAndTheRestOfItIsDiscarded
   EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"}));
   EXPECT_EQ(session_.PendingInputBytes(), 0) << "typed bytes left for the shell";
   ExpectTerminalRestored();
+}
+
+TEST_P(TerminalTest, AFatalSignalEndsTheRunByItselfOnceTheTerminalIsRestored) {
+  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE}) {
+    // Given a run that has taken the terminal over and waits at its first
+    // write (the output held)
+    board_.Write("BDAY.TXT", kOldBulletin);
+    WriteUsers(QuietUserFile(*Program().layout, 10));
+    TerminalSession session;
+    const std::string mode_before = DescribeMode(session.Mode());
+    session.Type(kStopOutput);
+    session.Start(Program().path, {}, board_.Root(), kFakeTime);
+    ASSERT_TRUE(session.WaitForTakeover(60000)) << session.Output();
+    // When a fatal signal comes, and the output goes on
+    session.Signal(signal_number);
+    session.Type(kResumeOutput);
+    TerminalEnd end = session.Wait(120000);
+    // Then the program ends by that signal (it does not go on to write the
+    // bulletin), with the terminal as it was
+    std::string what = strsignal(signal_number);
+    ASSERT_TRUE(end.ended) << what << ": " << session.Output();
+    EXPECT_EQ(end.exit_code, 128 + signal_number) << what << ": " << session.Output();
+    EXPECT_EQ(DescribeMode(session.Mode()), mode_before) << what;
+    EXPECT_EQ(board_.Read("BDAY.TXT"), kOldBulletin) << what;
+    EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"})) << what;
+  }
 }
 
 TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndPutsTheBulletinBack) {
