@@ -1,0 +1,80 @@
+// A run that the system's memory fails (a limit on its address space, as
+// `prlimit --as` or systemd's MemoryMax set it) ends with the runtime error
+// report and exit code 203, as when the name store is full: no uncaught
+// exception, no core dump, nothing changed on disk. Runs the programs of a
+// build without sanitizers, whose shadow memory no such limit would hold.
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/board_test.h"
+#include "support/expected_text.h"
+
+namespace {
+
+constexpr char kLastNight[] = "last night's bulletin\r\n";
+constexpr char kNightBefore[] = "the night before\r\n";
+
+using AddressSpaceTest = EditionTest;
+
+// More records of either edition than a 64 KiB block holds.
+constexpr int kUsers = 300;
+
+// The run with its address space limited to `bytes`, on today's date (the
+// board's users are born on no day of any month; libfaketime would take
+// memory of its own before the program starts).
+RunResult RunLimited(const ProgramUnderTest& program, const TempBoard& board, std::uint64_t bytes) {
+  ChildOptions options;
+  options.working_dir = board.Root();
+  options.limits = {{RLIMIT_AS, bytes}, {RLIMIT_CORE, 0}};
+  const char* path = std::getenv("PATH");
+  options.environment = std::vector<std::string>{
+      std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "TZ=UTC"};
+  return RunChild({program.path}, options);
+}
+
+TEST_P(AddressSpaceTest, RunningOutOfMemoryAtTheRecordBlockIsRuntimeError203) {
+  // Given a board of more users than one record block holds, born in no
+  // month: the scan takes a whole record block and nothing more
+  WriteConfig();
+  WriteUsers(std::vector<UserFields>(kUsers, UserFields{"JOHN DOE", "", "13/45/60", 10}));
+  board_.Write("BDAY.TXT", kLastNight);
+  board_.Write("BDAY.BAK", kNightBefore);
+
+  // When the address space is limited to just below what a whole night takes
+  // (found by halving: a generous limit lets it run, a tiny one not)
+  std::uint64_t enough = std::uint64_t{256} << 20;
+  std::uint64_t too_little = std::uint64_t{1} << 20;
+  ASSERT_EQ(RunLimited(Program(), board_, enough).exit_code, 0);
+  board_.Write("BDAY.TXT", kLastNight);
+  board_.Write("BDAY.BAK", kNightBefore);
+  while (enough - too_little > 4096) {
+    std::uint64_t middle = too_little + (enough - too_little) / 2;
+    RunResult run = RunLimited(Program(), board_, middle);
+    (run.exit_code == 0 ? enough : too_little) = middle;
+    board_.Write("BDAY.TXT", kLastNight);
+    board_.Write("BDAY.BAK", kNightBefore);
+    board_.Remove("BDAY.TXT.candles-new");
+  }
+  RunResult run = RunLimited(Program(), board_, too_little);
+
+  // Then the night ends with the runtime error report where the scan takes
+  // its first records, and changes nothing
+  EXPECT_EQ(run.exit_code, 203) << run.output << run.error_output;
+  EXPECT_EQ(run.signal_number, 0);
+  EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") +
+                            ScanStart() + ProgressLine(0, kUsers) +
+                            "Runtime error 203 at 0001:0034.\r\n");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight);
+  EXPECT_EQ(board_.Read("BDAY.BAK"), kNightBefore);
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
+}
+
+CANDLES_INSTANTIATE_FOR_BOTH_PROGRAMS(AddressSpaceTest);
+
+}  // namespace
