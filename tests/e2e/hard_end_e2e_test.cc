@@ -60,7 +60,6 @@ class HardEndTest : public BoardTest, public ::testing::WithParamInterface<Progr
   HardEndTest() : BoardTest(GetParam()) {}
 
   void SetUp() override {
-    CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("signals go to wine's runner, not the program");
     WriteConfig();
     board_.Write("BDAY.TXT", kLastNight);
     board_.Write("BDAY.BAK", kNightBefore);
@@ -98,7 +97,9 @@ TEST_P(HardEndTest, AKilledNightLeavesTheBulletinAndItsBackupAndTheNextNightWork
   std::string output;
   // The empty line above the progress line follows the user file's open.
   ASSERT_TRUE(ReadOutputUntil(child, &output, ConsoleToScan(), 60000)) << output;
-  kill(child.pid, SIGKILL);
+  // (A Windows program dies with its runner's process group, as a process
+  // that TerminateProcess ends: nothing of its own runs.)
+  kill(-child.pid, SIGKILL);
   RunResult killed = FinishChild(child, output, 60000);
   EXPECT_EQ(killed.signal_number, SIGKILL) << "the scan ended before the kill";
   ExpectNothingLost(true);
@@ -114,6 +115,7 @@ TEST_P(HardEndTest, AKilledNightLeavesTheBulletinAndItsBackupAndTheNextNightWork
 }
 
 TEST_P(HardEndTest, AStopWhileTheUserFileWaitsToBeOpenedEndsTheRunWithinASecond) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("signals go to wine's runner, not the program");
   // Given a user file that is a pipe no one writes: its open waits
   board_.MakeDir("bbs/mwork");
   ASSERT_EQ(mkfifo(board_.Path(kUserFile).c_str(), 0644), 0);
@@ -144,6 +146,7 @@ TEST_P(HardEndTest, AStopWhileTheUserFileWaitsToBeOpenedEndsTheRunWithinASecond)
 }
 
 TEST_P(HardEndTest, AUserFileCutShortWhileItIsReadIsAReadError) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("signals go to wine's runner, not the program");
   // Given a scan of a large user file, held still early on
   WriteSparseUserFile(kSparseBytes);
   Child child = StartCandles(Program().path, board_.Root(), {}, kRunningClock);
