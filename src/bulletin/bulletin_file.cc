@@ -83,12 +83,19 @@ Text SpelledAsOnDisk(const Text& path) {
 }
 
 // The host path the backup is made at, named as made from the bulletin's
-// name. An older backup spelled in another letter case is erased first, so
-// that the board keeps one backup, under that name.
-std::string BackupPlace(const BulletinFile& bulletin) {
+// name; false when what stands there may not be replaced (a read-only file
+// or a directory that came, or was missed, since the bulletin was
+// prepared). An older backup spelled in another letter case is erased
+// first, so that the board keeps one backup, under that name.
+bool BackupPlace(const BulletinFile& bulletin, std::string* place) {
   EraseOtherSpelling(bulletin.disk_backup_name);
   TakeIoResult();  // one that stays stands beside the new backup
-  return ResolveDosName(bulletin.disk_backup_name.view()).path;
+  HostPath older = ResolveDosName(bulletin.disk_backup_name.view());
+  if (older.last_found && ExistenceOf(bulletin.disk_backup_name) != FileExistence::kExists) {
+    return false;
+  }
+  *place = older.path;
+  return true;
 }
 
 }  // namespace
@@ -184,8 +191,9 @@ Outcome FinishBulletin(BulletinFile& bulletin) {
     FlushTextFileToDisk(bulletin.file);
     CloseTextFile(bulletin.file);
     written = TakeIoResult() == 0;
+    std::string backup;
+    if (written && !bulletin.backup_name.empty()) written = BackupPlace(bulletin, &backup);
     if (written) {
-      std::string backup = bulletin.backup_name.empty() ? std::string() : BackupPlace(bulletin);
       written = PutAsideFileInPlace(bulletin.aside, backup);
       TakeIoResult();
     }

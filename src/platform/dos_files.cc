@@ -141,6 +141,12 @@ void EraseOtherSpelling(const Text& name) {
     if (SameDosName(listed, spelled) && (other.empty() || listed < other)) other = listed;
   }
   if (other.empty()) return;
+  // A read-only file or a directory is not erased, as EraseFile would not.
+  HostEntry entry = Inspect(folder + other);
+  if (entry.directory || entry.read_only) {
+    SetIoResult(io_code::kAccessDenied);
+    return;
+  }
   int code = Host().erase(folder + other);
   if (code != 0) Fail(code, path);
 }

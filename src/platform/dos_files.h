@@ -28,7 +28,8 @@ void RenameFile(const Text& from, const Text& to);
 // Erases the entry that is `name` (a DOS name) in another letter case, as
 // its directory lists it, when no entry is spelled exactly so: so that a
 // file made under `name` stands alone, also where names ignore case and an
-// existing entry keeps its own spelling. Nothing when there is none.
+// existing entry keeps its own spelling. Nothing when there is none; a
+// read-only file or a directory is not erased (code 5).
 void EraseOtherSpelling(const Text& name);
 
 // Whether a file is there, as FileExists decides it; kUnknown when the host

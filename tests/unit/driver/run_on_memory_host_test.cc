@@ -547,19 +547,22 @@ TEST(NoSecondNamesTest, ThePreviousBulletinIsMovedToTheBackup) {
 
 // --- The backup's name taken during the run -----------------------------------
 
-TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupADirectoryFailsTheWrite) {
+TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupAReadOnlyOneFailsTheWrite) {
   // Another program makes BDAY.BAK while the run scans: a file there is the
-  // backup's to replace, as an older backup is; a directory cannot be
-  // replaced, and the run changes nothing.
+  // backup's to replace, as an older backup is; a directory or a read-only
+  // file cannot be replaced, and the run changes nothing.
+  enum class Made { kFile, kReadOnlyFile, kDirectory };
   const struct {
     const char* what;
-    bool directory;
+    Made made;
     bool second_names;
   } cases[] = {
-      {"a file", false, true},
-      {"a file, no second names", false, false},
-      {"a directory", true, true},
-      {"a directory, no second names", true, false},
+      {"a file", Made::kFile, true},
+      {"a file, no second names", Made::kFile, false},
+      {"a read-only file", Made::kReadOnlyFile, true},
+      {"a read-only file, no second names", Made::kReadOnlyFile, false},
+      {"a directory", Made::kDirectory, true},
+      {"a directory, no second names", Made::kDirectory, false},
   };
   Board good;
   good.users = UserFile(kEdition5xx, kLakeside);
@@ -571,10 +574,11 @@ TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupADirectoryFailsTheWrit
       host.BeforeCall(
           HostCall::kOpen, 1,
           [&](MemoryHost& h) {
-            if (c.directory) {
+            if (c.made == Made::kDirectory) {
               h.MakeDirectory("BDAY.BAK");
             } else {
               h.WriteFile("BDAY.BAK", kOtherProgram);
+              h.SetReadOnly("BDAY.BAK", c.made == Made::kReadOnlyFile);
             }
           },
           kUsersPath);
@@ -582,11 +586,13 @@ TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupADirectoryFailsTheWrit
     });
     std::string head = UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart + Progress(9, 9) +
                        "\r\n";
-    if (c.directory) {
+    if (c.made != Made::kFile) {
       EXPECT_EQ(ran.exit_code, 1) << c.what;
       EXPECT_EQ(ran.console, head + "Error:  bulletin BDAY.TXT could not be written.\r\n")
           << c.what;
-      EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}})) << c.what;
+      std::map<std::string, std::string> kept = {{"BDAY.TXT", kPrevious}};
+      if (c.made == Made::kReadOnlyFile) kept["BDAY.BAK"] = kOtherProgram;
+      EXPECT_EQ(ran.files, FilesAfter(board, kept)) << c.what;
     } else {
       EXPECT_EQ(ran.exit_code, 0) << c.what;
       EXPECT_EQ(ran.console, head + kClosingReport) << c.what;
