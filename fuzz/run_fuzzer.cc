@@ -1394,7 +1394,8 @@ void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config,
   for (const std::string& path : host.FilePaths()) {
     bool known = board.files.count(path) != 0 || path == board.user_file ||
                  same_name(path, board.bulletin_file) || same_name(path, board.backup) ||
-                 same_name(path, overwritten) || (f.lookup && same_name(path, board.backup_target)) ||
+                 same_name(path, overwritten) ||
+                 (f.lookup && same_name(path, board.backup_target)) ||
                  (f.discard && path == NewBulletinPath(board));
     if (!known) Fail("no file but the bulletin and its backup is made", "", path);
   }

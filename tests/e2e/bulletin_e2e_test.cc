@@ -450,7 +450,8 @@ TEST_P(WaitingKeyTest, AbortsBeforeTheFirstRecord) {
   if (c.previous_bulletin) {
     EXPECT_EQ(board_.Read("BDAY.TXT"), "last night's bulletin\r\n");
     EXPECT_EQ(board_.Read("BDAY.BAK"), "the night before\r\n");
-    EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
+    EXPECT_EQ(board_.List(),
+              (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
   } else {
     EXPECT_EQ(board_.List(), (std::vector<std::string>{"bbs", "candles.cfg"}));
   }

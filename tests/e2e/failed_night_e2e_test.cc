@@ -215,7 +215,8 @@ TEST_P(FailedNightTest, AStopSignalAfterTheScanStartedChangesNothing) {
 }
 
 TEST_P(FailedNightTest, AStopSignalAfterTheBulletinIsInPlaceChangesNoFile) {
-  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("stop signals are POSIX's; wine cannot send a console's close event");
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS(
+      "stop signals are POSIX's; wine cannot send a console's close event");
   WriteConfig();
   WritePreviousNights();
   WriteUsers(LakesideUsers());
@@ -230,7 +231,8 @@ TEST_P(FailedNightTest, AStopSignalAfterTheBulletinIsInPlaceChangesNoFile) {
   EXPECT_EQ(run.output, before + "\r\n");
   EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
-  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
+  EXPECT_EQ(board_.List(),
+            (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FailedNightTest, ::testing::ValuesIn(BothPrograms()),
@@ -290,7 +292,8 @@ TEST_F(StartUpTest, TheBulletinAndItsBackupKeepTheSpellingOnDisk) {
   // Then the console names them as configured, the disk as they were spelled
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), "bday.BAK", 9, "bday.ans"));
-  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.ANS", "BDAY.BAK", "bbs", "candles.cfg"}));
+  EXPECT_EQ(board_.List(),
+            (std::vector<std::string>{"BDAY.ANS", "BDAY.BAK", "bbs", "candles.cfg"}));
   EXPECT_EQ(board_.Read("BDAY.ANS"), LakesideBulletin(false));
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
 
@@ -300,7 +303,8 @@ TEST_F(StartUpTest, TheBulletinAndItsBackupKeepTheSpellingOnDisk) {
   key.stdin_bytes = "x";
   RunResult aborted = Run({}, kFriday3May1996, key);
   EXPECT_EQ(aborted.exit_code, 1);
-  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.ANS", "BDAY.BAK", "bbs", "candles.cfg"}));
+  EXPECT_EQ(board_.List(),
+            (std::vector<std::string>{"BDAY.ANS", "BDAY.BAK", "bbs", "candles.cfg"}));
   EXPECT_EQ(board_.Read("BDAY.ANS"), LakesideBulletin(false));
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
 }

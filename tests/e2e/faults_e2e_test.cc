@@ -183,7 +183,8 @@ TEST_P(FaultTest, ADanglingLinkAtTheBulletinsNameBecomesTheBackup) {
   char target[64] = {};
   EXPECT_EQ(readlink(board_.Path("BDAY.BAK").c_str(), target, sizeof target - 1), 11);
   EXPECT_STREQ(target, "nowhere.txt");
-  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
+  EXPECT_EQ(board_.List(),
+            (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
 // A file of the board before the run, and what must be there after it.

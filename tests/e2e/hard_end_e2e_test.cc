@@ -111,7 +111,8 @@ TEST_P(HardEndTest, AKilledNightLeavesTheBulletinAndItsBackupAndTheNextNightWork
   EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9));
   EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
-  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
+  EXPECT_EQ(board_.List(),
+            (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
 TEST_P(HardEndTest, AStopWhileTheUserFileWaitsToBeOpenedEndsTheRunWithinASecond) {

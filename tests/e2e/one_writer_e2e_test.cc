@@ -73,7 +73,8 @@ TEST_P(OneWriterTest, OfTwoRunsStartedTogetherOneWritesAndTheOtherStopsOrFollows
 }
 
 TEST_P(OneWriterTest, ALinkPutAtEveryNameARunMayCreateNeverHasItsTargetWritten) {
-  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("symbolic links are POSIX's here; Windows makes them for administrators only");
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS(
+      "symbolic links are POSIX's here; Windows makes them for administrators only");
   WriteConfig();
   WriteUsers(LakesideUsers());
   board_.Write("BDAY.TXT", kLastNight);

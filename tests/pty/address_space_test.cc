@@ -72,7 +72,8 @@ TEST_P(AddressSpaceTest, RunningOutOfMemoryAtTheRecordBlockIsRuntimeError203) {
   EXPECT_EQ(run.error_output, "");
   EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight);
   EXPECT_EQ(board_.Read("BDAY.BAK"), kNightBefore);
-  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
+  EXPECT_EQ(board_.List(),
+            (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
 CANDLES_INSTANTIATE_FOR_BOTH_PROGRAMS(AddressSpaceTest);

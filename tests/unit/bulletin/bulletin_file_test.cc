@@ -203,8 +203,8 @@ TEST_F(PrepareBulletinTest, ACreationErrorChangesNothing) {
     EXPECT_EQ(code, 1) << c.what;
     std::string backup_line;
     if (c.backup_line) {
-      backup_line = "\r\nCreating backup file " + std::string(BackupNameFor(dir.Name(c.bulletin)).view()) +
-                    ".\r\n";
+      std::string backup(BackupNameFor(dir.Name(c.bulletin)).view());
+      backup_line = "\r\nCreating backup file " + backup + ".\r\n";
     }
     EXPECT_EQ(console, backup_line + "Error:  bulletin " + dir.Path(c.bulletin) +
                            " could not be created.\r\n")
