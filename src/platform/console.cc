@@ -241,6 +241,7 @@ void ConsoleClose() {
   c.line.clear();
   c.cursor = 0;
   c.dirty_from = std::string::npos;
+  c.sending = nullptr;
   Host().console_restore();
   c.started = false;
 }
