@@ -10,9 +10,9 @@
 
 // Runs the job on `settings` and `today` for the edition's user file.
 // `bulletin` is the run's bulletin file (kept by the caller, so that a stop
-// request can put the previous bulletin back). Returns GoOn once the
-// bulletin is written and closed. Every other end, the abort by key
-// included, has written its console lines, has put the previous bulletin
-// back where it was moved aside, and says how the run ends.
+// request can drop the new bulletin). Returns GoOn once the bulletin is
+// written and in place. Every other end, the abort by key included, has
+// written its console lines, has dropped the new bulletin (the previous one
+// and its backup as they were), and says how the run ends.
 Outcome MakeBulletin(const Settings& settings, const TodayDate& today, const Edition& edition,
                      BulletinFile& bulletin);

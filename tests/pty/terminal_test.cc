@@ -196,7 +196,7 @@ TEST_P(TerminalTest, AFatalSignalEndsTheRunByItselfOnceTheTerminalIsRestored) {
   }
 }
 
-TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndPutsTheBulletinBack) {
+TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndKeepsTheBulletin) {
   board_.Write("BDAY.TXT", kOldBulletin);
   WriteUsers(QuietUserFile(*Program().layout, kLongScanRecords));
   session_.Start(Program().path, {}, board_.Root(), kFakeTime);

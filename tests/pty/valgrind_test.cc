@@ -47,7 +47,7 @@ TEST_P(ValgrindTest, CompleteRunIsClean) {
 }
 
 TEST_P(ValgrindTest, EarlyEndsAreClean) {
-  // Abort by key with a backup to put back.
+  // Abort by key with a previous bulletin to keep.
   WriteLakesideBoard();
   board_.Write("BDAY.TXT", "old\r\n");
   RunOptions key;

@@ -54,7 +54,7 @@ class WindowsConsoleTest : public BoardTest {
   TerminalSession session_;
 };
 
-TEST_F(WindowsConsoleTest, AKeyTypedDuringTheScanAbortsAndPutsTheBulletinBack) {
+TEST_F(WindowsConsoleTest, AKeyTypedDuringTheScanAbortsAndKeepsTheBulletin) {
   WriteConfig();
   WriteLongUserFile();
   board_.Write("BDAY.TXT", kOldBulletin);
@@ -85,7 +85,7 @@ TEST_F(WindowsConsoleTest, AKeyTypedDuringTheScanAbortsAndPutsTheBulletinBack) {
   EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
-TEST_F(WindowsConsoleTest, CtrlCDuringTheScanEndsWith255AndPutsTheBulletinBack) {
+TEST_F(WindowsConsoleTest, CtrlCDuringTheScanEndsWith255AndKeepsTheBulletin) {
   WriteConfig();
   WriteLongUserFile();
   board_.Write("BDAY.TXT", kOldBulletin);

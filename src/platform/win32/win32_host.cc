@@ -722,7 +722,7 @@ void DiscardTypedInput() {
 
 // The console gives a close, logoff or shutdown event this long at most
 // before it ends the process; the handler holds the process that long, so
-// that the run can put the previous bulletin back and end itself.
+// that the run can drop its new bulletin and end itself.
 constexpr DWORD kStopGraceMs = 4000;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
