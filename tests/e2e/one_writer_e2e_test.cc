@@ -34,6 +34,9 @@ TEST_P(OneWriterTest, OfTwoRunsStartedTogetherOneWritesAndTheOtherStopsOrFollows
   board_.Write("BDAY.TXT", kLastNight);
   const std::string held = ConsoleUpToMemoryLine(Program()) +
                            "Error:  bulletin BDAY.TXT is being written by another run.\r\n";
+  const std::string held_reason =
+      ReasonLine(Program(), board_.Root(), "BDAY.TXT.candles-new",
+                 "held by another run, which is writing the bulletin");
   const std::string written = SuccessConsole(Program(), "BDAY.BAK", 9);
   // Wine starts a program in a good part of a second.
   const int pairs = TestingWindowsPrograms() ? 20 : 200;
@@ -48,13 +51,14 @@ TEST_P(OneWriterTest, OfTwoRunsStartedTogetherOneWritesAndTheOtherStopsOrFollows
 
     int wrote = 0;
     for (const RunResult& run : runs) {
-      EXPECT_EQ(run.error_output, "") << what;
       if (run.exit_code == 0) {
         EXPECT_EQ(run.output, written) << what;
+        EXPECT_EQ(run.error_output, "") << what;
         ++wrote;
       } else {
         EXPECT_EQ(run.exit_code, 1) << what;
         EXPECT_EQ(run.output, held) << what;
+        EXPECT_EQ(run.error_output, held_reason) << what;
         ++held_seen;
       }
     }
@@ -115,14 +119,20 @@ TEST_P(OneWriterTest, ALinkPutAtEveryNameARunMayCreateNeverHasItsTargetWritten) 
     RunResult result = FinishChild(run, "", 120000);
     std::string what = "night " + std::to_string(night);
     // Then each night writes its bulletin, or finds a name taken and says so
-    EXPECT_EQ(result.error_output, "") << what;
     if (result.exit_code == 0) {
+      EXPECT_EQ(result.error_output, "") << what;
       ++written;
     } else {
       EXPECT_EQ(result.exit_code, 1) << what << ": " << result.output;
       std::size_t error = result.output.find("Error:  bulletin BDAY.TXT could not be ");
       EXPECT_NE(error, std::string::npos) << what << ": " << result.output;
-      if (error != std::string::npos) ++refusals[result.output.substr(error)];
+      // And standard error names the board's file that was in the way
+      const std::string on_the_board = Program().name + ": " + board_.Root() + "/";
+      bool named = result.error_output.rfind(on_the_board, 0) == 0;
+      EXPECT_TRUE(named) << what << ": " << result.error_output;
+      if (error != std::string::npos && named) {
+        ++refusals[result.output.substr(error) + result.error_output.substr(on_the_board.size())];
+      }
     }
     // And the link's target is never written
     EXPECT_EQ(elsewhere.Stamp("secret"), secret) << what;
