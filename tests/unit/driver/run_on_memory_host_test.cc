@@ -614,21 +614,25 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
     const char* what;
     HostCall call;
     std::string path;
+    int nth;  // which of the calls on the path is interrupted
     std::string console_after_backup;  // the stop's line end included
+    int user_file_opens;  // before the stop is acted on
   } cases[] = {
-      {"opening the user file", HostCall::kOpen, kUsersPath, kScanStart.substr(0, 27)},
-      {"reading the user file", HostCall::kRead, kUsersPath, kScanStart + Progress(0, 9) + "\r\n"},
-      {"writing the console", HostCall::kWrite, "<stdout>", kScanStart.substr(0, 27)},
-      {"writing the new bulletin", HostCall::kWrite, kNewBulletin,
-       kScanStart + Progress(9, 9) + "\r\n"},
+      {"opening the user file", HostCall::kOpen, kUsersPath, 1, kScanStart.substr(0, 27), 1},
+      // The first read is the edition check's, before the scan reads.
+      {"reading the user file", HostCall::kRead, kUsersPath, 2,
+       kScanStart + Progress(0, 9) + "\r\n", 2},
+      // The line end after "Press any key to abort.".
+      {"writing the console", HostCall::kWrite, "<stdout>", 10, kScanStart.substr(0, 27), 0},
+      {"writing the new bulletin", HostCall::kWrite, kNewBulletin, 1,
+       kScanStart + Progress(9, 9) + "\r\n", 2},
   };
   for (const auto& c : cases) {
     Board board;
     board.users = UserFile(kEdition5xx, kLakeside);
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
     board.stopped_in_the_scan = c.call == HostCall::kRead;
-    // The console's write: the line end after "Press any key to abort.".
-    const int nth = c.path == "<stdout>" ? 10 : 1;
+    const int nth = c.nth;
     int users_opened = 0;
     int calls_from_the_wait = 0;
     Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
@@ -655,7 +659,7 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
     // cut-off bytes once more as the stop ends the line), and before
     // anything after it.
     EXPECT_EQ(calls_from_the_wait, c.path == "<stdout>" ? 2 : 1) << c.what;
-    EXPECT_EQ(users_opened, c.path == "<stdout>" ? 0 : 1) << c.what;
+    EXPECT_EQ(users_opened, c.user_file_opens) << c.what;
   }
 }
 
