@@ -54,8 +54,9 @@ std::int64_t RecordFilePosition(const RecordFile& file) { return file.position_b
 namespace {
 
 // Reads the next block from the host; false with code 100 when the read
-// fails or the file has no more bytes.
-bool RefillBlock(RecordFile& file) {
+// fails or the file has no more bytes. `inside_record`: part of the next
+// record was read already.
+bool RefillBlock(RecordFile& file, bool inside_record) {
   if (!file.block) {
     // A file that the length last reported shows to be smaller than a block
     // is read into a block of its whole records; the host's reads are the
@@ -78,9 +79,20 @@ bool RefillBlock(RecordFile& file) {
     SetIoResult(io_code::kDiskReadError);
     if (code != 0) {
       NoteHandleFailure(file.handle);
-    } else {
+    } else if (inside_record) {
       NoteHandleProblem(file.handle, "the file ends inside a record of " +
                                          std::to_string(file.record_size_bytes) + " bytes");
+    } else {
+      // Its length said there was more: it was cut after the length was
+      // asked. What it holds now, if the host says, else what was read.
+      const auto size = static_cast<std::int64_t>(file.record_size_bytes);
+      std::int64_t now = file.position_bytes;
+      if (Host().length(file.handle, &now) != 0 || now > file.position_bytes) {
+        now = file.position_bytes;
+      }
+      NoteHandleProblem(file.handle, "the file shrank while it was read, from " +
+                                         std::to_string(file.length_bytes / size) +
+                                         " records to " + std::to_string(now / size));
     }
   }
   return file.block_bytes > 0;
@@ -95,7 +107,7 @@ const unsigned char* ReadRecord(RecordFile& file) {
     return nullptr;
   }
   const std::size_t size = file.record_size_bytes;
-  if (file.block_next == file.block_bytes && !RefillBlock(file)) return nullptr;
+  if (file.block_next == file.block_bytes && !RefillBlock(file, false)) return nullptr;
   // Most records lie whole in the block and are handed out in place; one
   // that the host delivered in pieces is gathered in the staging buffer.
   const unsigned char* record = file.block.get() + file.block_next;
@@ -104,7 +116,7 @@ const unsigned char* ReadRecord(RecordFile& file) {
   } else {
     std::size_t copied = 0;
     while (copied < size) {
-      if (file.block_next == file.block_bytes && !RefillBlock(file)) return nullptr;
+      if (file.block_next == file.block_bytes && !RefillBlock(file, copied > 0)) return nullptr;
       std::size_t take = file.block_bytes - file.block_next;
       if (take > size - copied) take = size - copied;
       std::memcpy(file.staging.get() + copied, file.block.get() + file.block_next, take);

@@ -109,7 +109,8 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
   OpenRecordFile(users, name, layout.record_size_bytes);
   if (IoResultPending()) return FailOpen(inputs);
   std::int64_t length = RecordFileLength(users);
-  std::int64_t record_total = length / static_cast<std::int64_t>(layout.record_size_bytes);
+  const auto record_size_bytes = static_cast<std::int64_t>(layout.record_size_bytes);
+  std::int64_t record_total = length / record_size_bytes;
   if (IoResultPending()) {
     CloseRecordFile(users);
     return FailOpen(inputs);
@@ -128,7 +129,12 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
     if (RecordFilePosition(users) >= length) {
       // A file cut short while it was read has lost records the total
       // counted: they are missing, not absent.
-      if (record_counter < record_total) return FailRead(users);
+      if (record_counter < record_total) {
+        NoteHandleProblem(users.handle, "the file shrank while it was read, from " +
+                                            std::to_string(record_total) + " records to " +
+                                            std::to_string(length / record_size_bytes));
+        return FailRead(users);
+      }
       break;
     }
     if (ConsoleKeyPressed()) {

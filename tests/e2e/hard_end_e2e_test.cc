@@ -176,7 +176,11 @@ TEST_P(HardEndTest, AUserFileCutShortWhileItIsReadIsAReadError) {
                                          static_cast<int>(kSparseBytes / size)),
                             25, "Error:  problem reading users.dat") +
                 "\r\n");
-  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.error_output,
+            ReasonLine(Program(), board_.Root(), kUserFile,
+                       "the file shrank while it was read, from " +
+                           std::to_string(kSparseBytes / size) + " records to " +
+                           std::to_string(kept / size)));
   ExpectNothingLost(false);
 }
 

@@ -87,6 +87,7 @@ struct Ran {
   int exit_code = -1;
   std::string console;                       // every byte of standard output
   std::map<std::string, std::string> files;  // every file after the run
+  std::string error_output;                  // every byte of standard error
 };
 
 // Runs `edition`'s program on `board` (today Friday, 3 May 1996) after
@@ -107,7 +108,7 @@ Ran RunBoard(const Edition& edition, const Board& board,
   if (!board.stopped_in_the_scan) {
     EXPECT_EQ(host.OpenHandles(), 0) << "files left open";
   }
-  return Ran{run.exit_code, host.StandardOutputBytes(), host.Files()};
+  return Ran{run.exit_code, host.StandardOutputBytes(), host.Files(), host.StandardErrorBytes()};
 }
 
 // The board's files after a run that left the user file alone.
@@ -440,21 +441,29 @@ TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
     std::size_t tail_bytes; // and the bytes of a part record after them
     When when;
     int counter;  // the counter's last value
+    const char* reason;  // on standard error, after the user file's path
   } cases[] = {
       {"cut inside the records already read", &kEdition5xx, 600, 100, 0,
-       When::kFirstReadUsedUp, 256},
-      {"cut after the first read", &kEdition5xx, 600, 300, 0, When::kFirstReadUsedUp, 300},
-      {"cut inside a record", &kEdition5xx, 600, 300, 100, When::kFirstReadUsedUp, 300},
+       When::kFirstReadUsedUp, 256, "the file shrank while it was read, from 600 records to 100"},
+      {"cut after the first read", &kEdition5xx, 600, 300, 0, When::kFirstReadUsedUp, 300,
+       "the file shrank while it was read, from 600 records to 300"},
+      {"cut inside a record", &kEdition5xx, 600, 300, 100, When::kFirstReadUsedUp, 300,
+       "the file ends inside a record of 256 bytes"},
       {"cut to nothing after the length was asked", &kEdition5xx, 600, 0, 0,
-       When::kBeforeTheSecondRead, 256},
-      {"grown after the first read", &kEdition5xx, 300, 700, 0, When::kFirstReadUsedUp, 700},
+       When::kBeforeTheSecondRead, 256,
+       "the file shrank while it was read, from 600 records to 0"},
+      {"grown after the first read", &kEdition5xx, 300, 700, 0, When::kFirstReadUsedUp, 700,
+       nullptr},
       {"cut inside the records already read", &kEdition10, 150, 40, 0,
-       When::kFirstReadUsedUp, 64},
-      {"cut after the first read", &kEdition10, 150, 100, 0, When::kFirstReadUsedUp, 100},
-      {"cut inside a record", &kEdition10, 150, 100, 100, When::kFirstReadUsedUp, 100},
+       When::kFirstReadUsedUp, 64, "the file shrank while it was read, from 150 records to 40"},
+      {"cut after the first read", &kEdition10, 150, 100, 0, When::kFirstReadUsedUp, 100,
+       "the file shrank while it was read, from 150 records to 100"},
+      {"cut inside a record", &kEdition10, 150, 100, 100, When::kFirstReadUsedUp, 100,
+       "the file ends inside a record of 1024 bytes"},
       {"cut to nothing after the length was asked", &kEdition10, 150, 0, 0,
-       When::kBeforeTheSecondRead, 64},
-      {"grown after the first read", &kEdition10, 100, 170, 0, When::kFirstReadUsedUp, 170},
+       When::kBeforeTheSecondRead, 64, "the file shrank while it was read, from 150 records to 0"},
+      {"grown after the first read", &kEdition10, 100, 170, 0, When::kFirstReadUsedUp, 170,
+       nullptr},
   };
   for (const auto& c : cases) {
     const std::string what = std::string(c.edition->program_name) + ", " + c.what;
@@ -493,6 +502,11 @@ TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
       EXPECT_EQ(ran.exit_code, 1) << what;
       EXPECT_EQ(ran.console, head + Overwritten(progress, 25, kReadError) + "\r\n") << what;
     }
+    EXPECT_EQ(ran.error_output, c.reason == nullptr ? std::string()
+                                                    : std::string(c.edition->program_name) +
+                                                          ": /" + kUsersPath + ": " + c.reason +
+                                                          "\n")
+        << what;
     EXPECT_EQ(ran.files, after) << what;
   }
 }
