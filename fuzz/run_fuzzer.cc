@@ -1271,7 +1271,7 @@ Faults ClassifyFaults(const MemoryHost& host, const FaultMoment& moment) {
     f.on_files = true;
     bool lookup = fired.call == HostCall::kInspect || fired.call == HostCall::kListDirectory;
     bool moves = fired.call == HostCall::kErase || fired.call == HostCall::kRename ||
-                 fired.call == HostCall::kLink;
+                 fired.call == HostCall::kReplace || fired.call == HostCall::kLink;
     if (lookup && moment.preparing) f.lookup = true;
     if ((lookup || moves) && moment.finishing) f.swap = true;
     if (fired.call == HostCall::kDiscard) f.discard = true;
