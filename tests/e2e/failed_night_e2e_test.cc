@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, FailedNightTest, ::testing::ValuesIn(BothProg
 
 class StartUpTest : public BoardTest {};
 
-// `command` run by the shell in the board's root under faketime.
+// `command` run by the shell in the board's root on Friday, 3 May 1996.
 RunResult RunShell(const TempBoard& board, const std::string& command) {
   return RunCandles("/bin/sh", board.Root(), {"-c", command}, kFriday3May1996);
 }
@@ -315,12 +315,17 @@ class BoardUserTest : public BoardTest {
     EXPECT_EQ(chown(board_.Path("txt/BDAY.TXT").c_str(), kBoardUser, kBoardUser), 0);
   }
 
+  // libfaketime goes into the program only, after the change of user: its
+  // shared memory made by root (setpriv preloaded) would be closed to the
+  // board's user.
   RunResult RunAsBoardUser(const std::vector<std::string>& args = {}) {
     std::string id = std::to_string(kBoardUser);
     std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id, "--clear-groups",
-                                        Program().path};
+                                        "/usr/bin/env"};
+    for (const std::string& entry : FakeDateEnvironment(kFriday3May1996)) command.push_back(entry);
+    command.push_back(Program().path);
     command.insert(command.end(), args.begin(), args.end());
-    return RunCandles("/usr/bin/setpriv", board_.Root(), command, kFriday3May1996);
+    return RunCandles("/usr/bin/setpriv", board_.Root(), command, /*date=*/"");
   }
 
   void WriteRootConfig(mode_t mode) {
