@@ -119,6 +119,9 @@ class MemoryHost {
   void SetTickNs(std::int64_t tick_ns) { tick_ns_ = tick_ns; }
   // take_stop_request gives `request` at its `nth` call (1 = the first).
   void RequestStopAt(int nth, StopRequest request);
+  // take_stop_request gives `request` at its next call: from an action on a
+  // call (BeforeCall), a stop that comes while that call is made.
+  void RequestStopNext(StopRequest request);
   // The `nth` call (1 = the first) of `call` fails with `code` (a DOS code,
   // kHostInterrupted or kHostUnsupported) and does nothing else. With
   // `path` set, only calls on that path (or a handle opened on it) count;
