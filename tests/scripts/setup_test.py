@@ -108,7 +108,7 @@ class SetupScriptTest(unittest.TestCase):
         # each package once.
         self.assertEqual(TEST[:len(RUN)], RUN)
         self.assertEqual(len(set(TEST)), len(TEST), TEST)
-        for package in ("cmake", "g++", "make", "faketime"):
+        for package in ("cmake", "g++", "make", "libfaketime"):
             self.assertIn(package, RUN)
 
     def test_missing_packages_as_root_and_as_a_user(self):
@@ -116,7 +116,7 @@ class SetupScriptTest(unittest.TestCase):
         cases = [
             ("run", RUN, [], []),
             ("test", TEST, [], []),
-            ("run", [p for p in RUN if p != "faketime"], [], ["faketime"]),
+            ("run", [p for p in RUN if p != "libfaketime"], [], ["libfaketime"]),
             ("run", [], [], RUN),
             ("test", RUN, [], TEST[len(RUN):]),
             ("test", [p for p in TEST if p not in ("g++", "lintian", "wine64")], [],
