@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -186,7 +187,9 @@ TEST(ChildProcessTest, AStopEndsTheWaitWhenAskedFor) {
 // A program under a fake date sees that day; libfaketime's entries for its
 // process are gone once it has ended, however it ended: by itself, by a
 // signal of its own, killed, or after replacing itself by exec (which
-// leaves them behind even when the last program exits normally).
+// leaves them behind even when the last program exits normally). An entry
+// of that name that was there before the child started (a stale one of an
+// earlier process with its id) is not the child's and stays.
 TEST(ChildProcessTest, AFakeDateGivesThatDayAndLeavesNothingBehind) {
   if (LibFaketimePath().empty()) GTEST_SKIP() << "libfaketime is not installed";
   std::string sh = FindOnPath("sh");
@@ -213,6 +216,7 @@ TEST(ChildProcessTest, AFakeDateGivesThatDayAndLeavesNothingBehind) {
     Child child = StartChild(c.argv, options);
     ASSERT_EQ(child.start_error, "") << c.what;
     const pid_t pid = child.pid;
+    const std::vector<std::string> own = child.fake_date_entries;
     if (c.killed) {
       // libfaketime makes its entries before the program's own code runs.
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -239,7 +243,11 @@ TEST(ChildProcessTest, AFakeDateGivesThatDayAndLeavesNothingBehind) {
     }
     EXPECT_EQ(output, c.output) << c.what;
     for (const std::string& entry : FakeDateEntries(pid)) {
-      EXPECT_NE(access(entry.c_str(), F_OK), 0) << c.what << ": " << entry << " is left";
+      if (std::find(own.begin(), own.end(), entry) != own.end()) {
+        EXPECT_NE(access(entry.c_str(), F_OK), 0) << c.what << ": " << entry << " is left";
+      } else {
+        EXPECT_EQ(access(entry.c_str(), F_OK), 0) << c.what << ": " << entry << " was there before";
+      }
     }
   }
 }
