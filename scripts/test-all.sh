@@ -115,8 +115,9 @@ else
   for dir in "$source_dir" "$(readlink -f "$source_dir/build" 2>/dev/null || true)"; do
     [[ $dir == /tmp || $dir == /tmp/* || $dir == /dev/shm/* ]] && tree_in_tmp=true
   done
+  # Tried in a namespace of its own that ends at once: a mount in one.
   if [[ $(id -u) == 0 && $tree_in_tmp == false ]] &&
-     unshare --mount --propagation private true 2>/dev/null; then
+     unshare --mount --propagation private mount -t tmpfs candles-probe /dev/shm 2>/dev/null; then
     exec unshare --mount --propagation private "$0" --in-private-namespace
   fi
   TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/candles-test-all.XXXXXX") || exit 1

@@ -66,9 +66,10 @@ std::string ProgramInvocation(const ProgramUnderTest& program);
 std::vector<std::string> ProgramCommand(const std::string& program);
 
 // The parent's variables that a Windows program's runner needs: wine's
-// (WINEPREFIX, WINEDEBUG, ...), the runner's time bound (CANDLES_WINE_*),
-// HOME, USER, and the locale (LANG, LC_*), by which wine spells non-ASCII
-// names on disk.
+// (WINEPREFIX, WINEDEBUG, ...), the runner's (CANDLES_WINE_*), TMPDIR (where
+// Debian's wine keeps its server's socket: a client without it starts a
+// server of its own), HOME, USER, and the locale (LANG, LC_*), by which
+// wine spells non-ASCII names on disk.
 std::vector<std::string> RunnerEnvironment();
 
 // Skips the current test when the programs under test are Windows programs:
