@@ -30,14 +30,28 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot; do
 done
 
 started=$(date +%s)
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/candles-wine.XXXXXX")
-export WINEPREFIX
+work=$(mktemp -d "${TMPDIR:-/tmp}/candles-wine.XXXXXX")
+export WINEPREFIX=$work/prefix
+mkdir "$WINEPREFIX"
 export WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine spells a non-ASCII Windows name on the Linux disk in the locale's
 # character set: UTF-8, whatever the caller's locale.
 export LC_ALL=C.UTF-8
 # The runner's notes of starts that wine could not make (and made again).
-export CANDLES_WINE_NOTES=$WINEPREFIX/candles-wine-notes.txt
+export CANDLES_WINE_NOTES=$work/wine-notes.txt
+# Wine's fonts (fontconfig) keep their caches here, not in the system's
+# /var/cache/fontconfig, which a test's run would otherwise rewrite (and
+# fail to, under a file-size limit) whenever another program left it stale.
+mkdir "$work/fontconfig"
+cat >"$work/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <cachedir>$work/fontconfig</cachedir>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+</fontconfig>
+EOF
+export FONTCONFIG_FILE=$work/fonts.conf
 
 # Ends the server. Debian's wine keeps the server's socket in a directory
 # of its own in TMPDIR (wine-XXXXXX), named in the prefix's file
@@ -56,7 +70,7 @@ cleanup() {
     cat "$CANDLES_WINE_NOTES"
   fi
   stop_server
-  rm -rf "$WINEPREFIX"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 

@@ -25,8 +25,9 @@ std::vector<std::string> RunnerEnvironment() {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view text = *entry;
     if (text.starts_with("WINE") || text.starts_with("CANDLES_WINE_") ||
-        text.starts_with("TMPDIR=") || text.starts_with("HOME=") || text.starts_with("USER=") ||
-        text.starts_with("LANG=") || text.starts_with("LC_")) {
+        text.starts_with("TMPDIR=") || text.starts_with("FONTCONFIG_FILE=") ||
+        text.starts_with("HOME=") || text.starts_with("USER=") || text.starts_with("LANG=") ||
+        text.starts_with("LC_")) {
       env.emplace_back(text);
     }
   }

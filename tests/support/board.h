@@ -68,8 +68,9 @@ std::vector<std::string> ProgramCommand(const std::string& program);
 // The parent's variables that a Windows program's runner needs: wine's
 // (WINEPREFIX, WINEDEBUG, ...), the runner's (CANDLES_WINE_*), TMPDIR (where
 // Debian's wine keeps its server's socket: a client without it starts a
-// server of its own), HOME, USER, and the locale (LANG, LC_*), by which
-// wine spells non-ASCII names on disk.
+// server of its own), FONTCONFIG_FILE (where wine's font caches are),
+// HOME, USER, and the locale (LANG, LC_*), by which wine spells non-ASCII
+// names on disk.
 std::vector<std::string> RunnerEnvironment();
 
 // Skips the current test when the programs under test are Windows programs:

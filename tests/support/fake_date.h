@@ -26,7 +26,9 @@ std::string LibFaketimePath();
 // The environment entries that run a program on `date` ("YYYY-MM-DD
 // hh:mm:ss", local time of the program's TZ): LD_PRELOAD naming libfaketime
 // and FAKETIME="@<date>", so that the program's clock starts at that moment
-// and runs on from there. Empty when libfaketime is not installed.
+// and runs on from there, and NO_FAKE_STAT=1: files keep their times (faked
+// ones make fontconfig under wine take its caches for stale and write them
+// anew on every run). Empty when libfaketime is not installed.
 std::vector<std::string> FakeDateEnvironment(const std::string& date);
 
 // Where libfaketime's entries for a process are: these prefixes followed by
