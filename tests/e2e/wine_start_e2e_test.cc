@@ -82,8 +82,16 @@ TEST_P(WineStartTest, OnlyAStartThatWineCouldNotMakeIsMadeAgain) {
               CrLfLines({"", "Error:  configuration file candles.cfg does not exist!"});
   }
   EXPECT_EQ(run.output, console);
-  // Wine's report reaches standard error only when the runner gave up.
-  EXPECT_EQ(run.error_output, console.empty() ? std::string(kWineReport) + "\n" : "");
+  // Wine's report reaches standard error only when the runner gave up; the
+  // program's own failure has its reason there.
+  std::string errors;
+  if (console.empty()) {
+    errors = std::string(kWineReport) + "\n";
+  } else if (!c.config) {
+    errors = ReasonLine(Program(), board_.Root(), "candles.cfg",
+                        HostWords(Program(), HostSays::kNotFound));
+  }
+  EXPECT_EQ(run.error_output, errors);
   EXPECT_EQ(scratch_.Read("starts"), std::to_string(c.starts) + "\n");
   // The runner names the first program it starts.
   const char* helper = std::getenv("CANDLES_WIN32_PIPE_HELPER");

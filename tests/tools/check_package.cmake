@@ -117,21 +117,11 @@ endif()
 
 # lintian: no line of level error (E:) or warning (W:). Its own exit code
 # then only tells whether it ran (--fail-on none).
-# Lintian leaves database files of its own (mldbm-*) in its temporary
-# folder: it gets one of its own, removed after it.
 if(LINTIAN)
-  set(lintian_tmp ${WORK_DIR}/lintian-tmp)
-  file(MAKE_DIRECTORY ${lintian_tmp})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${lintian_tmp}
-                          "${LINTIAN}" --no-cfg --allow-root --fail-on none "${package}"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  file(REMOVE_RECURSE ${lintian_tmp})
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "lintian failed (exit ${status}):\n${out}\n${err}")
-  endif()
-  string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" complaints "${out}")
+  run_lintian(--no-cfg --allow-root --fail-on none "${package}")
+  string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" complaints "${lintian_output}")
   if(complaints)
-    message(FATAL_ERROR "lintian reports errors or warnings:\n${out}")
+    message(FATAL_ERROR "lintian reports errors or warnings:\n${lintian_output}")
   endif()
 endif()
 
