@@ -11,9 +11,9 @@
 # opens no window (DISPLAY is emptied) and writes no debug messages unless
 # WINEDEBUG asks for them.
 #
-# Now and then (about once in 2,000 to 3,000 starts here) wine cannot make a
-# process: before any code of the program runs, it cannot map the process's
-# shared user data, reports
+# Now and then (5 times in 24,000 starts here) wine cannot make a process:
+# before any code of the program runs, it cannot map the process's shared
+# user data, reports
 #
 #   err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018
 #
