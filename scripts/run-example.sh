@@ -5,7 +5,8 @@
 #
 #   scripts/run-example.sh                  candles5 on example/, today
 #   scripts/run-example.sh 10               candles10 on example/board10/
-#   scripts/run-example.sh 5 2024-02-29     as if it were that day (faketime)
+#   scripts/run-example.sh 5 2024-02-29     as if it were that day, at 08:00
+#                                           (scripts/run-on-date.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -29,11 +30,7 @@ cd "$scratch/$board"
 
 run=("$build/candles$edition" candles.cfg)
 if [[ -n $day ]]; then
-  if ! command -v faketime >/dev/null; then
-    echo "$0: a date needs faketime (Debian package faketime)" >&2
-    exit 2
-  fi
-  run=(faketime "$day 08:00:00" "${run[@]}")
+  run=("$source_dir/scripts/run-on-date.sh" "$day" "${run[@]}")
 fi
 
 echo

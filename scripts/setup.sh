@@ -15,10 +15,11 @@
 set -euo pipefail
 
 # Building the release programs and running them on the example board;
-# faketime runs the example as if it were another day.
+# libfaketime, preloaded, runs the example as if it were another day
+# (scripts/run-on-date.sh).
 run_packages=(
   cmake g++ make
-  faketime
+  libfaketime
 )
 
 # The tests, on top of the run group.

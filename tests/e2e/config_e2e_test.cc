@@ -177,7 +177,7 @@ TEST_P(ConfigRunTest, AConfigurationThroughALinkHasItsTargetsAttributes) {
 // Today's date as the clock gives it reaches the scan (a user born on that
 // day is today's) and the date line of the bulletin.
 struct DateCase {
-  const char* faketime_date;
+  const char* date;
   const char* birth_date;
   std::size_t blanks;
   const char* date_line;
@@ -198,13 +198,13 @@ TEST_P(ConfigRunTest, TodaysDateComesFromTheClock) {
     board_.Remove(kUserFile);
     WriteUsers({{"JOHN DOE", "", c.birth_date, 10}});
 
-    RunResult run = Run({}, c.faketime_date);
+    RunResult run = Run({}, c.date);
 
-    ASSERT_EQ(run.exit_code, 0) << c.faketime_date << ::testing::PrintToString(run);
+    ASSERT_EQ(run.exit_code, 0) << c.date << ::testing::PrintToString(run);
     std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
-    ASSERT_EQ(lines.size(), 12u) << c.faketime_date;
-    EXPECT_EQ(lines[2], Indented(c.blanks, c.date_line)) << c.faketime_date;
-    EXPECT_EQ(lines[7], Indented(32, "1 birthday today!")) << c.faketime_date;
+    ASSERT_EQ(lines.size(), 12u) << c.date;
+    EXPECT_EQ(lines[2], Indented(c.blanks, c.date_line)) << c.date;
+    EXPECT_EQ(lines[7], Indented(32, "1 birthday today!")) << c.date;
   }
 }
 

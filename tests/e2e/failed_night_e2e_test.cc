@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -114,23 +113,21 @@ TEST_P(FailedNightTest, EveryFailureDuringTheRunChangesNothing) {
 // --- stop signals off a terminal ----------------------------------------------
 
 struct StoppedRun {
-  std::string output;
-  bool signalled = false;
-  int signal_number = 0;
-  int exit_code = -1;
+  std::string output;        // what the program wrote after the filler
+  std::string error_output;  // standard error (sanitizer reports land here)
+  int signal_number = 0;     // the signal that ended it; 0 when it exited
+  int exit_code = -1;        // its exit status when it exited
 };
 
 // Runs the program with standard output on a pipe of one page that already
-// holds all but the bytes of `console_before_block`: the program's next
-// write after those waits. Once it waits there, `signal_number` is sent,
-// then the pipe is drained and the run goes to its end.
+// holds all but the bytes of `console_before_block`: once the program has
+// written those, the page is full and its next write waits for room. The
+// test sees that from the pipe itself (the bytes waiting in it come to the
+// whole page), sends `signal_number`, then drains the pipe, and the run goes
+// to its end.
 StoppedRun RunStoppedAtAWrite(const std::string& program, const std::string& work_dir,
                               const std::string& console_before_block, int signal_number) {
   StoppedRun result;
-  // libfaketime is preloaded, so that the program itself is the child the
-  // signal goes to.
-  std::string preload = LibFaketimePath();
-  EXPECT_FALSE(preload.empty()) << "libfaketime.so.1 not found";
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -141,52 +138,39 @@ StoppedRun RunStoppedAtAWrite(const std::string& program, const std::string& wor
   std::string filler(static_cast<std::size_t>(page) - console_before_block.size(), '#');
   EXPECT_EQ(write(out[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
 
-  std::vector<std::string> env_texts = {
-      "PATH=/usr/bin:/bin", "TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0",
-      "LD_PRELOAD=" + preload, "FAKETIME=@1996-05-03 12:00:00"};
-  std::vector<char*> envp;
-  for (std::string& text : env_texts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::string program_copy = program;
-  char* argv[] = {program_copy.data(), nullptr};
-
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(work_dir.c_str()) != 0) _exit(126);
-    int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
+  // The program itself is the child, so that the signal goes to it.
+  ChildOptions options;
+  options.stdout_target = OutputTarget::kDescriptor;
+  options.stdout_descriptor = out[1];
+  options.environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0"};
+  options.working_dir = work_dir;
+  options.fake_date = kFriday3May1996;
+  Child child = StartChild({program}, options);
   close(out[1]);
+  EXPECT_EQ(child.start_error, "");
 
-  // The program waits in its write once the pipe is full and it sleeps in
-  // the kernel's pipe write.
-  std::string wchan_path = "/proc/" + std::to_string(child) + "/wchan";
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool waiting = false;
-  while (!waiting && std::chrono::steady_clock::now() < deadline) {
-    std::ifstream wchan(wchan_path);
-    std::string where;
-    std::getline(wchan, where);
-    waiting = where.find("pipe_write") != std::string::npos;
-    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int waiting = 0;
+  while (child.pid > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (ioctl(out[0], FIONREAD, &waiting) != 0 || waiting >= page) break;
+    if (WaitChild(child, 0).ended) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_TRUE(waiting) << "the program never waited in its write";
-  kill(child, signal_number);
+  EXPECT_EQ(waiting, page) << "the program never filled the pipe";
+  if (child.pid > 0) kill(child.pid, signal_number);
 
   char buffer[8192];
   ssize_t got;
   while ((got = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
   close(out[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (child.error_reader >= 0 && (got = read(child.error_reader, buffer, sizeof buffer)) > 0) {
+    result.error_output.append(buffer, got);
   }
-  result.signalled = WIFSIGNALED(status);
-  result.signal_number = result.signalled ? WTERMSIG(status) : 0;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (child.error_reader >= 0) close(child.error_reader);
+  ChildEnd end = WaitChild(child, 60000);
+  if (!end.ended) KillChild(child);
+  result.signal_number = end.signal_number;
+  result.exit_code = end.signal_number == 0 ? end.exit_code : -1;
   result.output.erase(0, filler.size());
   return result;
 }
@@ -197,18 +181,25 @@ TEST_P(FailedNightTest, AStopSignalAfterTheScanStartedChangesNothing) {
     WriteConfig();
     WritePreviousNights();
     WriteUsers(LakesideUsers());
-    // The program waits in the write of the empty line above the progress
-    // line: the user file is open, the previous bulletin moved aside.
+    // Once the program has written this, the user file is open and the
+    // previous bulletin moved aside; its next write, of the empty line above
+    // the progress line, waits.
     std::string before = ExpectedBanner(Program()) + "\r\nConfig file:  candles.cfg\r\n" +
                          "\r\nAllocated memory:  128000 bytes.\r\n" + BackupNotice("BDAY.BAK") +
                          "\r\nPress any key to abort.\r\n";
     for (int night = 1; night <= 2; ++night) {
       StoppedRun run = RunStoppedAtAWrite(Program().path, board_.Root(), before, signal_number);
       std::string what = std::string(strsignal(signal_number)) + ", night " + std::to_string(night);
-      EXPECT_TRUE(run.signalled) << what << ": exit code " << run.exit_code;
-      EXPECT_EQ(run.signal_number, signal_number) << what;
-      // The write that waited goes out; the stop is acted on at the next.
-      EXPECT_EQ(run.output, before + "\r\n") << what;
+      EXPECT_EQ(run.signal_number, signal_number) << what << ": exit code " << run.exit_code;
+      EXPECT_EQ(run.error_output, "") << what;
+      // The signal finds the program in the write of the empty line, or just
+      // before it: a write that waited goes out whole and the stop is acted
+      // on at the next one, otherwise at that write, which is then never
+      // made. (Which of the two, the pipe cannot tell; the memory host's
+      // runs pin the first down.)
+      if (run.output != before) {
+        EXPECT_EQ(run.output, before + "\r\n") << what;
+      }
       ExpectPreviousNightsKept(what);
     }
   }
@@ -225,10 +216,13 @@ TEST_P(FailedNightTest, AStopSignalAfterTheBulletinIsInPlaceChangesNoFile) {
   std::string before = ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") + ScanStart() +
                        ProgressLine(9, 9) + "\r\n";
   StoppedRun run = RunStoppedAtAWrite(Program().path, board_.Root(), before, SIGTERM);
-  EXPECT_TRUE(run.signalled) << "exit code " << run.exit_code;
-  EXPECT_EQ(run.signal_number, SIGTERM);
-  // The write that waited goes out; nothing follows it.
-  EXPECT_EQ(run.output, before + "\r\n");
+  EXPECT_EQ(run.signal_number, SIGTERM) << "exit code " << run.exit_code;
+  EXPECT_EQ(run.error_output, "");
+  // The stop is acted on at the write that waited, or at the next one once
+  // it went out whole; nothing else follows.
+  if (run.output != before) {
+    EXPECT_EQ(run.output, before + "\r\n");
+  }
   EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
   EXPECT_EQ(board_.List(),
@@ -242,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, FailedNightTest, ::testing::ValuesIn(BothProg
 
 class StartUpTest : public BoardTest {};
 
-// `command` run by the shell in the board's root under faketime.
+// `command` run by the shell in the board's root on Friday, 3 May 1996.
 RunResult RunShell(const TempBoard& board, const std::string& command) {
   return RunCandles("/bin/sh", board.Root(), {"-c", command}, kFriday3May1996);
 }
@@ -341,12 +335,17 @@ class BoardUserTest : public BoardTest {
     EXPECT_EQ(chown(board_.Path("txt/BDAY.TXT").c_str(), kBoardUser, kBoardUser), 0);
   }
 
+  // libfaketime goes into the program only, after the change of user: its
+  // shared memory made by root (setpriv preloaded) would be closed to the
+  // board's user.
   RunResult RunAsBoardUser(const std::vector<std::string>& args = {}) {
     std::string id = std::to_string(kBoardUser);
     std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id, "--clear-groups",
-                                        Program().path};
+                                        "/usr/bin/env"};
+    for (const std::string& entry : FakeDateEnvironment(kFriday3May1996)) command.push_back(entry);
+    command.push_back(Program().path);
     command.insert(command.end(), args.begin(), args.end());
-    return RunCandles("/usr/bin/setpriv", board_.Root(), command, kFriday3May1996);
+    return RunCandles("/usr/bin/setpriv", board_.Root(), command, /*date=*/"");
   }
 
   void WriteRootConfig(mode_t mode) {

@@ -26,7 +26,6 @@ namespace {
 
 constexpr char kLastNight[] = "last night's bulletin\r\n";
 constexpr char kNightBefore[] = "the night before\r\n";
-constexpr char kRunningClock[] = "@1996-05-03 12:00:00";
 
 // User files of zeros without a byte on the disk, whose scan files nothing:
 // one that takes far longer than any kill needs to arrive, and one of 1 GiB.
@@ -92,7 +91,7 @@ class HardEndTest : public BoardTest, public ::testing::WithParamInterface<Progr
 
 TEST_P(HardEndTest, AKilledNightLeavesTheBulletinAndItsBackupAndTheNextNightWorks) {
   WriteSparseUserFile(kLongScanBytes);
-  Child child = StartCandles(Program().path, board_.Root(), {}, kRunningClock);
+  Child child = StartCandles(Program().path, board_.Root(), {}, kFriday3May1996);
   ChildReaper reaper(child);
   std::string output;
   // The empty line above the progress line follows the user file's open.
@@ -120,7 +119,7 @@ TEST_P(HardEndTest, AStopWhileTheUserFileWaitsToBeOpenedEndsTheRunWithinASecond)
   // Given a user file that is a pipe no one writes: its open waits
   board_.MakeDir("bbs/mwork");
   ASSERT_EQ(mkfifo(board_.Path(kUserFile).c_str(), 0644), 0);
-  Child child = StartCandles(Program().path, board_.Root(), {}, kRunningClock);
+  Child child = StartCandles(Program().path, board_.Root(), {}, kFriday3May1996);
   ChildReaper reaper(child);
   std::string output;
   std::string before_open = ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") +
@@ -150,7 +149,7 @@ TEST_P(HardEndTest, AUserFileCutShortWhileItIsReadIsAReadError) {
   CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("signals go to wine's runner, not the program");
   // Given a scan of a large user file, held still early on
   WriteSparseUserFile(kSparseBytes);
-  Child child = StartCandles(Program().path, board_.Root(), {}, kRunningClock);
+  Child child = StartCandles(Program().path, board_.Root(), {}, kFriday3May1996);
   ChildReaper reaper(child);
   std::string output;
   ASSERT_TRUE(ReadOutputUntil(child, &output, ConsoleToScan(), 60000)) << output;

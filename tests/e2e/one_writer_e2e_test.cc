@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kLastNight[] = "last night's bulletin\r\n";
-constexpr char kRunningClock[] = "@1996-05-03 12:00:00";
 
 class OneWriterTest : public BoardTest, public ::testing::WithParamInterface<ProgramUnderTest> {
  protected:
@@ -42,9 +41,9 @@ TEST_P(OneWriterTest, OfTwoRunsStartedTogetherOneWritesAndTheOtherStopsOrFollows
   const int pairs = TestingWindowsPrograms() ? 20 : 200;
   int held_seen = 0;
   for (int pair = 0; pair < pairs; ++pair) {
-    Child first = StartCandles(Program().path, board_.Root(), {}, kRunningClock);
+    Child first = StartCandles(Program().path, board_.Root(), {}, kFriday3May1996);
     ChildReaper first_reaper(first);
-    Child second = StartCandles(Program().path, board_.Root(), {}, kRunningClock);
+    Child second = StartCandles(Program().path, board_.Root(), {}, kFriday3May1996);
     ChildReaper second_reaper(second);
     RunResult runs[2] = {FinishChild(first, "", 120000), FinishChild(second, "", 120000)};
     std::string what = "pair " + std::to_string(pair);
@@ -114,7 +113,7 @@ TEST_P(OneWriterTest, ALinkPutAtEveryNameARunMayCreateNeverHasItsTargetWritten) 
   int written = 0;
   std::map<std::string, int> refusals;  // each error line, with how often it came
   for (int night = 0; night < nights; ++night) {
-    Child run = StartCandles(Program().path, board_.Root(), {}, kRunningClock);
+    Child run = StartCandles(Program().path, board_.Root(), {}, kFriday3May1996);
     ChildReaper run_reaper(run);
     RunResult result = FinishChild(run, "", 120000);
     std::string what = "night " + std::to_string(night);

@@ -4,19 +4,14 @@
 // file system may have no flushes (EINVAL) or no locks (ENOLCK), and the
 // run goes on; a flush or a rename that fails (EIO) fails the write, and
 // the run changes nothing.
-#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,73 +47,20 @@ std::vector<sock_filter> RefusingFilter(const std::vector<Refusal>& refusals) {
   return program;
 }
 
-// Reads the whole file behind `fd` from its start.
-std::string ReadAll(int fd) {
-  std::string bytes;
-  lseek(fd, 0, SEEK_SET);
-  char buffer[4096];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
-  return bytes;
-}
-
-// Runs `program` in `work_dir` on Friday, 3 May 1996 (libfaketime) with
-// standard input from /dev/null and the environment the other end-to-end
-// runs get, under a
-// filter that refuses `refusals` (installed in the child before exec, and
-// kept by every program it starts).
+// Runs `program` in `work_dir` on Friday, 3 May 1996 as every end-to-end
+// run goes (support/board.h), under a filter that refuses `refusals`
+// (installed in the child before the program starts, and kept by every
+// program it starts).
 RunResult RunRefusing(const std::string& program, const std::string& work_dir,
                       const std::vector<Refusal>& refusals) {
-  RunResult result;
   std::vector<sock_filter> filter = RefusingFilter(refusals);
   sock_fprog filter_program{static_cast<unsigned short>(filter.size()), filter.data()};
-
-  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
-  if (const char* parent = std::getenv("ASAN_OPTIONS"); parent != nullptr && *parent != '\0') {
-    asan += std::string(":") + parent;
-  }
-  const char* path = std::getenv("PATH");
-  std::string path_entry = std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin");
-  std::string tz = "TZ=UTC";
-  std::string preload = "LD_PRELOAD=" + LibFaketimePath();
-  std::string fake_time = std::string("FAKETIME=") + kFriday3May1996;
-  std::vector<char*> envp = {path_entry.data(), tz.data(),        asan.data(),
-                             preload.data(),    fake_time.data(), nullptr};
-  std::string program_path = program;
-  std::vector<char*> argv = {program_path.data(), nullptr};
-
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (out == nullptr || err == nullptr || null_fd < 0) {
-    ADD_FAILURE() << "preparing the streams failed";
-    return result;
-  }
-  const int out_fd = fileno(out);
-  const int err_fd = fileno(err);
-  pid_t child = fork();
-  if (child == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    if (chdir(work_dir.c_str()) != 0) _exit(126);
-    dup2(null_fd, STDIN_FILENO);
-    dup2(out_fd, STDOUT_FILENO);
-    dup2(err_fd, STDERR_FILENO);
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter_program) != 0) {
-      _exit(125);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(null_fd);
-  int status = 0;
-  while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (child > 0 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (child > 0 && WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
-  result.output = ReadAll(out_fd);
-  result.error_output = ReadAll(err_fd);
-  std::fclose(out);
-  std::fclose(err);
+  RunOptions options;
+  options.before_exec = [&filter_program] {
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter_program) == 0;
+  };
+  RunResult result = RunCandles(program, work_dir, {}, kFriday3May1996, options);
   EXPECT_NE(result.exit_code, 125) << "the seccomp filter could not be installed";
   return result;
 }

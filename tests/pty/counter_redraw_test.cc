@@ -16,7 +16,7 @@
 namespace {
 
 // Friday, 3 May 1996, noon; the clock runs from there.
-constexpr char kFakeTime[] = "@1996-05-03 12:00:00";
+constexpr char kFakeTime[] = "1996-05-03 12:00:00";
 
 // A long scan of users born in January, then 2,286 birthdays today: more
 // list nodes than the name store holds. The scan lasts long enough for

@@ -25,12 +25,14 @@ constexpr int kStoppedStatus = 250;
 // process group of its own, with the terminal's streams, and waits for it
 // like a shell does for a job put in the background; a stop by the
 // terminal ends the job.
-int RunInBackground(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+int RunInBackground(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                    const std::string& date) {
   ChildOptions job;
   job.stdin_source = StdinSource::kInherit;
   job.stdout_target = OutputTarget::kInherit;
   job.stderr_target = OutputTarget::kInherit;
   job.environment = env;
+  job.fake_date = date;
   job.own_process_group = true;
   Child child = StartChild(argv, job);
   if (!child.start_error.empty()) return 127;
@@ -62,18 +64,15 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::Start(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& work_dir, const std::string& fake_time,
+                            const std::string& work_dir, const std::string& date,
                             bool background) {
-  std::string faketime_library = LibFaketimePath();
-  ASSERT_FALSE(faketime_library.empty()) << "libfaketime.so.1 not found";
   // A Windows program runs through its runner, with the runner's variables.
   std::vector<std::string> argv = ProgramCommand(program);
   argv.insert(argv.end(), args.begin(), args.end());
   const char* path = std::getenv("PATH");
   std::vector<std::string> env = {
       std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "TZ=UTC",
-      "ASAN_OPTIONS=verify_asan_link_order=0", "LD_PRELOAD=" + faketime_library,
-      "FAKETIME=" + fake_time};
+      "ASAN_OPTIONS=verify_asan_link_order=0"};
   if (argv.front() != program) {
     for (const std::string& entry : RunnerEnvironment()) env.push_back(entry);
   }
@@ -85,8 +84,9 @@ void TerminalSession::Start(const std::string& program, const std::vector<std::s
   options.working_dir = work_dir;
   options.environment = env;
   if (background) {
-    child_ = StartChild([&] { return RunInBackground(argv, env); }, options);
+    child_ = StartChild([&] { return RunInBackground(argv, env, date); }, options);
   } else {
+    options.fake_date = date;
     child_ = StartChild(argv, options);
   }
   ASSERT_EQ(child_.start_error, "");

@@ -3,7 +3,7 @@
 // and looks at the terminal's settings before and after.
 //
 //   TerminalSession session;
-//   session.Start(Candles5().path, {}, board.Root(), kFakeTime);
+//   session.Start(Candles5().path, {}, board.Root(), "1996-05-03 12:00:00");
 //   session.WaitForOutput("\x1b[25G", 10000);
 //   session.Type("x");
 //   TerminalEnd end = session.Wait(30000);
@@ -34,13 +34,13 @@ class TerminalSession {
   // child-process code; a Windows program through its runner, with
   // RunnerEnvironment() added below: support/board.h), the terminal as its
   // controlling terminal and its standard input, output and error, and an
-  // environment of PATH, TZ=UTC,
-  // ASAN_OPTIONS=verify_asan_link_order=0 and libfaketime preloaded with
-  // FAKETIME=`fake_time` (for instance "@1996-05-03 12:00:00": the clock
-  // starts at that moment and runs). In the background, the program runs in
-  // a process group of its own that is not the terminal's foreground group.
+  // environment of PATH, TZ=UTC and
+  // ASAN_OPTIONS=verify_asan_link_order=0, on `date` ("YYYY-MM-DD
+  // hh:mm:ss": the clock starts at that moment and runs on; ChildOptions::
+  // fake_date). In the background, the program runs in a process group of
+  // its own that is not the terminal's foreground group.
   void Start(const std::string& program, const std::vector<std::string>& args,
-             const std::string& work_dir, const std::string& fake_time, bool background = false);
+             const std::string& work_dir, const std::string& date, bool background = false);
 
   // Reads the terminal until its bytes contain `text` (at least `times`
   // times); false at the deadline or when the program ended without it.

@@ -19,7 +19,7 @@
 namespace {
 
 // Friday, 3 May 1996, noon; the clock runs from there.
-constexpr char kFakeTime[] = "@1996-05-03 12:00:00";
+constexpr char kFakeTime[] = "1996-05-03 12:00:00";
 
 constexpr char kOldBulletin[] = "yesterday's bulletin\r\n\xC4\xC4\r\n";
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr char kFakeTime[] = "@1996-05-03 12:00:00";
+constexpr char kFakeTime[] = "1996-05-03 12:00:00";
 const std::string kOldBulletin = "last night's bulletin\r\n";
 
 // Records of no one (all zero bytes): the scan reads them all and files no

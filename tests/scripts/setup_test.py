@@ -108,7 +108,7 @@ class SetupScriptTest(unittest.TestCase):
         # each package once.
         self.assertEqual(TEST[:len(RUN)], RUN)
         self.assertEqual(len(set(TEST)), len(TEST), TEST)
-        for package in ("cmake", "g++", "make", "faketime"):
+        for package in ("cmake", "g++", "make", "libfaketime"):
             self.assertIn(package, RUN)
 
     def test_missing_packages_as_root_and_as_a_user(self):
@@ -116,7 +116,7 @@ class SetupScriptTest(unittest.TestCase):
         cases = [
             ("run", RUN, [], []),
             ("test", TEST, [], []),
-            ("run", [p for p in RUN if p != "faketime"], [], ["faketime"]),
+            ("run", [p for p in RUN if p != "libfaketime"], [], ["libfaketime"]),
             ("run", [], [], RUN),
             ("test", RUN, [], TEST[len(RUN):]),
             ("test", [p for p in TEST if p not in ("g++", "lintian", "wine64")], [],
@@ -148,7 +148,7 @@ class SetupScriptTest(unittest.TestCase):
                     self.assertEqual(result.stdout, "")
 
     def test_without_sudo_the_user_is_given_a_su_line(self):
-        missing = ["faketime"]
+        missing = ["libfaketime"]
         installed = [p for p in RUN if p not in missing]
         env = dict(self.env, PATH=str(self.no_sudo), STUB_INSTALLED=" ".join(installed),
                    STUB_CONFIG_FILES="", STUB_UID="1000")
@@ -156,7 +156,7 @@ class SetupScriptTest(unittest.TestCase):
                                 stdin=subprocess.DEVNULL, timeout=60)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(result.stdout, "su -c 'apt-get update && apt-get install -y "
-                         "--no-install-recommends faketime'\n")
+                         "--no-install-recommends libfaketime'\n")
         self.assertEqual(self.apt_calls(), [])
 
     def test_failing_apt_get_fails_the_set_up(self):

@@ -1,7 +1,6 @@
 #include "support/board.h"
 
 #include <fcntl.h>
-#include <glob.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,6 +27,7 @@ std::vector<std::string> RunnerEnvironment() {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view text = *entry;
     if (text.starts_with("WINE") || text.starts_with("CANDLES_WINE_") ||
+        text.starts_with("TMPDIR=") || text.starts_with("FONTCONFIG_FILE=") ||
         text.starts_with("HOME=") || text.starts_with("USER=") || text.starts_with("LANG=") ||
         text.starts_with("LC_")) {
       env.emplace_back(text);
@@ -160,24 +160,7 @@ void TempBoard::AgeFile(const std::string& relative) const {
 // ---------------------------------------------------------------------------
 // Running a program.
 
-std::string LibFaketimePath() {
-  const char* known = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-  if (access(known, R_OK) == 0) return known;
-  glob_t found;
-  std::string path;
-  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
-    path = found.gl_pathv[0];
-  }
-  globfree(&found);
-  return path;
-}
-
 namespace {
-
-std::string FindFaketime() {
-  std::string found = FindOnPath("faketime");
-  return found.empty() ? "/usr/bin/faketime" : found;
-}
 
 std::vector<std::string> ChildEnvironment(const std::string& program, const RunOptions& options) {
   std::vector<std::string> env;
@@ -194,16 +177,23 @@ std::vector<std::string> ChildEnvironment(const std::string& program, const RunO
   for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
-  for (const std::string& entry : options.extra_environment) env.push_back(entry);
+  // An extra entry takes the place of one of the same name.
+  for (const std::string& entry : options.extra_environment) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(entry);
+  }
   return env;
 }
 
-// One run of the faketime wrapper with the program, in a process group of
-// its own so that a timeout ends the wrapper and the program together.
-RunResult RunOnce(const std::string& program, const std::string& work_dir,
-                  const std::vector<std::string>& args, const std::string& date,
-                  const RunOptions& options) {
-  std::vector<std::string> argv = {FindFaketime(), date};
+}  // namespace
+
+// The program runs in a process group of its own, so that a timeout ends
+// it together with a runner and what that started.
+RunResult RunCandles(const std::string& program, const std::string& work_dir,
+                     const std::vector<std::string>& args, const std::string& date,
+                     RunOptions options) {
+  std::vector<std::string> argv;
   if (IsWindowsProgram(program)) {
     const char* runner = std::getenv("CANDLES_PROGRAM_RUNNER");
     if (runner == nullptr || *runner == '\0') {
@@ -231,53 +221,29 @@ RunResult RunOnce(const std::string& program, const std::string& work_dir,
       options.stdout_to_dev_full ? OutputTarget::kDevFull : OutputTarget::kCapture;
   child.environment = ChildEnvironment(program, options);
   child.working_dir = work_dir;
+  child.fake_date = date;
   child.own_process_group = true;
   if (options.file_size_limit_bytes) {
     child.signals.push_back({SIGXFSZ, !options.file_size_signal_default});
     child.limits.push_back({RLIMIT_FSIZE, *options.file_size_limit_bytes});
   }
   child.timeout_ms = options.timeout_seconds * 1000;
+  child.before_exec = options.before_exec;
   RunResult result = RunChild(argv, child);
   if (!result.start_error.empty()) ADD_FAILURE() << program << ": " << result.start_error;
   return result;
 }
-
-// The faketime wrapper names its semaphore after its own process id; one
-// left behind by a wrapper that was killed makes a later wrapper with the
-// same id fail before it starts the program. Nothing ran then, so the run
-// is repeated (with another process id).
-bool WrapperCouldNotStart(const RunResult& result) {
-  return result.exit_code != 0 && result.output.empty() &&
-         result.error_output.rfind("faketime: sem_open:", 0) == 0;
-}
-
-}  // namespace
-
-RunResult RunCandles(const std::string& program, const std::string& work_dir,
-                     const std::vector<std::string>& args, const std::string& date,
-                     RunOptions options) {
-  RunResult result;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    result = RunOnce(program, work_dir, args, date, options);
-    if (!WrapperCouldNotStart(result)) break;
-  }
-  return result;
-}
-
 Child StartCandles(const std::string& program, const std::string& work_dir,
                    const std::vector<std::string>& args, const std::string& date,
                    const RunOptions& options) {
-  std::string faketime_library = LibFaketimePath();
-  if (faketime_library.empty()) ADD_FAILURE() << "libfaketime.so.1 not found";
   std::vector<std::string> argv = ProgramCommand(program);
   argv.insert(argv.end(), args.begin(), args.end());
   ChildOptions child;
   child.stdin_source = options.stdin_source;
   child.stdin_bytes = options.stdin_bytes;
   child.environment = ChildEnvironment(program, options);
-  child.environment->push_back("LD_PRELOAD=" + faketime_library);
-  child.environment->push_back("FAKETIME=" + date);
   child.working_dir = work_dir;
+  child.fake_date = date;
   child.own_process_group = true;
   Child started = StartChild(argv, child);
   if (!started.start_error.empty()) ADD_FAILURE() << program << ": " << started.start_error;

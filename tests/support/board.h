@@ -1,7 +1,7 @@
 // Shared harness of the end-to-end, terminal and tool tests: the programs
 // under test, configuration files, a board tree in a temporary directory,
-// and a run of a built program under faketime with its console output
-// captured. User files are written by the one record encoder
+// and a run of a built program on a fake date (libfaketime) with its console
+// output captured. User files are written by the one record encoder
 // (mkusers/user_record_writer.h).
 //
 //   TempBoard board;
@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -26,6 +27,7 @@
 
 #include "mkusers/user_record_writer.h"
 #include "support/child_process.h"
+#include "support/fake_date.h"
 #include "userfile/user_record_layout.h"
 
 // ---------------------------------------------------------------------------
@@ -64,7 +66,9 @@ std::string ProgramInvocation(const ProgramUnderTest& program);
 std::vector<std::string> ProgramCommand(const std::string& program);
 
 // The parent's variables that a Windows program's runner needs: wine's
-// (WINEPREFIX, WINEDEBUG, ...), the runner's time bound (CANDLES_WINE_*),
+// (WINEPREFIX, WINEDEBUG, ...), the runner's (CANDLES_WINE_*), TMPDIR (where
+// Debian's wine keeps its server's socket: a client without it starts a
+// server of its own), FONTCONFIG_FILE (where wine's font caches are),
 // HOME, USER, and the locale (LANG, LC_*), by which wine spells non-ASCII
 // names on disk.
 std::vector<std::string> RunnerEnvironment();
@@ -195,32 +199,33 @@ struct RunOptions {
   // Standard output goes to /dev/full (every write fails with ENOSPC);
   // RunResult::output then stays empty.
   bool stdout_to_dev_full = false;
-  // Further "NAME=value" entries for the program's environment.
+  // Further "NAME=value" entries for the program's environment; each takes
+  // the place of an entry of the same name (an LD_PRELOAD follows
+  // libfaketime).
   std::vector<std::string> extra_environment;
   // The program is killed (SIGKILL) after this long; the result then has
   // timed_out set.
   int timeout_seconds = 120;
+  // Runs in the child just before the program starts
+  // (ChildOptions::before_exec).
+  std::function<bool()> before_exec;
 };
 
 // A run's exit code (or 128 + signal), both outputs and whether it timed
 // out.
 using RunResult = ChildResult;
 
-// The path of libfaketime.so.1, for a test that preloads it itself so that
-// the program is the child it starts (the faketime wrapper would stand
-// between); empty when it is not installed.
-std::string LibFaketimePath();
-
-// Runs `faketime <date> <program> <args...>` (a Windows program through the
-// runner: `faketime <date> <runner> [<pipe helper>] <program> <args...>`,
-// with the parent's WINE* variables, HOME, USER, LANG and LC_* added to the
-// environment below) with the working directory
-// `work_dir`, standard input as `options` says, standard output and error
-// captured separately, and an environment of PATH, TZ=UTC,
+// Runs `<program> <args...>` (a Windows program through the runner:
+// `<runner> [<pipe helper>] <program> <args...>`, with the parent's WINE*
+// variables, HOME, USER, LANG and LC_* added to the environment below) on
+// `date` ("YYYY-MM-DD hh:mm:ss": libfaketime preloaded, the clock starting
+// at that moment and running on; support/fake_date.h; "": today, for a
+// command that preloads it itself), with the working
+// directory `work_dir`, standard input as `options` says, standard output
+// and error captured separately, and an environment of PATH, TZ=UTC,
 // ASAN_OPTIONS=verify_asan_link_order=0 (followed by the parent's
 // ASAN_OPTIONS), the parent's UBSAN_OPTIONS and LSAN_OPTIONS, and
-// options.extra_environment. `date` is a faketime time: "1996-05-03 12:00:00"
-// freezes the clock at that moment, "@1996-05-03 12:00:00" starts it there.
+// options.extra_environment.
 RunResult RunCandles(const std::string& program, const std::string& work_dir,
                      const std::vector<std::string>& args, const std::string& date,
                      RunOptions options = {});

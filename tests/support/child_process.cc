@@ -19,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/fake_date.h"
+
 namespace {
 
 std::vector<char*> PointerArray(std::vector<std::string>& texts) {
@@ -112,9 +114,43 @@ std::string OpenStreams(const ChildOptions& options, ChildStreams& streams) {
     } else if (t.target == OutputTarget::kDevFull) {
       *t.fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
       if (*t.fd < 0) return std::string("open /dev/full: ") + std::strerror(errno);
+    } else if (t.target == OutputTarget::kDescriptor) {
+      if (t.fd != &streams.stdout_fd) return "only standard output can be a given descriptor";
+      *t.fd = fcntl(options.stdout_descriptor, F_DUPFD_CLOEXEC, 0);
+      if (*t.fd < 0) return std::string("standard output descriptor: ") + std::strerror(errno);
     }
   }
   return "";
+}
+
+// In the child, before libfaketime is loaded: one bit for each of its
+// entries for this process (kFakeDateEntryPrefixes, in order) that is
+// already there. Only async-signal-safe calls.
+unsigned char FakeDateEntriesPresent() {
+  char digits[24];
+  std::size_t count = 0;
+  for (unsigned long pid = static_cast<unsigned long>(getpid()); count == 0 || pid > 0; pid /= 10) {
+    digits[count++] = static_cast<char>('0' + pid % 10);
+  }
+  unsigned char present = 0;
+  unsigned char bit = 1;
+  for (const char* prefix : kFakeDateEntryPrefixes) {
+    char path[128];
+    std::size_t length = std::strlen(prefix);
+    std::memcpy(path, prefix, length);
+    for (std::size_t i = 0; i < count; ++i) path[length + i] = digits[count - 1 - i];
+    path[length + count] = '\0';
+    if (access(path, F_OK) == 0) present |= bit;
+    bit = static_cast<unsigned char>(bit << 1);
+  }
+  return present;
+}
+
+// What libfaketime left of a child that has ended but is not yet reaped
+// (its process id cannot have been given to another process yet).
+void RemoveFakeDateEntries(Child& child) {
+  for (const std::string& path : child.fake_date_entries) unlink(path.c_str());
+  child.fake_date_entries.clear();
 }
 
 // In the child: puts the streams, the terminal, the directory, the limits
@@ -151,12 +187,21 @@ bool SetUpChild(const ChildOptions& options, ChildStreams& streams) {
 }
 
 // Forks; the child sets itself up and runs `run` (which does not return).
-Child StartWith(const ChildOptions& options, const std::function<void()>& run) {
+// For a `program` (exec'd by `run`) under a fake date, the child first
+// reports which of libfaketime's entries for its process id are there
+// already: only the others are its own.
+Child StartWith(const ChildOptions& options, const std::function<void()>& run, bool program) {
   Child child;
   child.own_process_group = options.own_process_group;
   ChildStreams streams;
   child.start_error = OpenStreams(options, streams);
   if (!child.start_error.empty()) {
+    streams.CloseAll();
+    return child;
+  }
+  int report[2] = {-1, -1};
+  if (program && !options.fake_date.empty() && pipe2(report, O_CLOEXEC) != 0) {
+    child.start_error = std::string("pipe: ") + std::strerror(errno);
     streams.CloseAll();
     return child;
   }
@@ -175,15 +220,34 @@ Child StartWith(const ChildOptions& options, const std::function<void()>& run) {
   if (pid < 0) {
     child.start_error = std::string("fork: ") + std::strerror(errno);
     streams.CloseAll();
+    CloseIfOpen(report[0]);
+    CloseIfOpen(report[1]);
     return child;
   }
   if (pid == 0) {
     if (!SetUpChild(options, streams)) _exit(126);
+    if (report[1] >= 0) {
+      unsigned char present = FakeDateEntriesPresent();
+      if (write(report[1], &present, 1) != 1) _exit(126);
+      close(report[1]);
+    }
+    if (program && options.before_exec && !options.before_exec()) _exit(125);
     run();
     _exit(127);
   }
   child.pid = pid;
   if (options.own_process_group) setpgid(pid, pid);
+  if (report[0] >= 0) {
+    CloseIfOpen(report[1]);
+    unsigned char present = 0xFF;  // no report (the child failed first): nothing is its own
+    while (read(report[0], &present, 1) < 0 && errno == EINTR) {
+    }
+    CloseIfOpen(report[0]);
+    std::vector<std::string> entries = FakeDateEntries(pid);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if ((present & (1u << i)) == 0) child.fake_date_entries.push_back(entries[i]);
+    }
+  }
   CloseIfOpen(streams.stdin_fd);
   CloseIfOpen(streams.stdout_fd);
   CloseIfOpen(streams.stderr_fd);
@@ -270,23 +334,60 @@ void PrintTo(const ChildResult& result, std::ostream* out) {
   *out << "\n--- stdout ---\n" << result.output << "\n--- stderr ---\n" << result.error_output;
 }
 
+namespace {
+
+// The program's environment: the one asked for (the parent's when none),
+// with libfaketime's entries for a fake date; libfaketime goes first in an
+// LD_PRELOAD that is there already.
+std::vector<std::string> ProgramEnvironment(const ChildOptions& options, std::string* error) {
+  std::vector<std::string> env;
+  if (options.environment) {
+    env = *options.environment;
+  } else {
+    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+  }
+  if (options.fake_date.empty()) return env;
+  std::vector<std::string> fake = FakeDateEnvironment(options.fake_date);
+  if (fake.empty()) {
+    *error = "libfaketime.so.1 is not installed (Debian package libfaketime)";
+    return env;
+  }
+  for (const std::string& entry : fake) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    auto same = std::find_if(env.begin(), env.end(),
+                             [&](const std::string& e) { return e.starts_with(name); });
+    if (same == env.end()) {
+      env.push_back(entry);
+    } else if (name == "LD_PRELOAD=" && same->size() > name.size()) {
+      *same = entry + ":" + same->substr(name.size());
+    } else {
+      *same = entry;
+    }
+  }
+  return env;
+}
+
+}  // namespace
+
 Child StartChild(const std::vector<std::string>& argv, const ChildOptions& options) {
-  // Everything exec needs is made before the fork.
-  std::vector<std::string> argv_texts = argv;
-  std::vector<std::string> env_texts = options.environment.value_or(std::vector<std::string>());
-  std::vector<char*> argv_pointers = PointerArray(argv_texts);
-  std::vector<char*> env_pointers = PointerArray(env_texts);
-  char** envp = options.environment ? env_pointers.data() : environ;
+  Child child;
   if (argv.empty()) {
-    Child child;
     child.start_error = "no program given";
     return child;
   }
-  return StartWith(options, [&] { execve(argv_pointers[0], argv_pointers.data(), envp); });
+  // Everything exec needs is made before the fork.
+  std::vector<std::string> argv_texts = argv;
+  std::vector<std::string> env_texts = ProgramEnvironment(options, &child.start_error);
+  if (!child.start_error.empty()) return child;
+  std::vector<char*> argv_pointers = PointerArray(argv_texts);
+  std::vector<char*> env_pointers = PointerArray(env_texts);
+  return StartWith(
+      options, [&] { execve(argv_pointers[0], argv_pointers.data(), env_pointers.data()); },
+      /*program=*/true);
 }
 
 Child StartChild(const std::function<int()>& body, const ChildOptions& options) {
-  return StartWith(options, [&] { _exit(body()); });
+  return StartWith(options, [&] { _exit(body()); }, /*program=*/false);
 }
 
 ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
@@ -299,29 +400,50 @@ ChildResult RunChild(const std::function<int()>& body, const ChildOptions& optio
   return Collect(child, options);
 }
 
+namespace {
+
+// Reaps a child that has ended (seen with WNOWAIT), after removing what
+// libfaketime left of it while its process id is still its own.
+int Reap(Child& child) {
+  RemoveFakeDateEntries(child);
+  int status = 0;
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  child.pid = -1;
+  return status;
+}
+
+}  // namespace
+
 ChildEnd WaitChild(Child& child, int timeout_ms, bool report_stops) {
   ChildEnd end;
   if (child.pid <= 0) return end;
-  const int flags = report_stops ? WUNTRACED : 0;
+  // The end is looked at without reaping (WNOWAIT): Reap cleans up first.
+  const int flags = WEXITED | WNOWAIT | (report_stops ? WSTOPPED : 0);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   auto pause = std::chrono::microseconds(200);
-  int status = 0;
+  siginfo_t info;
   for (;;) {
-    pid_t done = waitpid(child.pid, &status, flags | (timeout_ms < 0 ? 0 : WNOHANG));
-    if (done == child.pid) break;
-    if (done < 0 && errno != EINTR) return end;
-    if (done == 0) {
+    info = {};  // si_pid stays 0 when there is nothing to report yet
+    int result = waitid(P_PID, static_cast<id_t>(child.pid), &info,
+                        flags | (timeout_ms < 0 ? 0 : WNOHANG));
+    if (result == 0 && info.si_pid == child.pid) break;
+    if (result < 0 && errno != EINTR) return end;
+    if (result == 0) {
       if (std::chrono::steady_clock::now() >= deadline) return end;
       std::this_thread::sleep_for(pause);
       pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
     }
   }
-  if (WIFSTOPPED(status)) {
+  if (info.si_code == CLD_STOPPED) {
+    // Taken, so that the next wait does not report the same stop.
+    int status = 0;
+    waitpid(child.pid, &status, WUNTRACED | WNOHANG);
     end.stopped = true;
     return end;  // still there: the caller kills it
   }
+  int status = Reap(child);
   end.ended = true;
-  child.pid = -1;
   end.exit_code = ExitCodeOfStatus(status);
   if (WIFSIGNALED(status)) end.signal_number = WTERMSIG(status);
   return end;
@@ -330,9 +452,11 @@ ChildEnd WaitChild(Child& child, int timeout_ms, bool report_stops) {
 void KillChild(Child& child) {
   if (child.pid <= 0) return;
   kill(child.own_process_group ? -child.pid : child.pid, SIGKILL);
-  while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
+  siginfo_t info = {};
+  while (waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT) < 0 &&
+         errno == EINTR) {
   }
-  child.pid = -1;
+  Reap(child);
 }
 
 int ExitCodeOfStatus(int status) {

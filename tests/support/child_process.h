@@ -6,7 +6,8 @@
 //   options.working_dir = board.Root();
 //   options.stdin_source = StdinSource::kPipe;
 //   options.stdin_bytes = "q";
-//   ChildResult run = RunChild({"/usr/bin/faketime", date, program}, options);
+//   options.fake_date = "1996-05-03 12:00:00";
+//   ChildResult run = RunChild({program}, options);
 //   // run.exit_code, run.output, run.error_output, run.timed_out
 //
 // A function runs in the child as it is (no exec) and its return value is
@@ -39,9 +40,10 @@ enum class StdinSource {
 
 // Where the child's standard output or standard error goes.
 enum class OutputTarget {
-  kCapture,  // a pipe, read into ChildResult::output or error_output
-  kDevFull,  // /dev/full: every write fails with ENOSPC
-  kInherit,  // the parent's
+  kCapture,     // a pipe, read into ChildResult::output or error_output
+  kDevFull,     // /dev/full: every write fails with ENOSPC
+  kInherit,     // the parent's
+  kDescriptor,  // standard output only: ChildOptions::stdout_descriptor
 };
 
 // A resource limit set in the child (soft and hard), e.g. RLIMIT_FSIZE.
@@ -63,6 +65,9 @@ struct ChildOptions {
   std::string stdin_path;   // kPath
   OutputTarget stdout_target = OutputTarget::kCapture;
   OutputTarget stderr_target = OutputTarget::kCapture;
+  // kDescriptor: a descriptor of the caller's (a pipe it reads itself, say);
+  // the caller keeps it open and closes it.
+  int stdout_descriptor = -1;
   // The child's whole environment ("NAME=value" entries); the parent's when
   // not set. Used for programs only: a function keeps the parent's.
   std::optional<std::vector<std::string>> environment;
@@ -78,6 +83,16 @@ struct ChildOptions {
   bool own_process_group = false;
   std::vector<ResourceLimit> limits;
   std::vector<SignalSetting> signals;
+  // A program (not a function) runs as if it were this day, "YYYY-MM-DD
+  // hh:mm:ss": libfaketime preloaded, its clock starting then
+  // (support/fake_date.h). The entries libfaketime makes in /dev/shm for the
+  // child are removed when it has ended, unless they were there before it
+  // started. A child that cannot have libfaketime does not start.
+  std::string fake_date;
+  // Runs in the child just before the program starts (only async-signal-safe
+  // calls, e.g. installing a seccomp filter); false ends the child with
+  // exit code 125.
+  std::function<bool()> before_exec;
   // RunChild kills the child (SIGKILL) after this long; ChildResult then has
   // timed_out set.
   int timeout_ms = 120000;
@@ -116,6 +131,9 @@ struct Child {
   int output_reader = -1;        // kCapture standard output
   int error_reader = -1;         // kCapture standard error
   std::string start_error;       // why the child did not start; "" when it did
+  // libfaketime's entries for this child (ChildOptions::fake_date) that were
+  // not there before it started: removed once it has ended.
+  std::vector<std::string> fake_date_entries;
 };
 
 // Starts `argv` or `body` as RunChild does and returns at once; the caller
@@ -136,11 +154,12 @@ struct ChildEnd {
 
 // Waits up to `timeout_ms` for the child to end (0: only looks; negative:
 // as long as it takes). With `report_stops`, a stop also ends the wait,
-// with `stopped` set. A child that ended is reaped (its pid becomes -1).
+// with `stopped` set. A child that ended is reaped (its pid becomes -1),
+// and what libfaketime left of it removed.
 ChildEnd WaitChild(Child& child, int timeout_ms, bool report_stops = false);
 
 // Kills the child (its process group when it leads one) with SIGKILL and
-// reaps it; nothing when it has already been reaped.
+// reaps it, as WaitChild does; nothing when it has already been reaped.
 void KillChild(Child& child);
 
 // The exit code a wait status stands for: the exit status, or 128 + the

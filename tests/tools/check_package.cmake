@@ -118,14 +118,10 @@ endif()
 # lintian: no line of level error (E:) or warning (W:). Its own exit code
 # then only tells whether it ran (--fail-on none).
 if(LINTIAN)
-  execute_process(COMMAND "${LINTIAN}" --no-cfg --allow-root --fail-on none "${package}"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "lintian failed (exit ${status}):\n${out}\n${err}")
-  endif()
-  string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" complaints "${out}")
+  run_lintian(--no-cfg --allow-root --fail-on none "${package}")
+  string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" complaints "${lintian_output}")
   if(complaints)
-    message(FATAL_ERROR "lintian reports errors or warnings:\n${out}")
+    message(FATAL_ERROR "lintian reports errors or warnings:\n${lintian_output}")
   endif()
 endif()
 

@@ -54,12 +54,8 @@ foreach(program candles5 candles10 src/view/candles-view tools/candles-mkusers)
 endforeach()
 
 if(LINTIAN)
-  execute_process(COMMAND "${LINTIAN}" --no-cfg --allow-root --display-info --fail-on none
-                          "${packages}"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "lintian failed (exit ${status}):\n${out}\n${err}")
-  endif()
+  run_lintian(--no-cfg --allow-root --display-info --fail-on none "${packages}")
+  set(out "${lintian_output}")
   string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" complaints "${out}")
   string(REGEX MATCHALL "hardening-[a-z-]+ [^\n]*" hardening "${out}")
   list(FILTER hardening EXCLUDE REGEX

@@ -24,3 +24,19 @@ function(make_package build_dir result)
   endif()
   set(${result} "${packages}" PARENT_SCOPE)
 endfunction()
+
+# Runs lintian (LINTIAN) with the arguments given and fails the check when
+# it does not run; its report is left in `lintian_output`. Lintian leaves
+# database files of its own (mldbm-*) in its temporary folder: it gets one
+# of its own, removed after it.
+function(run_lintian)
+  set(tmp "${WORK_DIR}/lintian-tmp")
+  file(MAKE_DIRECTORY "${tmp}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${tmp} "${LINTIAN}" ${ARGN}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(REMOVE_RECURSE "${tmp}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "lintian failed (exit ${status}):\n${out}\n${err}")
+  endif()
+  set(lintian_output "${out}" PARENT_SCOPE)
+endfunction()

@@ -3,8 +3,8 @@
 # run under wine for both editions on a fixed day.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCPACK=...
-#         -DRUNNER=.../wine-run.sh -DFAKETIME=... -P check_zip_archive.cmake
-foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CPACK RUNNER FAKETIME)
+#         -DRUNNER=.../wine-run.sh -P check_zip_archive.cmake
+foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CPACK RUNNER)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "${variable} is not set")
   endif()
@@ -86,15 +86,27 @@ foreach(unwanted "apt-get" "sudo " "crontab" "systemctl" "runuser" "ln -s" "/usr
 endforeach()
 
 # The example runs in a copy in %TEMP%: the bulletin is shown, the copy goes.
+# cmd.exe by its full path: wine starts a bare "cmd" through start.exe, one
+# more process for it to fail to make.
+set(cmd "C:/windows/system32/cmd.exe")
 foreach(edition 5 10)
-  # The faketime wrapper names its semaphore after its process id; one left
-  # behind by a killed wrapper makes a later one with that id fail before it
-  # starts anything. Nothing ran then, so the run is repeated.
-  foreach(attempt RANGE 4)
-    execute_process(COMMAND ${FAKETIME} "2024-02-29 08:00:00" ${RUNNER} cmd /c run-example.cmd ${edition}
+  # A program of the script that wine could not start (the runner's note
+  # says so) runs the example again, at most three times in all: the script
+  # removes its copy whatever became of the programs.
+  set(notes ${WORK_DIR}/wine-notes-${edition}.txt)
+  foreach(attempt RANGE 1 3)
+    file(REMOVE ${notes})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env CANDLES_WINE_NOTES=${notes}
+                            ${SOURCE_DIR}/scripts/run-on-date.sh 2024-02-29
+                            ${RUNNER} ${cmd} /c run-example.cmd ${edition}
                     WORKING_DIRECTORY ${top} RESULT_VARIABLE result OUTPUT_VARIABLE output
                     ERROR_VARIABLE errors)
-    if(NOT errors MATCHES "^faketime: sem_open:")
+    set(wine_notes "")
+    if(EXISTS ${notes})
+      file(READ ${notes} wine_notes)
+      message(STATUS "run-example.cmd ${edition}, attempt ${attempt}:\n${wine_notes}")
+    endif()
+    if(result EQUAL 0 OR NOT wine_notes MATCHES "could not start a process during the run")
       break()
     endif()
   endforeach()
@@ -114,13 +126,13 @@ foreach(edition 5 10)
     endif()
   endforeach()
   string(REGEX MATCH "=== candles${edition} in ([^\r\n]*)" found "${output}")
-  execute_process(COMMAND ${RUNNER} cmd /c if exist "${CMAKE_MATCH_1}" echo left
+  execute_process(COMMAND ${RUNNER} ${cmd} /c if exist "${CMAKE_MATCH_1}" echo left
                   OUTPUT_VARIABLE left)
   if(left MATCHES "left")
     message(FATAL_ERROR "run-example.cmd ${edition} left ${CMAKE_MATCH_1} behind")
   endif()
 endforeach()
-execute_process(COMMAND ${RUNNER} cmd /c run-example.cmd 7 WORKING_DIRECTORY ${top}
+execute_process(COMMAND ${RUNNER} ${cmd} /c run-example.cmd 7 WORKING_DIRECTORY ${top}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output)
 if(NOT result EQUAL 2 OR NOT output MATCHES "usage: run-example.cmd")
   message(FATAL_ERROR "run-example.cmd 7 ended with ${result}:\n${output}")

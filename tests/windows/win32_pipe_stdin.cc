@@ -2,7 +2,7 @@
 // standard input and passes on to that pipe what arrives on this program's
 // own standard input; when that ends, the pipe is closed. Standard output
 // and error are shared. Ends with PROGRAM's exit code (125 when it cannot be
-// started).
+// started; 1, and nothing read, when wine could not make its process).
 //
 // Under wine a Unix pipe given as standard input is no Win32 pipe (a peek
 // at it fails), so the end-to-end tests run the Windows programs through
@@ -70,15 +70,6 @@ int main() {
   if (!CreatePipe(&program_end, &g_pipe, &inherited, 0)) return kCannotStart;
   SetHandleInformation(g_pipe, HANDLE_FLAG_INHERIT, 0);
 
-  // What is already waiting goes into the pipe before the program starts,
-  // so that a key is there when it first looks.
-  g_input = GetStdHandle(STD_INPUT_HANDLE);
-  bool more = ForwardOnce(g_input, g_pipe);
-  if (!more) {
-    CloseHandle(g_pipe);
-    g_pipe = nullptr;
-  }
-
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -87,11 +78,27 @@ int main() {
   startup.hStdError = Inheritable(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process = {};
   std::wstring line = command;  // CreateProcessW may write into it
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return kCannotStart;
+  // The program is made suspended, and only then is any input read. Wine
+  // now and then cannot make a process before any of its code runs (it
+  // reports that it could not map the shared user data, and CreateProcessW
+  // fails with ERROR_INTERNAL_ERROR): this program then ends the way wine
+  // ends such a start, with exit code 1 and the input unread, so that the
+  // runner (scripts/wine-run.sh) makes both again.
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                      nullptr, &startup, &process)) {
+    return GetLastError() == ERROR_INTERNAL_ERROR ? 1 : kCannotStart;
   }
   CloseHandle(program_end);
+
+  // What is already waiting goes into the pipe before the program runs, so
+  // that a key is there when it first looks.
+  g_input = GetStdHandle(STD_INPUT_HANDLE);
+  bool more = ForwardOnce(g_input, g_pipe);
+  if (!more) {
+    CloseHandle(g_pipe);
+    g_pipe = nullptr;
+  }
+  ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   if (more) CloseHandle(CreateThread(nullptr, 0, ForwardRest, nullptr, 0, nullptr));
 

@@ -741,6 +741,8 @@ void MemoryHost::SetStandardInput(const std::string& bytes, int from_poll) {
 
 void MemoryHost::RequestStopAt(int nth, StopRequest request) { stop_requests_[nth] = request; }
 
+void MemoryHost::RequestStopNext(StopRequest request) { stop_requests_[stop_calls_ + 1] = request; }
+
 void MemoryHost::FailCall(HostCall call, int nth, int code, const std::string& path) {
   triggers_.push_back(Trigger{call, nth, path.empty() ? path : Canonical(path), code, {}, 0});
 }

@@ -136,6 +136,9 @@ class MemoryHost {
   void RequestStopAt(int nth, StopRequest request);
   // How many times take_stop_request was called so far.
   int StopRequestChecks() const { return stop_calls_; }
+  // take_stop_request gives `request` at its next call: from an action on a
+  // call (BeforeCall), a stop that comes while that call is made.
+  void RequestStopNext(StopRequest request);
   // The `nth` call (1 = the first) of `call` fails with `code` (a DOS code,
   // kHostInterrupted or kHostUnsupported) and does nothing else. With
   // `path` set, only calls on that path (or a handle opened on it) count;

@@ -105,7 +105,9 @@ Ran RunBoard(const Edition& edition, const Board& board,
   const char* argv[] = {edition.program_name, nullptr};
   MemoryRun run =
       RunOnMemoryHost(host, [&] { return RunProgram(edition, host.Calls(), 1, argv); });
-  if (!board.stopped_in_the_scan) {
+  // A run stopped in the scan ends the process, which closes what is still
+  // open (the user file of the scan).
+  if (!board.stopped_in_the_scan && run.signal_number == 0) {
     EXPECT_EQ(host.OpenHandles(), 0) << "files left open";
   }
   return Ran{run.exit_code, host.StandardOutputBytes(), host.Files(), host.StandardErrorBytes()};
@@ -299,6 +301,54 @@ TEST(TerminalCounterTest, TheLastCounterIsDrawnBeforeTheReportBetweenRedraws) {
   const std::string tail = "\x1b[25G2286" + Report(203, "0001:0012");
   ASSERT_GE(ran.console.size(), tail.size());
   EXPECT_EQ(ran.console.substr(ran.console.size() - tail.size()), tail);
+}
+
+// --- A stop signal during a console write ------------------------------------
+
+// A stop signal that finds the program waiting in a console write (standard
+// output on a full pipe) interrupts the write: it is made again and goes out
+// whole, and the stop is acted on at the next console write. One that comes
+// between two writes is acted on at the second, which is then never made.
+// Either way the previous bulletin is back.
+TEST(StopDuringAWriteTest, AnInterruptedWriteGoesOutWholeBeforeTheRunStops) {
+  const std::string up_to_scan = "\r\nPress any key to abort.\r\n";
+  const StopRequest term{StopKind::kStop, 15};
+  for (const Edition* edition : kEditions) {
+    Board board;
+    board.users = UserFile(*edition, kLakeside);
+    board.files["BDAY.TXT"] = kPrevious;
+    board.files["BDAY.BAK"] = kOlder;
+    const std::string before = UpToMemoryLine(*edition) + kBackupNotice + up_to_scan;
+    // Off a terminal each line is one write: the next one is the empty line
+    // above the progress line.
+    int writes_before = 0;
+    for (std::size_t at = before.find("\r\n"); at != std::string::npos;
+         at = before.find("\r\n", at + 2)) {
+      ++writes_before;
+    }
+    const struct {
+      const char* what;
+      int stopped_write;  // the signal comes during this write of standard output
+      bool interrupted;   // the write was waiting: the host reports it interrupted
+      std::string console;
+    } cases[] = {
+        {"during the write of the empty line", writes_before + 1, true, before + "\r\n"},
+        {"after the write of the line before", writes_before, false, before},
+    };
+    for (const auto& c : cases) {
+      Ran ran = RunBoard(*edition, board, [&](MemoryHost& host) {
+        host.BeforeCall(
+            HostCall::kWrite, c.stopped_write,
+            [&](MemoryHost& h) { h.RequestStopNext(term); }, "<stdout>");
+        if (c.interrupted) {
+          host.FailCall(HostCall::kWrite, c.stopped_write, kHostInterrupted, "<stdout>");
+        }
+      });
+      EXPECT_EQ(ran.exit_code, 128 + 15) << c.what;
+      EXPECT_EQ(ran.console, c.console) << c.what;
+      EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}})) << c.what;
+    }
+  }
 }
 
 // --- A failed close ----------------------------------------------------------

@@ -25,6 +25,7 @@ TEST(DosCodeFromErrnoTest, Table) {
       {EDQUOT, IoOperation::kWrite, 101},     {EIO, IoOperation::kWrite, 101},
       {EINVAL, IoOperation::kWrite, 101},     {ENOSPC, IoOperation::kClose, 101},
       {EBADF, IoOperation::kWrite, 103},     {EINTR, IoOperation::kRead, kHostInterrupted},
+      {EINTR, IoOperation::kWrite, kHostInterrupted},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DosCodeFromErrno(c.host_errno, c.operation), c.code)

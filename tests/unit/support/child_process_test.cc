@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fake_date.h"
 #include "unit/unit_support.h"
 
 namespace {
@@ -180,6 +182,74 @@ TEST(ChildProcessTest, AStopEndsTheWaitWhenAskedFor) {
   KillChild(child);
   EXPECT_EQ(child.pid, -1);
   EXPECT_FALSE(WaitChild(child, 0).ended) << "nothing is left to wait for";
+}
+
+// A program under a fake date sees that day; libfaketime's entries for its
+// process are gone once it has ended, however it ended: by itself, by a
+// signal of its own, killed, or after replacing itself by exec (which
+// leaves them behind even when the last program exits normally). An entry
+// of that name that was there before the child started (a stale one of an
+// earlier process with its id) is not the child's and stays.
+TEST(ChildProcessTest, AFakeDateGivesThatDayAndLeavesNothingBehind) {
+  if (LibFaketimePath().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  std::string sh = FindOnPath("sh");
+  std::string date = FindOnPath("date");
+  ASSERT_NE(sh, "");
+  ASSERT_NE(date, "");
+  const struct {
+    const char* what;
+    std::vector<std::string> argv;
+    bool killed;    // killed by the test once libfaketime's entries are there
+    int exit_code;  // when not killed
+    std::string output;
+  } cases[] = {
+      {"the date", {date, "+%F %T"}, false, 0, "2024-02-29 08:00:00\n"},
+      {"an exec", {sh, "-c", "exec " + date + " +%F"}, false, 0, "2024-02-29\n"},
+      {"its own signal", {sh, "-c", "kill -TERM $$"}, false, 128 + SIGTERM, ""},
+      {"killed", {sh, "-c", "sleep 60"}, true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    ChildOptions options;
+    options.fake_date = "2024-02-29 08:00:00";
+    options.environment = std::vector<std::string>{"TZ=UTC"};
+    options.own_process_group = true;
+    Child child = StartChild(c.argv, options);
+    ASSERT_EQ(child.start_error, "") << c.what;
+    const pid_t pid = child.pid;
+    const std::vector<std::string> own = child.fake_date_entries;
+    if (c.killed) {
+      // libfaketime makes its entries before the program's own code runs.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (access(FakeDateEntries(pid)[0].c_str(), F_OK) != 0 &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_EQ(access(FakeDateEntries(pid)[0].c_str(), F_OK), 0) << c.what;
+      KillChild(child);
+    }
+    std::string output;
+    char buffer[256];
+    for (ssize_t got; (got = read(child.output_reader, buffer, sizeof buffer)) > 0;) {
+      output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(child.output_reader);
+    close(child.error_reader);
+    if (c.killed) {
+      EXPECT_EQ(child.pid, -1) << c.what << ": reaped";
+    } else {
+      ChildEnd end = WaitChild(child, 30000);
+      EXPECT_TRUE(end.ended) << c.what;
+      EXPECT_EQ(end.exit_code, c.exit_code) << c.what;
+    }
+    EXPECT_EQ(output, c.output) << c.what;
+    for (const std::string& entry : FakeDateEntries(pid)) {
+      if (std::find(own.begin(), own.end(), entry) != own.end()) {
+        EXPECT_NE(access(entry.c_str(), F_OK), 0) << c.what << ": " << entry << " is left";
+      } else {
+        EXPECT_EQ(access(entry.c_str(), F_OK), 0) << c.what << ": " << entry << " was there before";
+      }
+    }
+  }
 }
 
 }  // namespace
