@@ -309,7 +309,7 @@ TEST(TerminalCounterTest, TheLastCounterIsDrawnBeforeTheReportBetweenRedraws) {
 // output on a full pipe) interrupts the write: it is made again and goes out
 // whole, and the stop is acted on at the next console write. One that comes
 // between two writes is acted on at the second, which is then never made.
-// Either way the previous bulletin is back.
+// Either way the bulletin and its backup stay as they were.
 TEST(StopDuringAWriteTest, AnInterruptedWriteGoesOutWholeBeforeTheRunStops) {
   const std::string up_to_scan = "\r\nPress any key to abort.\r\n";
   const StopRequest term{StopKind::kStop, 15};
@@ -346,7 +346,8 @@ TEST(StopDuringAWriteTest, AnInterruptedWriteGoesOutWholeBeforeTheRunStops) {
       });
       EXPECT_EQ(ran.exit_code, 128 + 15) << c.what;
       EXPECT_EQ(ran.console, c.console) << c.what;
-      EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}})) << c.what;
+      EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}))
+          << c.what;
     }
   }
 }
