@@ -10,13 +10,7 @@
 #include "platform/io_result.h"
 #include "platform/session.h"
 
-namespace {
-
-// Records are read from the host in blocks of this size: a whole number of
-// records of either edition, and small enough to keep memory flat.
-constexpr std::size_t kRecordBlockBytes = 64 * 1024;
-
-}  // namespace
+static_assert(kRecordBlockBytes % 1024 == 0, "a block holds whole records of either edition");
 
 void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_bytes) {
   file = RecordFile();
@@ -29,13 +23,6 @@ std::int64_t RecordFileLength(RecordFile& file) {
   if (file.handle == kNoHandle) {
     SetIoResult(io_code::kFileNotOpen);
     return 0;
-  }
-  // The bytes of the next record are already in the block when it holds a
-  // whole record; the host is asked again whenever the next record needs
-  // the host, and whenever the position has reached the length last seen.
-  bool next_record_buffered = file.block_bytes - file.block_next >= file.record_size_bytes;
-  if (file.length_known && next_record_buffered && file.position_bytes < file.length_bytes) {
-    return file.length_bytes;
   }
   std::int64_t length = 0;
   int code = Host().length(file.handle, &length);
@@ -53,10 +40,9 @@ std::int64_t RecordFilePosition(const RecordFile& file) { return file.position_b
 
 namespace {
 
-// Reads the next block from the host; false with code 100 when the read
-// fails or the file has no more bytes. `inside_record`: part of the next
-// record was read already.
-bool RefillBlock(RecordFile& file, bool inside_record) {
+// Reads the next block from the host: 0, or the host's code with nothing in
+// the block. At the end of the file the block is empty.
+int ReadBlock(RecordFile& file) {
   if (!file.block) {
     // A file that the length last reported shows to be smaller than a block
     // is read into a block of its whole records; the host's reads are the
@@ -75,6 +61,14 @@ bool RefillBlock(RecordFile& file, bool inside_record) {
   int code = ReadFromHost(file.handle, file.block.get(), file.block_capacity, &got);
   file.block_next = 0;
   file.block_bytes = code == 0 ? got : 0;
+  return code;
+}
+
+// Reads the next block; false with code 100 when the read fails or the
+// file has no more bytes. `inside_record`: part of the next record was read
+// already.
+bool RefillBlock(RecordFile& file, bool inside_record) {
+  int code = ReadBlock(file);
   if (file.block_bytes == 0) {
     SetIoResult(io_code::kDiskReadError);
     if (code != 0) {
@@ -99,6 +93,27 @@ bool RefillBlock(RecordFile& file, bool inside_record) {
 }
 
 }  // namespace
+
+bool RecordFileAtEndAskingTheHost(RecordFile& file) {
+  if (file.handle == kNoHandle) {
+    SetIoResult(io_code::kFileNotOpen);
+    return true;
+  }
+  if (file.length_known && file.position_bytes < file.length_bytes) {
+    std::size_t buffered = file.block_bytes - file.block_next;
+    if (buffered >= file.record_size_bytes) return false;
+    if (buffered == 0) {
+      if (ReadBlock(file) != 0) {
+        SetIoResult(io_code::kDiskReadError);
+        NoteHandleFailure(file.handle);
+        return true;
+      }
+      if (file.block_bytes >= file.record_size_bytes) return false;
+    }
+  }
+  // A failed length is 0: the end, with the code pending.
+  return file.position_bytes >= RecordFileLength(file);
+}
 
 const unsigned char* ReadRecord(RecordFile& file) {
   if (IoResultPending()) return nullptr;

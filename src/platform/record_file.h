@@ -10,6 +10,11 @@
 #include "platform/host.h"
 #include "text/short_string.h"
 
+// Records are read from the host in blocks of this size (a smaller file:
+// one block of its whole records): a whole number of records of either
+// edition.
+inline constexpr std::size_t kRecordBlockBytes = 256 * 1024;
+
 struct RecordFile {
   HostHandle handle = kNoHandle;
   std::size_t record_size_bytes = 0;
@@ -26,11 +31,28 @@ struct RecordFile {
 // Opens an existing file for reading only, with records of `record_size_bytes`.
 void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_bytes);
 
-// The file's length in bytes as the host reports it (0 after a failure).
-// The host is asked whenever the next record is not already buffered, and
-// whenever the position has reached the length it reported last; between
-// those moments the program reads buffered bytes and the last length holds.
+// The file's length in bytes as the host reports it now (0 after a
+// failure).
 std::int64_t RecordFileLength(RecordFile& file);
+
+// The part of RecordFileAtEnd that reads the next block or asks the length.
+bool RecordFileAtEndAskingTheHost(RecordFile& file);
+
+// The end test before each record: true when the position has reached the
+// file's length, and after a failure (its code pending). The length is not
+// asked again while the position is below the length last reported and a
+// record follows in the block; a used-up block is read first, and only
+// when it gives less than a record, or the position has reached the length
+// last reported, does the host's length now decide. So a file that grows or
+// shrinks while it is read ends the scan where a length taken before every
+// record would, and a scan asks for the length about twice.
+inline bool RecordFileAtEnd(RecordFile& file) {
+  if (file.length_known && file.position_bytes < file.length_bytes &&
+      file.block_bytes - file.block_next >= file.record_size_bytes) {
+    return false;
+  }
+  return RecordFileAtEndAskingTheHost(file);
+}
 
 // Bytes read by the program so far.
 std::int64_t RecordFilePosition(const RecordFile& file);
@@ -39,5 +61,16 @@ std::int64_t RecordFilePosition(const RecordFile& file);
 // until the next read or the close. A failed read, or one that gives fewer
 // bytes than a record, fails with code 100 and returns nullptr.
 const unsigned char* ReadRecord(RecordFile& file);
+
+// The next record, as ReadRecord gives it: one that lies whole in the block
+// is handed out in place at once.
+// REQUIRES: no I/O result is pending (ReadRecord would do nothing).
+inline const unsigned char* ReadNextRecord(RecordFile& file) {
+  if (file.block_bytes - file.block_next < file.record_size_bytes) return ReadRecord(file);
+  const unsigned char* record = file.block.get() + file.block_next;
+  file.block_next += file.record_size_bytes;
+  file.position_bytes += static_cast<std::int64_t>(file.record_size_bytes);
+  return record;
+}
 
 void CloseRecordFile(RecordFile& file);

@@ -124,15 +124,15 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
   lists = BirthdayLists();
   std::int64_t record_counter = 0;
   for (;;) {
-    std::int64_t length = RecordFileLength(users);
-    if (IoResultPending()) return FailRead(users);
-    if (RecordFilePosition(users) >= length) {
+    if (RecordFileAtEnd(users)) {
+      if (IoResultPending()) return FailRead(users);
       // A file cut short while it was read has lost records the total
       // counted: they are missing, not absent.
       if (record_counter < record_total) {
+        std::int64_t records_now = users.length_bytes / record_size_bytes;
         NoteHandleProblem(users.handle, "the file shrank while it was read, from " +
                                             std::to_string(record_total) + " records to " +
-                                            std::to_string(length / record_size_bytes));
+                                            std::to_string(records_now));
         return FailRead(users);
       }
       break;

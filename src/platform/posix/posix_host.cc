@@ -121,6 +121,10 @@ int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
   }
   int fd = open(path.c_str(), flags, 0666);
   if (fd < 0) return Fail(IoOperation::kOpen);
+  // Files opened for reading are read once from start to end: the kernel
+  // may read further ahead. A file system that takes no advice reads as it
+  // would anyway.
+  if (mode == HostOpenMode::kRead) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   *handle = fd;
   return 0;
 }

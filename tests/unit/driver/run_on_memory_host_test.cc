@@ -15,6 +15,7 @@
 #include "driver/program.h"
 #include "mkusers/user_record_writer.h"
 #include "platform/memory/memory_host.h"
+#include "platform/record_file.h"
 
 namespace {
 
@@ -474,91 +475,75 @@ TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
 
 // --- A user file cut short or grown during the scan --------------------------
 
-// The records come from the host in reads of 64 KiB: 256 records of
-// candles5, 64 of candles10. The length is asked again when the next record
-// is not in the last read, so a change shows at the end of a read. A file
-// that ends with fewer whole records than the total counted at the start has
-// lost records: the read error. One that grew is read to its new end.
+// The records come from the host in blocks of kRecordBlockBytes. The length
+// is asked for the total and then only when a read gives less than a
+// record, or when the position reaches the length last seen: so a change
+// made before the scan's second block shows once the first block's records
+// are scanned. A file that ends with fewer whole records than the total
+// counted at the start has lost records: the read error. One that grew is
+// read to its new end.
 TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
-  enum class When {
-    kFirstReadUsedUp,      // once the first read's records are scanned
-    kBeforeTheSecondRead,  // after the length was asked there
-  };
   const struct {
     const char* what;
-    const Edition* edition;
-    int records;
-    int records_after;      // whole records once changed
-    std::size_t tail_bytes; // and the bytes of a part record after them
-    When when;
-    int counter;  // the counter's last value
-    const char* reason;  // on standard error, after the user file's path
+    int records_after;       // whole records once changed, in blocks / 4
+    std::size_t tail_bytes;  // and the bytes of a part record after them
+    int counter;             // the counter's last value, in blocks / 4
+    bool ends_in_a_record;   // the reason: a part record, not fewer records
   } cases[] = {
-      {"cut inside the records already read", &kEdition5xx, 600, 100, 0,
-       When::kFirstReadUsedUp, 256, "the file shrank while it was read, from 600 records to 100"},
-      {"cut after the first read", &kEdition5xx, 600, 300, 0, When::kFirstReadUsedUp, 300,
-       "the file shrank while it was read, from 600 records to 300"},
-      {"cut inside a record", &kEdition5xx, 600, 300, 100, When::kFirstReadUsedUp, 300,
-       "the file ends inside a record of 256 bytes"},
-      {"cut to nothing after the length was asked", &kEdition5xx, 600, 0, 0,
-       When::kBeforeTheSecondRead, 256,
-       "the file shrank while it was read, from 600 records to 0"},
-      {"grown after the first read", &kEdition5xx, 300, 700, 0, When::kFirstReadUsedUp, 700,
-       nullptr},
-      {"cut inside the records already read", &kEdition10, 150, 40, 0,
-       When::kFirstReadUsedUp, 64, "the file shrank while it was read, from 150 records to 40"},
-      {"cut after the first read", &kEdition10, 150, 100, 0, When::kFirstReadUsedUp, 100,
-       "the file shrank while it was read, from 150 records to 100"},
-      {"cut inside a record", &kEdition10, 150, 100, 100, When::kFirstReadUsedUp, 100,
-       "the file ends inside a record of 1024 bytes"},
-      {"cut to nothing after the length was asked", &kEdition10, 150, 0, 0,
-       When::kBeforeTheSecondRead, 64, "the file shrank while it was read, from 150 records to 0"},
-      {"grown after the first read", &kEdition10, 100, 170, 0, When::kFirstReadUsedUp, 170,
-       nullptr},
+      // A file of ten quarter blocks, changed once the first block is read.
+      {"cut inside the records already read", 2, 0, 4, false},
+      {"cut after the first read", 6, 0, 6, false},
+      {"cut inside a record", 6, 100, 6, true},
+      {"cut to nothing", 0, 0, 4, false},
+      {"grown after the first read", 13, 0, 13, false},
   };
-  for (const auto& c : cases) {
-    const std::string what = std::string(c.edition->program_name) + ", " + c.what;
-    Board board;
-    board.users = UserFile(*c.edition, NumberedUsers(c.records));
-    board.files["BDAY.TXT"] = kPrevious;
-    board.files["BDAY.BAK"] = kOlder;
-    std::string changed = UserFile(*c.edition, NumberedUsers(c.records_after));
-    changed += std::string(c.tail_bytes, 'x');
-    Ran ran = RunBoard(*c.edition, board, [&](MemoryHost& host) {
-      auto change = [&changed](MemoryHost& h) { h.WriteFile(kUsersPath, changed); };
-      // The length is asked for the total, for the look at the file's
-      // first bytes (which takes the first read), before the first record,
-      // and again when the first read's records are used up.
-      if (c.when == When::kFirstReadUsedUp) {
-        host.BeforeCall(HostCall::kLength, 4, change, kUsersPath);
-      } else {
-        host.BeforeCall(HostCall::kRead, 3, change, kUsersPath);
-      }
-    });
+  for (const Edition* edition : kEditions) {
+    const std::size_t record_size = edition->layout.record_size_bytes;
+    const int quarter = static_cast<int>(kRecordBlockBytes / record_size / 4);
+    const int records = 10 * quarter;
+    for (const auto& c : cases) {
+      const std::string what = std::string(edition->program_name) + ", " + c.what;
+      const int records_after = c.records_after * quarter;
+      Board board;
+      board.users = UserFile(*edition, NumberedUsers(records));
+      board.files["BDAY.TXT"] = kPrevious;
+      board.files["BDAY.BAK"] = kOlder;
+      std::string changed = UserFile(*edition, NumberedUsers(records_after));
+      changed += std::string(c.tail_bytes, 'x');
+      Ran ran = RunBoard(*edition, board, [&](MemoryHost& host) {
+        // The first read of the user file is the look at its first bytes
+        // (which edition's records it holds), the second the scan's first
+        // block.
+        host.BeforeCall(HostCall::kRead, 3, [&changed](MemoryHost& h) { h.WriteFile(kUsersPath, changed); },
+                        kUsersPath);
+      });
 
-    std::string progress = Progress(c.counter, c.records);
-    std::string head = UpToMemoryLine(*c.edition) + kBackupNotice + kScanStart;
-    std::map<std::string, std::string> after = FilesAfter(board, board.files);
-    after[kUsersPath] = changed;
-    if (c.records_after > c.records) {
-      // The bulletin the grown file gives.
-      Board grown = board;
-      grown.users = changed;
-      const std::string expected_bulletin = RunBoard(*c.edition, grown).files["BDAY.TXT"];
-      EXPECT_EQ(ran.exit_code, 0) << what;
-      EXPECT_EQ(ran.console, head + progress + "\r\n" + kClosingReport) << what;
-      after["BDAY.TXT"] = expected_bulletin;
-      after["BDAY.BAK"] = kPrevious;
-    } else {
-      EXPECT_EQ(ran.exit_code, 1) << what;
-      EXPECT_EQ(ran.console, head + Overwritten(progress, 25, kReadError) + "\r\n") << what;
+      std::string progress = Progress(c.counter * quarter, records);
+      std::string head = UpToMemoryLine(*edition) + kBackupNotice + kScanStart;
+      std::map<std::string, std::string> after = FilesAfter(board, board.files);
+      after[kUsersPath] = changed;
+      std::string reason;
+      if (records_after > records) {
+        // The bulletin the grown file gives.
+        Board grown = board;
+        grown.users = changed;
+        const std::string expected_bulletin = RunBoard(*edition, grown).files["BDAY.TXT"];
+        EXPECT_EQ(ran.exit_code, 0) << what;
+        EXPECT_EQ(ran.console, head + progress + "\r\n" + kClosingReport) << what;
+        after["BDAY.TXT"] = expected_bulletin;
+        after["BDAY.BAK"] = kPrevious;
+      } else {
+        EXPECT_EQ(ran.exit_code, 1) << what;
+        EXPECT_EQ(ran.console, head + Overwritten(progress, 25, kReadError) + "\r\n") << what;
+        reason = c.ends_in_a_record
+                     ? "the file ends inside a record of " + std::to_string(record_size) + " bytes"
+                     : "the file shrank while it was read, from " + std::to_string(records) +
+                           " records to " + std::to_string(records_after);
+        reason = std::string(edition->program_name) + ": /" + kUsersPath + ": " + reason + "\n";
+      }
+      EXPECT_EQ(ran.error_output, reason) << what;
+      EXPECT_TRUE(ran.files == after) << what;
     }
-    EXPECT_EQ(ran.error_output, c.reason == nullptr ? std::string()
-                                                    : std::string(c.edition->program_name) +
-                                                          ": /" + kUsersPath + ": " + c.reason +
-                                                          "\n")
-        << what;
-    EXPECT_EQ(ran.files, after) << what;
   }
 }
 
