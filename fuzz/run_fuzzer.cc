@@ -2,8 +2,8 @@
 // process, on the in-memory host. The input describes the board (the
 // configuration, the user records, a previous bulletin and an older backup),
 // today's date and what disturbs the run: a key at a chosen poll, one fault
-// on a chosen host call, a break or stop request at a chosen console
-// checkpoint, a terminal, short reads and writes.
+// on a chosen host call, a break or stop request that arrives before a
+// chosen host call, a terminal, short reads and writes.
 //
 // After the run, a small model of its own (the records decoded by the user
 // file's layout constants, the lists sorted here, the board's names resolved
@@ -64,7 +64,7 @@
 //          is a terminal, 5 so is standard input; 6 short reads, 7 short
 //          writes
 //   18     the key's byte; 19 the poll it shows at (Spread)
-//   20     the checkpoint the request comes at (Spread); 21 the signal
+//   20     the host call the request arrives before (Spread); 21 the signal
 //          (value % 3: SIGHUP, SIGQUIT, SIGTERM)
 //   22     the fault: the kind of call (value % 17, in HostCall's order);
 //   23     the call it comes at (Spread); 24 its code (value % 4: 101, 100,

@@ -100,10 +100,13 @@ void EndLine(ConsoleState& c) {
 // The checkpoint of every console write, line end and key read (the scan
 // writes its counter for every record): a break or stop request noticed by
 // the host goes to the run's handler. A break is acted on where the text
-// would have gone, so "^C" stands where the next text would.
+// would have gone, so "^C" stands where the next text would. With no
+// request waiting it costs a load of the host's word.
 void Checkpoint() {
   ConsoleState& c = State();
-  if (!c.started || c.acting_on_stop) return;
+  if (!c.started || c.acting_on_stop || c.stop_request->load(std::memory_order_acquire) == 0) {
+    return;
+  }
   StopRequest request = Host().take_stop_request();
   if (request.kind == StopKind::kNone) return;
   c.acting_on_stop = true;
@@ -127,6 +130,7 @@ void ConsoleStart() {
   c.started = true;
   c.on_terminal = host.output_is_terminal();
   c.keyboard_is_terminal = host.keyboard_is_terminal();
+  c.stop_request = host.stop_request_flag();
   host.console_start();
 }
 

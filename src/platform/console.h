@@ -17,7 +17,9 @@
 //
 // Break and stop requests (Ctrl-C, Ctrl-Break, a stop signal) are noticed at
 // the console's checkpoints: every write, line end and key read. The stop
-// handler installed for the run acts on them; it does not return.
+// handler installed for the run acts on them; it does not return. A
+// checkpoint with no request waiting costs one load of the host's request
+// word.
 #pragma once
 
 #include "platform/host.h"

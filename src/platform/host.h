@@ -18,6 +18,7 @@
 // the host and nowhere else; or one of the two values below.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -172,6 +173,12 @@ struct HostCalls {
   void (*console_restore)();
   // The stop request noticed since the last call, taken (kind kNone if none).
   StopRequest (*take_stop_request)();
+  // A word that is set (non-zero) as a break or stop request arrives, from
+  // the signal handler or the console's control thread, and cleared by the
+  // take_stop_request that takes the last one. The console loads it at its
+  // checkpoints and asks take_stop_request only when it is set: a check
+  // costs a load while nothing waits. Valid for the whole process.
+  const std::atomic<int>* (*stop_request_flag)();
 
   // --- Clock -------------------------------------------------------------
   // Today's local date, weekday included, in one reading.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,9 @@ struct ConsoleState {
   // Keyboard.
   int pushback = kNoKey;
   bool input_finished = false;
+
+  // The host's word that is set while a break or stop request waits.
+  const std::atomic<int>* stop_request = nullptr;
 
   // Called at a checkpoint that finds a break or stop request.
   StopHandler stop_handler = nullptr;

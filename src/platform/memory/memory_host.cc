@@ -62,6 +62,9 @@ struct MemoryHostAccess {
       throw MemoryRunCrashed{};
     }
     ++h.counts_[static_cast<std::size_t>(call)];
+    if (auto request = h.stop_requests_.find(++h.calls_); request != h.stop_requests_.end()) {
+      h.RequestStopNext(request->second);
+    }
     int code = 0;
     const std::size_t put_before = h.triggers_.size();
     for (std::size_t i = 0; i < put_before; ++i) {
@@ -536,13 +539,19 @@ struct MemoryHostAccess {
   static StopRequest TakeStopRequest() {
     MemoryHost& h = H();
     ++h.stop_calls_;
-    auto it = h.stop_requests_.find(h.stop_calls_);
-    return it == h.stop_requests_.end() ? StopRequest() : it->second;
+    if (h.arrived_.empty()) return StopRequest();
+    StopRequest request = h.arrived_.front();
+    h.arrived_.erase(h.arrived_.begin());
+    if (h.arrived_.empty()) h.stop_flag_.store(0);
+    return request;
   }
+
+  static const std::atomic<int>* StopRequestFlag() { return &H().stop_flag_; }
 
   static ClockReading ReadClock() { return H().clock_; }
   static std::int64_t MonotonicNs() {
     MemoryHost& h = H();
+    if (h.monotonic_clock_) return h.monotonic_clock_();
     h.now_ns_ += h.tick_ns_;
     return h.now_ns_;
   }
@@ -568,10 +577,9 @@ struct MemoryHostAccess {
       ReasonText,     FullPath,
       OutputIsTerminal, KeyboardIsTerminal, KeyPoll,
       KeyRead,        DiscardTypedInput,  ConsoleStart,
-      ConsoleRestore, TakeStopRequest,    ReadClock,
-      MonotonicNs,    Arguments,          PrepareStandardStreams,
-      EndProcess,
-      EndBySignal,
+      ConsoleRestore, TakeStopRequest,    StopRequestFlag,
+      ReadClock,      MonotonicNs,        Arguments,
+      PrepareStandardStreams, EndProcess, EndBySignal,
   };
 };
 
@@ -741,7 +749,10 @@ void MemoryHost::SetStandardInput(const std::string& bytes, int from_poll) {
 
 void MemoryHost::RequestStopAt(int nth, StopRequest request) { stop_requests_[nth] = request; }
 
-void MemoryHost::RequestStopNext(StopRequest request) { stop_requests_[stop_calls_ + 1] = request; }
+void MemoryHost::RequestStopNext(StopRequest request) {
+  arrived_.push_back(request);
+  stop_flag_.store(1);
+}
 
 void MemoryHost::FailCall(HostCall call, int nth, int code, const std::string& path) {
   triggers_.push_back(Trigger{call, nth, path.empty() ? path : Canonical(path), code, {}, 0});

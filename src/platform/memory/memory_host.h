@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -132,13 +133,18 @@ class MemoryHost {
   void SetClock(ClockReading clock) { clock_ = clock; }
   // Each monotonic_ns call moves the clock on by this much (default 1 ms).
   void SetTickNs(std::int64_t tick_ns) { tick_ns_ = tick_ns; }
-  // take_stop_request gives `request` at its `nth` call (1 = the first).
+  // monotonic_ns gives what `clock` returns instead (it must never go back),
+  // e.g. a time that a test moves on with the work done.
+  void SetMonotonicClock(std::function<std::int64_t()> clock) { monotonic_clock_ = std::move(clock); }
+  // `request` arrives just before the `nth` call (1 = the first) of any kind
+  // that HostCall names, as a signal or a console event arrives while the
+  // run goes on: the run notices it at its next checkpoint.
   void RequestStopAt(int nth, StopRequest request);
+  // `request` arrives now: from an action on a call (BeforeCall), a stop
+  // that comes while that call is made. The next take_stop_request gives it.
+  void RequestStopNext(StopRequest request);
   // How many times take_stop_request was called so far.
   int StopRequestChecks() const { return stop_calls_; }
-  // take_stop_request gives `request` at its next call: from an action on a
-  // call (BeforeCall), a stop that comes while that call is made.
-  void RequestStopNext(StopRequest request);
   // The `nth` call (1 = the first) of `call` fails with `code` (a DOS code,
   // kHostInterrupted or kHostUnsupported) and does nothing else. With
   // `path` set, only calls on that path (or a handle opened on it) count;
@@ -220,8 +226,12 @@ class MemoryHost {
   ClockReading clock_{1996, 5, 3, 5};
   std::int64_t now_ns_ = 0;
   std::int64_t tick_ns_ = 1'000'000;
+  std::function<std::int64_t()> monotonic_clock_;
   int stop_calls_ = 0;
-  std::map<int, StopRequest> stop_requests_;
+  int calls_ = 0;                            // calls of every HostCall kind so far
+  std::map<int, StopRequest> stop_requests_;  // by the call they arrive before
+  std::vector<StopRequest> arrived_;          // arrived, not yet taken
+  std::atomic<int> stop_flag_{0};             // set while `arrived_` holds one
   std::vector<Trigger> triggers_;
   std::array<int, kHostCallKinds> counts_{};
   std::vector<FiredFault> fired_;

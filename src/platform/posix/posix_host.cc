@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -301,6 +302,10 @@ std::string FullPath(const std::string& path) {
 
 volatile sig_atomic_t g_break_requested = 0;
 volatile sig_atomic_t g_stop_signal = 0;
+// Set by the handlers after the request itself, cleared by TakeStopRequest
+// before it looks: a request that arrives meanwhile sets it again.
+std::atomic<int> g_request_waiting{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may store to it");
 
 struct TerminalMode {
   bool changed = false;
@@ -343,8 +348,14 @@ void RestoreTerminalMode() {
   g_terminal.changed = false;
 }
 
-void OnBreak(int) { g_break_requested = 1; }
-void OnStopSignal(int signal_number) { g_stop_signal = signal_number; }
+void OnBreak(int) {
+  g_break_requested = 1;
+  g_request_waiting.store(1);
+}
+void OnStopSignal(int signal_number) {
+  g_stop_signal = signal_number;
+  g_request_waiting.store(1);
+}
 
 // A crash still gives the terminal back before the process ends.
 void OnFatalSignal(int signal_number) {
@@ -381,6 +392,7 @@ void SetTerminalModeForRun() {
 void ConsoleStart() {
   g_break_requested = 0;
   g_stop_signal = 0;
+  g_request_waiting.store(0);
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGXFSZ, SIG_IGN);
   Handle(SIGTTOU, SIG_IGN);
@@ -390,6 +402,7 @@ void ConsoleStart() {
 }
 
 StopRequest TakeStopRequest() {
+  g_request_waiting.store(0);
   StopRequest request;
   if (g_stop_signal != 0) {
     request.kind = StopKind::kStop;
@@ -399,8 +412,12 @@ StopRequest TakeStopRequest() {
     request.kind = StopKind::kBreak;
     g_break_requested = 0;
   }
+  // A break that came with a stop waits for the next call.
+  if (g_stop_signal != 0 || g_break_requested) g_request_waiting.store(1);
   return request;
 }
+
+const std::atomic<int>* StopRequestFlag() { return &g_request_waiting; }
 
 // --- Clock -------------------------------------------------------------------
 
@@ -481,6 +498,7 @@ constexpr HostCalls kPosixHost{
     ConsoleStart,
     RestoreTerminalMode,
     TakeStopRequest,
+    StopRequestFlag,
     ReadLocalClock,
     MonotonicNs,
     Arguments,

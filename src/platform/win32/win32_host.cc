@@ -561,6 +561,10 @@ std::string FullPath(const std::string& path) {
 
 std::atomic<bool> g_break_requested{false};
 std::atomic<int> g_stop_event{0};  // the control event of a stop request, 0: none
+// Set by the control handler after the request itself, cleared by
+// TakeStopRequest before it looks: a request that arrives meanwhile sets it
+// again. The run's checkpoints load it; only a set word costs a call.
+std::atomic<int> g_request_waiting{0};
 // Set with every request, so that a wait for a key ends.
 HANDLE g_request_signal = nullptr;
 // The run's thread, whose blocking file calls a request cancels, so that
@@ -730,12 +734,14 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       g_break_requested.store(true);
+      g_request_waiting.store(1);
       WakeTheRun();
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       g_stop_event.store(static_cast<int>(event));
+      g_request_waiting.store(1);
       WakeTheRun();
       // The run ends the process (and this thread) from its next checkpoint.
       for (DWORD waited = 0; waited < kStopGraceMs; waited += 50) Sleep(50);
@@ -762,6 +768,7 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
 void ConsoleStart() {
   g_break_requested.store(false);
   g_stop_event.store(0);
+  g_request_waiting.store(0);
   g_input_known = false;
   if (g_request_signal == nullptr) g_request_signal = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (g_request_signal != nullptr) ResetEvent(g_request_signal);
@@ -788,8 +795,11 @@ void ConsoleStart() {
   }
 }
 
+// Called only when g_request_waiting is set (and by tests), so that a run
+// without requests never resets the event.
 StopRequest TakeStopRequest() {
   StopRequest request;
+  g_request_waiting.store(0);
   if (g_request_signal != nullptr) ResetEvent(g_request_signal);
   if (int event = g_stop_event.exchange(0); event != 0) {
     request.kind = StopKind::kStop;
@@ -798,9 +808,14 @@ StopRequest TakeStopRequest() {
     request.kind = StopKind::kBreak;
   }
   // A break noticed with a stop stays for the next call.
-  if (StopPending() && g_request_signal != nullptr) SetEvent(g_request_signal);
+  if (StopPending()) {
+    g_request_waiting.store(1);
+    if (g_request_signal != nullptr) SetEvent(g_request_signal);
+  }
   return request;
 }
+
+const std::atomic<int>* StopRequestFlag() { return &g_request_waiting; }
 
 // --- Clock -------------------------------------------------------------------
 
@@ -902,6 +917,7 @@ constexpr HostCalls kWin32Host{
     ConsoleStart,
     RestoreConsole,
     TakeStopRequest,
+    StopRequestFlag,
     ReadLocalClock,
     MonotonicNs,
     Arguments,

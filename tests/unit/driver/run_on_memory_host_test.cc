@@ -694,9 +694,7 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
       for (int call = nth; call < nth + 5; ++call) {
         host.BeforeCall(c.call, call, [&](MemoryHost&) { ++calls_from_the_wait; }, c.path);
       }
-      host.BeforeCall(
-          c.call, nth,
-          [&](MemoryHost& h) { h.RequestStopAt(h.StopRequestChecks() + 1, kSigterm); }, c.path);
+      host.BeforeCall(c.call, nth, [&](MemoryHost& h) { h.RequestStopNext(kSigterm); }, c.path);
       for (int open = 1; open <= 5; ++open) {
         host.BeforeCall(HostCall::kOpen, open, [&](MemoryHost&) { ++users_opened; }, kUsersPath);
       }

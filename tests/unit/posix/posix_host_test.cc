@@ -1,0 +1,73 @@
+// The POSIX host's clock and its word for break and stop requests.
+#include <signal.h>
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <iterator>
+
+#include "platform/host.h"
+
+namespace {
+
+std::int64_t MonotonicNowNs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+TEST(PosixClockTest, MonotonicClockCountsNanosecondsOfTheSystemsMonotonicClock) {
+  // Each reading lies between two readings of CLOCK_MONOTONIC taken around
+  // it, however long the machine takes between them; two readings a
+  // sleep apart are at least the sleep apart.
+  const HostCalls& host = SystemHost();
+  for (int i = 0; i < 3; ++i) {
+    std::int64_t before = MonotonicNowNs();
+    std::int64_t reading = host.monotonic_ns();
+    std::int64_t after = MonotonicNowNs();
+    EXPECT_LE(before, reading);
+    EXPECT_LE(reading, after);
+    struct timespec pause = {0, 30'000'000};
+    nanosleep(&pause, nullptr);
+    EXPECT_GE(host.monotonic_ns() - reading, 30'000'000);
+  }
+}
+
+// The handlers the host's console_start installs, put back afterwards.
+class PosixRequestTest : public ::testing::Test {
+ protected:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTTOU};
+  void SetUp() override {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+  }
+  void TearDown() override {
+    SystemHost().console_restore();
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  struct sigaction saved_[std::size(kSignals)] = {};
+};
+
+TEST_F(PosixRequestTest, TheWordIsSetByASignalUntilTheLastRequestIsTaken) {
+  const HostCalls& host = SystemHost();
+  host.console_start();
+  const std::atomic<int>& word = *host.stop_request_flag();
+  EXPECT_EQ(word.load(), 0);
+  EXPECT_EQ(host.take_stop_request().kind, StopKind::kNone);
+
+  // A break and a stop together: the stop is taken first, and the word
+  // stays set for the break.
+  raise(SIGINT);
+  EXPECT_NE(word.load(), 0);
+  raise(SIGTERM);
+  StopRequest first = host.take_stop_request();
+  EXPECT_EQ(first.kind, StopKind::kStop);
+  EXPECT_EQ(first.signal_number, SIGTERM);
+  EXPECT_NE(word.load(), 0);
+  EXPECT_EQ(host.take_stop_request().kind, StopKind::kBreak);
+  EXPECT_EQ(word.load(), 0);
+  EXPECT_EQ(host.take_stop_request().kind, StopKind::kNone);
+}
+
+}  // namespace
