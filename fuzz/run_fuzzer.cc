@@ -1163,8 +1163,10 @@ Ending PredictEnding(const RunInput& in, const Config& config, const Board& boar
   if (config.invalid_line != 0) return Ending::kConfigInvalid;
   if (!board.creatable) return Ending::kNotCreated;
   if (!board.user_file_present) return Ending::kNotOpened;
-  // The keyboard is asked before each record, the one cut short included;
-  // a full name store ends the scan at its record.
+  // The keyboard is asked before each record, the one cut short included:
+  // the scan looks at the console once a millisecond, and the host's clock
+  // moves on a millisecond at each reading. A full name store ends the scan
+  // at its record.
   int polls = model.whole_records + (in.cut_short.empty() ? 0 : 1);
   if (model.heap_full_at != 0) polls = model.heap_full_at;
   if (in.key && in.key_poll <= polls) return Ending::kAborted;

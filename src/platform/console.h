@@ -16,11 +16,14 @@
 // write leaves its code pending.
 //
 // Break and stop requests (Ctrl-C, Ctrl-Break, a stop signal) are noticed at
-// the console's checkpoints: every write, line end and key read. The stop
-// handler installed for the run acts on them; it does not return. A
-// checkpoint with no request waiting costs one load of the host's request
-// word.
+// the console's checkpoints: every write, line end and key read, and every
+// record of the scan (see the record counter below). The stop handler
+// installed for the run acts on them; it does not return. A checkpoint with
+// no request waiting costs one load of the host's request word.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
 
 #include "platform/host.h"
 #include "text/short_string.h"
@@ -65,6 +68,62 @@ bool ConsoleKeyPressed();
 
 // Takes one key (one byte) from standard input; 0 at end of input.
 char ConsoleReadKey();
+
+// --- The record counter of a progress line ----------------------------------
+//
+// The scan counts its records itself and comes back to the console only to
+// look: at the first record, then about once a millisecond of scanning (the
+// pace of the records since the last look decides how many records that is,
+// never more than twice as many as last time nor more than
+// kMaxRecordsBetweenLooks), and at once when a break or stop request waits.
+// So the counter is formatted and drawn only where it shows: on a terminal
+// a look redraws it when a redraw is due (at most every 20 ms, as
+// ConsoleFlush); off a terminal the line takes the value handed over last
+// when it is sent. Every look also tests the keyboard as ConsoleKeyPressed
+// does, so a key is noticed within a look of being typed.
+//
+//   CounterPace pace = ConsoleStartCounter(25);
+//   for (...) {
+//     if (pace.LookDue(count)) { ... ConsoleLookAtCounter(pace, count) ... }
+//     ... ++count ...
+//   }
+//   ConsoleSetCounter(count);  // the last value, before the line goes on
+
+// Records at most between two looks.
+inline constexpr std::int64_t kMaxRecordsBetweenLooks = 4096;
+
+struct CounterPace {
+  std::int64_t next_look = 0;  // the count the scan looks at next
+  const std::atomic<int>* stop_request = nullptr;  // the host's request word
+
+  // True when the scan looks before the record after `count`: a compare and
+  // a load.
+  bool LookDue(std::int64_t count) const {
+    return count >= next_look || stop_request->load(std::memory_order_acquire) != 0;
+  }
+};
+
+// What a look found.
+enum class CounterLook {
+  kGoOn,
+  kKeyWaiting,  // a key press waits (not taken)
+  kFailed,      // a write to the screen failed; its code is pending
+};
+
+// Starts the record counter at `column` (1-based) of the current line. It
+// shows from its first value above 0 on, written over the line from
+// `column`, and stays in the line until the line ends.
+CounterPace ConsoleStartCounter(int column);
+
+// A look with the counter at `count`: a waiting break or stop request goes
+// to the run's handler (the line shows `count`); when `count` has reached
+// pace.next_look, the counter is redrawn if a redraw is due, the keyboard is
+// tested and pace.next_look moves on.
+CounterLook ConsoleLookAtCounter(CounterPace& pace, std::int64_t count);
+
+// The counter's value from here on (the last one, before the scan ends).
+// It is put into the line now, as a write would put it.
+void ConsoleSetCounter(std::int64_t count);
 
 // Drops whatever else was typed on a terminal keyboard (the other bytes of
 // an arrow or function key), so that none of it reaches the shell.

@@ -38,6 +38,20 @@ struct ConsoleState {
   int pushback = kNoKey;
   bool input_finished = false;
 
+  // The record counter of the line (ConsoleStartCounter): its 0-based
+  // column, the value handed over last and the value whose digits stand in
+  // the line (0: none yet).
+  bool counter_live = false;
+  std::size_t counter_index = 0;
+  std::int64_t counter_value = 0;
+  std::int64_t counter_in_line = 0;
+  // The scan's last look: its count, the clock then, and the records
+  // between it and the look before.
+  bool looked_once = false;
+  std::int64_t look_count = 0;
+  std::int64_t look_ns = 0;
+  std::int64_t look_stride = 0;
+
   // The host's word that is set while a break or stop request waits.
   const std::atomic<int>* stop_request = nullptr;
 

@@ -24,7 +24,8 @@ Outcome FailOpen(const ScanInputs& inputs) {
   return EndRun(RunEnd::kUserFileNotOpened);
 }
 
-Outcome FailRead(RecordFile& users) {
+Outcome FailRead(RecordFile& users, std::int64_t record_counter) {
+  ConsoleSetCounter(record_counter);
   CloseRecordFile(users);
   TakeIoResult();
   ConsoleMoveToColumn(kCounterColumn);
@@ -44,6 +45,15 @@ void WarnIfOtherEdition(const UserRecordLayout& layout, const Text& name) {
                           " user file (" + std::to_string(other.layout.record_size_bytes) +
                           "-byte records); " + ours.program_name + " reads " +
                           std::to_string(layout.record_size_bytes) + "-byte records");
+}
+
+// The names of the record just counted no longer fit: the run ends with
+// the runtime error report after the progress line, which names the record.
+Outcome NameStoreFull(RecordFile& users, std::int64_t record_counter) {
+  ConsoleSetCounter(record_counter);
+  CloseRecordFile(users);
+  TakeIoResult();
+  return RuntimeError(kHeapOverflowError, kHeapBudgetPlace);
 }
 
 // A record number or total in decimal. Counts beyond what FormatInt takes
@@ -122,10 +132,14 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
   ConsoleFlush();
 
   lists = BirthdayLists();
+  // The counter goes to the console only when it looks (about once a
+  // millisecond, and when a request waits): a record costs the console
+  // nothing else, off a terminal and on it.
+  CounterPace pace = ConsoleStartCounter(kCounterColumn);
   std::int64_t record_counter = 0;
   for (;;) {
     if (RecordFileAtEnd(users)) {
-      if (IoResultPending()) return FailRead(users);
+      if (IoResultPending()) return FailRead(users, record_counter);
       // A file cut short while it was read has lost records the total
       // counted: they are missing, not absent.
       if (record_counter < record_total) {
@@ -133,22 +147,24 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
         NoteHandleProblem(users.handle, "the file shrank while it was read, from " +
                                             std::to_string(record_total) + " records to " +
                                             std::to_string(records_now));
-        return FailRead(users);
+        return FailRead(users, record_counter);
       }
       break;
     }
-    if (ConsoleKeyPressed()) {
-      CloseRecordFile(users);
-      TakeIoResult();
-      return EndRun(RunEnd::kKeyWaiting);
+    if (pace.LookDue(record_counter)) {
+      CounterLook look = ConsoleLookAtCounter(pace, record_counter);
+      if (look == CounterLook::kFailed) return FailRead(users, record_counter);
+      if (look == CounterLook::kKeyWaiting) {
+        ConsoleSetCounter(record_counter);
+        CloseRecordFile(users);
+        TakeIoResult();
+        return EndRun(RunEnd::kKeyWaiting);
+      }
     }
-    const unsigned char* record = ReadRecord(users);
-    if (record == nullptr) return FailRead(users);
-
+    // Nothing is pending here: the end test and the look said so.
+    const unsigned char* record = ReadNextRecord(users);
+    if (record == nullptr) return FailRead(users, record_counter);
     ++record_counter;
-    ConsoleMoveToColumn(kCounterColumn);
-    ConsoleWrite(FormatCount(record_counter));
-    ConsoleFlush();
 
     // Both tests want this month in the first two date bytes; most records
     // fail that, and decoding them would change nothing.
@@ -158,20 +174,17 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
     if (match.today) {
       ++lists.today_count;
       if (!FileName(lists.today, user.listed_name, user.birth_date_text)) {
-        CloseRecordFile(users);
-        TakeIoResult();
-        return RuntimeError(kHeapOverflowError, kHeapBudgetPlace);
+        return NameStoreFull(users, record_counter);
       }
     }
     if (match.month) {
       ++lists.month_count;
       if (!FileName(lists.days[match.month_day], user.listed_name, user.birth_date_text)) {
-        CloseRecordFile(users);
-        TakeIoResult();
-        return RuntimeError(kHeapOverflowError, kHeapBudgetPlace);
+        return NameStoreFull(users, record_counter);
       }
     }
   }
+  ConsoleSetCounter(record_counter);
   CloseRecordFile(users);
   TakeIoResult();
   return GoOn();

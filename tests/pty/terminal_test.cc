@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,10 +134,20 @@ TEST_P(TerminalTest, ProgressLineDrawsCounterAtColumn25) {
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalTest, ::testing::ValuesIn(BothPrograms()),
                          [](const auto& info) { return ProgramName(info.param); });
 
-// The long scans run candles5 only: 200,000 of its records are 51 MB.
-class LongScanTest : public TerminalTest {};
+constexpr int kLongScanRecords = 999999;
 
-constexpr int kLongScanRecords = 200000;
+// The long scans run candles10 on a sparse user file of records of no one
+// (all zero bytes): the scan reads them all and files no name. 999,999 of
+// them (1 GB, none of it on the disk) take the scan a good part of a second
+// and keep the counter within its six columns.
+class LongScanTest : public TerminalTest {
+ protected:
+  void WriteLongUserFile() {
+    WriteUsers("");
+    std::uintmax_t bytes = std::uintmax_t{kLongScanRecords} * Program().layout->record_size_bytes;
+    std::filesystem::resize_file(board_.Path("bbs/mwork/users.dat"), bytes);
+  }
+};
 
 // XOFF and XON as typed: the terminal stops sending the program's output,
 // so that its next write waits, and lets it go on.
@@ -198,7 +210,7 @@ TEST_P(TerminalTest, AFatalSignalEndsTheRunByItselfOnceTheTerminalIsRestored) {
 
 TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndKeepsTheBulletin) {
   board_.Write("BDAY.TXT", kOldBulletin);
-  WriteUsers(QuietUserFile(*Program().layout, kLongScanRecords));
+  WriteLongUserFile();
   session_.Start(Program().path, {}, board_.Root(), kFakeTime);
   ASSERT_TRUE(session_.WaitForOutput("\x1b[25G", 60000)) << session_.Output();
   // The output is held (XOFF) so that the scan waits at its next redraw; the
@@ -226,7 +238,7 @@ TEST_P(LongScanTest, CtrlCDuringScanEndsWith255AndKeepsTheBulletin) {
   ExpectTerminalRestored();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, LongScanTest, ::testing::Values(Candles5()),
+INSTANTIATE_TEST_SUITE_P(Programs, LongScanTest, ::testing::Values(Candles10()),
                          [](const auto& info) { return ProgramName(info.param); });
 
 // A stop signal while the scan runs: the terminal's output is held first,

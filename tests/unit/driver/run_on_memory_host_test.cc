@@ -6,6 +6,7 @@
 // expects.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -544,6 +545,76 @@ TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
       EXPECT_EQ(ran.error_output, reason) << what;
       EXPECT_TRUE(ran.files == after) << what;
     }
+  }
+}
+
+// --- What a record costs the host ----------------------------------------------
+
+// A long scan asks the host for nothing record by record: the keyboard (a
+// pipe that stays open) is asked at the console's looks, about once a
+// millisecond of the host's clock; no stop request is asked for while none
+// has come; off a terminal nothing is written until the line ends; the
+// length is taken for the total and at the end.
+TEST(RecordCostTest, ALongScanAsksTheHostOnlyAtLooksAndBlocks) {
+  constexpr int kRecords = 40'000;
+  const struct {
+    const char* what;
+    std::int64_t tick_ns;  // each reading of the clock moves it on by this much
+    bool terminal;
+    int most_polls;
+  } cases[] = {
+      // Readings a microsecond apart: the looks go up to their bound.
+      {"fast records, log", 1'000, false, kRecords / 1'000},
+      {"fast records, terminal", 1'000, true, kRecords / 1'000},
+      // Readings a millisecond apart: every record is a millisecond, and
+      // looked at.
+      {"slow records, log", 1'000'000, false, kRecords},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.users = UserFile(kEdition5xx, std::vector<User>(kRecords, User{"QUIET", "01/15/60", 10}));
+    board.terminal = c.terminal;
+    board.tick_ns = c.tick_ns;
+    int polls = 0;
+    int stop_calls = 0;
+    int reads = 0;
+    int lengths = 0;
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+      host.SetStandardInput("q", INT_MAX);
+      // Counted from the scan's first block to its close. (The first read
+      // and close of the user file are the look at its first bytes, which
+      // edition's records it holds.)
+      host.BeforeCall(
+          HostCall::kRead, 2,
+          [&](MemoryHost& h) {
+            polls = -h.CallCount(HostCall::kKeyPoll);
+            stop_calls = -h.StopRequestChecks();
+            reads = -h.CallCount(HostCall::kRead);
+            lengths = -h.CallCount(HostCall::kLength);
+          },
+          kUsersPath);
+      host.BeforeCall(
+          HostCall::kClose, 2,
+          [&](MemoryHost& h) {
+            polls += h.CallCount(HostCall::kKeyPoll);
+            stop_calls += h.StopRequestChecks();
+            reads += h.CallCount(HostCall::kRead);
+            lengths += h.CallCount(HostCall::kLength);
+          },
+          kUsersPath);
+    });
+    EXPECT_EQ(ran.exit_code, 0) << c.what;
+    if (!c.terminal) {
+      EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kScanStart +
+                                 Progress(kRecords, kRecords) + "\r\n" + kClosingReport)
+          << c.what;
+    }
+    EXPECT_GE(polls, 1) << c.what;
+    EXPECT_LE(polls, c.most_polls) << c.what;
+    EXPECT_EQ(stop_calls, 0) << c.what;
+    const int blocks = static_cast<int>(kRecords * 256 / kRecordBlockBytes) + 1;
+    EXPECT_LE(reads, blocks + 1) << c.what;  // and the one that finds the end
+    EXPECT_LE(lengths, 1) << c.what;         // at the end
   }
 }
 
