@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,12 +21,14 @@ namespace {
 // Friday, 3 May 1996, noon; the clock runs from there.
 constexpr char kFakeTime[] = "1996-05-03 12:00:00";
 
-// A long scan of users born in January, then 2,286 birthdays today: more
-// list nodes than the name store holds. The scan lasts long enough for
-// several redraws (candles5 only: these records are 51 MB).
-constexpr int kQuietRecords = 200000;
+// A long scan of records of no one, then 2,286 birthdays today: more list
+// nodes than the name store holds. The records of no one are a hole in a
+// sparse file (all zero bytes, none of them on the disk): the scan of
+// nearly a million of them lasts long enough for several redraws, and the
+// counter stays within its six columns.
 constexpr int kBirthdaysToday = 2286;
-constexpr int kRecords = kQuietRecords + kBirthdaysToday;
+constexpr int kRecords = 999999;
+constexpr int kQuietRecords = kRecords - kBirthdaysToday;
 
 // The digits at `at` in `text`, moving `at` past them.
 std::string TakeDigits(const std::string& text, std::size_t& at) {
@@ -38,13 +43,14 @@ TEST(CounterRedrawTest, OnlyTheCounterIsRedrawnAndTheReportFollowsIt) {
   TempBoard board;
   board.Write("candles.cfg", ConfigText(ConfigLines{}));
   const UserRecordLayout& layout = *Candles5().layout;
-  std::string quiet = UserRecordBytes(layout, {"JOHN DOE", "Johnny", "01/15/60", 10});
   std::string today = UserRecordBytes(layout, {"JANE DOE", "Jane", "05/03/70", 10});
-  std::string users;
-  users.reserve(quiet.size() * kRecords);
-  for (int i = 0; i < kQuietRecords; ++i) users += quiet;
-  for (int i = 0; i < kBirthdaysToday; ++i) users += today;
-  board.Write("bbs/mwork/users.dat", users);
+  board.Write("bbs/mwork/users.dat", "");
+  const std::string users_path = board.Path("bbs/mwork/users.dat");
+  std::filesystem::resize_file(users_path, std::uintmax_t{kQuietRecords} * today.size());
+  {
+    std::ofstream users(users_path, std::ios::binary | std::ios::app);
+    for (int i = 0; i < kBirthdaysToday; ++i) users << today;
+  }
   TerminalSession session;
   session.Start(Candles5().path, {}, board.Root(), kFakeTime);
   TerminalEnd end = session.Wait(60000);

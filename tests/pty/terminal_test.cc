@@ -87,6 +87,14 @@ class TerminalTest : public ::testing::TestWithParam<ProgramUnderTest> {
 
   void WriteUsers(const std::string& bytes) { board_.Write("bbs/mwork/users.dat", bytes); }
 
+  // A sparse user file of `count` records of no one (all zero bytes, none
+  // of them on the disk): the scan reads them all and files no name.
+  void WriteEmptyRecords(int count) {
+    WriteUsers("");
+    std::uintmax_t bytes = std::uintmax_t(count) * Program().layout->record_size_bytes;
+    std::filesystem::resize_file(board_.Path("bbs/mwork/users.dat"), bytes);
+  }
+
   // The terminal is handed back as it was found.
   void ExpectTerminalRestored() {
     EXPECT_EQ(DescribeMode(session_.Mode()), DescribeMode(mode_before_));
@@ -136,17 +144,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, TerminalTest, ::testing::ValuesIn(BothProgram
 
 constexpr int kLongScanRecords = 999999;
 
-// The long scans run candles10 on a sparse user file of records of no one
-// (all zero bytes): the scan reads them all and files no name. 999,999 of
-// them (1 GB, none of it on the disk) take the scan a good part of a second
-// and keep the counter within its six columns.
+// The long scans run candles10 on 999,999 records of no one (1 GB, none
+// of it on the disk): they take the scan a good part of a second and keep
+// the counter within its six columns.
 class LongScanTest : public TerminalTest {
  protected:
-  void WriteLongUserFile() {
-    WriteUsers("");
-    std::uintmax_t bytes = std::uintmax_t{kLongScanRecords} * Program().layout->record_size_bytes;
-    std::filesystem::resize_file(board_.Path("bbs/mwork/users.dat"), bytes);
-  }
+  void WriteLongUserFile() { WriteEmptyRecords(kLongScanRecords); }
 };
 
 // XOFF and XON as typed: the terminal stops sending the program's output,
@@ -243,12 +246,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, LongScanTest, ::testing::Values(Candles10()),
 
 // A stop signal while the scan runs: the terminal's output is held first,
 // so that the program cannot get past the scan before the signal is there.
-class TerminalStopSignalTest : public TerminalTest {
+class TerminalStopSignalTest : public LongScanTest {
  protected:
   void RunAndStop(int signal_number) {
     board_.Write("BDAY.TXT", kOldBulletin);
     board_.Write("BDAY.BAK", "an older backup\r\n");
-    WriteUsers(QuietUserFile(*Program().layout, 50000));
+    WriteLongUserFile();
     session_.Start(Program().path, {}, board_.Root(), kFakeTime);
     ASSERT_TRUE(session_.WaitForOutput("Press any key to abort.", 60000)) << session_.Output();
     session_.Type(kStopOutput);
@@ -263,7 +266,7 @@ class TerminalStopSignalTest : public TerminalTest {
     // before the progress line, or on it with the counter short of the end;
     // the line is ended and nothing follows.
     std::string progress = ProgressRow(rows);
-    EXPECT_LT(CounterShown(progress), 50000) << "the scan ran to the end";
+    EXPECT_LT(CounterShown(progress), kLongScanRecords) << "the scan ran to the end";
     ASSERT_GE(rows.size(), 2u);
     const std::string& last = rows[rows.size() - 2];
     EXPECT_TRUE(last == "Press any key to abort." || last == "" ||
@@ -291,7 +294,7 @@ TEST_P(TerminalStopSignalTest, SighupDuringTheScanChangesNothing) {
   RunAndStop(SIGHUP);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, TerminalStopSignalTest, ::testing::Values(Candles5()),
+INSTANTIATE_TEST_SUITE_P(Programs, TerminalStopSignalTest, ::testing::Values(Candles10()),
                          [](const auto& info) { return ProgramName(info.param); });
 
 TEST_P(TerminalTest, RuntimeErrorRestoresTerminal) {
@@ -310,8 +313,9 @@ TEST_P(TerminalTest, RuntimeErrorRestoresTerminal) {
   ExpectTerminalRestored();
 }
 
-// Long enough a scan to look at the terminal while it runs.
-constexpr int kBackgroundRecords = 50000;
+// Long enough a scan to look at the terminal while it runs: records of no
+// one, as for the long scans.
+constexpr int kBackgroundRecords = 999999;
 
 TEST_P(TerminalTest, BackgroundRunNeitherStopsNorReadsTheKeyboard) {
   // Output from a background job stops it (TOSTOP), as it does for a
@@ -332,7 +336,7 @@ TEST_P(TerminalTest, BackgroundRunNeitherStopsNorReadsTheKeyboard) {
   // A line of input is already waiting (the terminal is in canonical
   // mode): a program that read the terminal from the background would be
   // stopped too.
-  WriteUsers(QuietUserFile(*Program().layout, kBackgroundRecords));
+  WriteEmptyRecords(kBackgroundRecords);
   session_.Type("x\n");
   session_.Start(Program().path, {}, board_.Root(), kFakeTime, /*background=*/true);
   // The foreground's terminal settings stay as they are during the scan.
