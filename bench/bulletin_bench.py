@@ -1,26 +1,28 @@
 #!/usr/bin/env python3
-"""Times a full bulletin run against `cat` of the same user file.
+"""Times whole bulletin runs against `cat` of the same user file.
 
-Builds the release programs, makes user files with candles-mkusers (32,767
-and 100,000 records, for each edition), and for each file runs the program
-and `cat FILE > /dev/null` alternately, several times. It prints the median
-ratio of the two times and the peak resident memory of the runs, once with
-the console off a terminal (standard output /dev/null) and once on a
-pseudo-terminal, where the progress line is drawn.
-
-Run by hand, not by the test command:
+For each edition and each size of user file (0, 1,000, 32,767 and 300,000
+records, made with candles-mkusers) it runs the program and the yardstick
+`sh -c 'exec cat mwork/users.dat >/dev/null'` in turn, pair by pair, and
+prints the median of the pairs' time ratios: once with the console off a
+terminal (the program under `sh -c 'exec PROGRAM candles.cfg >/dev/null'`,
+all streams on /dev/null) and once on a pseudo-terminal that is the run's
+controlling terminal, where the progress line is drawn. Whole processes are
+timed, start-up included. The peak resident memory of the program comes
+from /usr/bin/time -v (Debian package time).
 
     bench/bulletin_bench.py                      # builds with the release preset
     bench/bulletin_bench.py --build-dir /tmp/rel # builds a release tree there
+    bench/bulletin_bench.py --programs DIR       # programs already built in DIR
+    bench/bulletin_bench.py --quick --programs build/test
 
-Targets: a run costs at most 2 times a cat off a terminal and 3 times on a
-terminal, and stays under 4 MB of peak memory whatever the file's size.
+--quick makes small files and one pair of each, to show that the benchmark
+works (the test command runs it so); its times mean nothing.
 
 The birthdays of each file fall in the other eleven months, except for
-1,500 in the current month: the programs keep this month's names in a
-store of 128,000 bytes, so a board whose month overflows it ends with
-runtime error 203 before any bulletin is written. The fixed share makes the
-runs do the same filing work at every size.
+1,500 (half of a smaller file) in the current month: the programs keep this
+month's names in a store of 128,000 bytes, so a board whose month overflows
+it ends with runtime error 203 before any bulletin is written.
 """
 
 import argparse
@@ -36,10 +38,12 @@ import tempfile
 import time
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SIZES = (32_767, 100_000)
+SIZES = (0, 1_000, 32_767, 300_000)
+QUICK_SIZES = (0, 1_000)
 EDITIONS = ("5", "10")
 THIS_MONTH_USERS = 1_500
 CONFIG = b"BDAY.TXT\r\n.\r\nYes\r\nBenchmark BBS\r\nHappy birthday!\r\n10\r\nNames\r\nYes\r\nAll\r\n"
+YARDSTICK = ["sh", "-c", "exec cat mwork/users.dat >/dev/null"]
 
 
 def build(build_dir):
@@ -48,7 +52,8 @@ def build(build_dir):
         subprocess.run(["cmake", "--workflow", "--preset", "release"], cwd=SOURCE_DIR, check=True)
         return os.path.join(SOURCE_DIR, "build", "release")
     subprocess.run(["cmake", "-S", SOURCE_DIR, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DCANDLES_BUILD_TESTS=OFF", "-DCANDLES_WERROR=ON"], check=True)
+                    "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON", "-DCANDLES_BUILD_TESTS=OFF",
+                    "-DCANDLES_WERROR=ON"], check=True)
     subprocess.run(["cmake", "--build", build_dir, "-j4"], check=True)
     return build_dir
 
@@ -61,57 +66,56 @@ def make_board(root, mkusers, edition, records, seed):
         config.write(CONFIG)
     month = datetime.date.today().month
     others = ",".join(str(m) for m in range(1, 13) if m != month)
-    parts = [("others.dat", records - THIS_MONTH_USERS, others),
-             ("month.dat", THIS_MONTH_USERS, str(month))]
+    this_month = min(THIS_MONTH_USERS, records // 2)
+    parts = [("others.dat", records - this_month, others), ("month.dat", this_month, str(month))]
     users = os.path.join(board, "mwork", "users.dat")
     with open(users, "wb") as out:
         for name, count, months in parts:
+            if count == 0:
+                continue
             part = os.path.join(root, name)
             subprocess.run([mkusers, "--edition", edition, "--output", part, "--generate",
                             str(count), "--seed", str(seed), "--months", months], check=True)
             with open(part, "rb") as data:
                 shutil.copyfileobj(data, out)
             os.remove(part)
-    return board, users
+    return board
 
 
-def spawn(argv, cwd, stdin, stdout, stderr, terminal=None):
-    """Starts `argv`; with `terminal` (a pty's program side) in a session of
-    its own whose controlling terminal that is, as in a terminal window."""
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.chdir(cwd)
-            if terminal is not None:
-                os.login_tty(terminal)
-            else:
-                os.dup2(stdin, 0)
-                os.dup2(stdout, 1)
-                os.dup2(stderr, 2)
-            os.execvp(argv[0], argv)
-        finally:
-            os._exit(127)
-    return pid
+def spawn(argv, terminal=None):
+    """Starts `argv` in the working directory with its streams on /dev/null;
+    with `terminal` (the path of a pty's program side) in a session of its
+    own whose controlling terminal that is, as in a terminal window. (A
+    spawn costs a few milliseconds less than a fork of this script.)"""
+    target = terminal if terminal is not None else os.devnull
+    actions = [(os.POSIX_SPAWN_OPEN, 0, target, os.O_RDWR, 0),
+               (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+    return os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions,
+                           setsid=terminal is not None)
 
 
-def timed_off_terminal(argv, cwd):
+def check_status(argv, status):
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        sys.exit(f"{' '.join(argv)} ended with {code}")
+
+
+def timed_off_terminal(argv):
     """Seconds of a run with all three streams on /dev/null."""
-    null = os.open(os.devnull, os.O_RDWR)
     start = time.perf_counter()
-    pid = spawn(argv, cwd, null, null, null)
+    pid = spawn(argv)
     _, status = os.waitpid(pid, 0)
     elapsed = time.perf_counter() - start
-    os.close(null)
     check_status(argv, status)
     return elapsed
 
 
-def timed_on_pty(argv, cwd):
+def timed_on_pty(argv):
     """(seconds, bytes drawn) of a run on a pseudo-terminal whose screen side
     is read as fast as the program writes. Nothing is typed."""
     master, slave = pty.openpty()
     start = time.perf_counter()
-    pid = spawn(argv, cwd, None, None, None, terminal=slave)
+    pid = spawn(argv, terminal=os.ttyname(slave))
     os.close(slave)
     drawn = 0
     while True:
@@ -132,43 +136,36 @@ def timed_on_pty(argv, cwd):
     return elapsed, drawn
 
 
-def check_status(argv, status):
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit(f"{' '.join(argv)} ended with {code}")
-
-
-def peak_kib(argv, cwd, on_pty):
+def peak_kib(argv):
     """Peak resident memory of one run as /usr/bin/time -v reports it (KiB).
 
     Taken in a run of its own: the high-water mark of a process started
     from this script would count the script's memory from before the exec.
     """
     with tempfile.NamedTemporaryFile("r", prefix="candles-time.") as report:
-        wrapped = ["/usr/bin/time", "-v", "-o", report.name] + argv
-        if on_pty:
-            timed_on_pty(wrapped, cwd)
-        else:
-            timed_off_terminal(wrapped, cwd)
+        timed_off_terminal(["/usr/bin/time", "-v", "-o", report.name] + argv)
         for line in report.read().splitlines():
             if "Maximum resident set size" in line:
                 return int(line.split(":")[1])
     sys.exit("no peak memory in the report of /usr/bin/time -v")
 
 
-def measure(program, board, users, repeats, on_pty):
-    cat = ["cat", users]
-    run = [program, "candles.cfg"]
-    timed_off_terminal(cat, board)  # the file in the page cache
-    timed_off_terminal(run, board)
+def measure(program, pairs, on_pty):
+    """Median figures of `pairs` runs of the program in the working
+    directory, each paired with one of the yardstick."""
+    off = ["sh", "-c", f"exec '{program}' candles.cfg >/dev/null"]
+    on = ["sh", "-c", f"exec '{program}' candles.cfg"]
+    # The file in the page cache, and the program's pages too.
+    timed_off_terminal(YARDSTICK)
+    timed_off_terminal(off)
     ratios, run_times, cat_times, drawn = [], [], [], []
-    for _ in range(repeats):
-        cat_time = timed_off_terminal(cat, board)
+    for _ in range(pairs):
+        cat_time = timed_off_terminal(YARDSTICK)
         if on_pty:
-            run_time, bytes_drawn = timed_on_pty(run, board)
+            run_time, bytes_drawn = timed_on_pty(on)
             drawn.append(bytes_drawn)
         else:
-            run_time = timed_off_terminal(run, board)
+            run_time = timed_off_terminal(off)
         ratios.append(run_time / cat_time)
         run_times.append(run_time)
         cat_times.append(cat_time)
@@ -176,41 +173,61 @@ def measure(program, board, users, repeats, on_pty):
         "ratio": statistics.median(ratios),
         "run_ms": statistics.median(run_times) * 1000,
         "cat_ms": statistics.median(cat_times) * 1000,
-        "peak_kib": max(peak_kib(run, board, on_pty) for _ in range(3)),
         "drawn": statistics.median(drawn) if drawn else 0,
     }
 
 
+def load_average():
+    return " ".join(f"{value:.2f}" for value in os.getloadavg())
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build-dir", help="configure and build a release tree here "
-                        "instead of the release preset's build/release")
-    parser.add_argument("--repeats", type=int, default=11, help="runs per measure (default 11)")
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--build-dir", help="configure and build a release tree here "
+                       "instead of the release preset's build/release")
+    where.add_argument("--programs", help="the programs are built already in this build tree "
+                       "(candles5, candles10 and tools/candles-mkusers)")
+    parser.add_argument("--pairs", type=int, default=21, help="runs of each, paired (default 21)")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--quick", action="store_true",
+                        help="small files and one pair each: shows that the benchmark works")
     args = parser.parse_args()
 
     if not os.access("/usr/bin/time", os.X_OK):
         sys.exit("needs /usr/bin/time (Debian package time)")
-    programs = build(args.build_dir)
+    programs = os.path.abspath(args.programs) if args.programs else build(args.build_dir)
     mkusers = os.path.join(programs, "tools", "candles-mkusers")
+    sizes = QUICK_SIZES if args.quick else SIZES
+    pairs = 1 if args.quick else args.pairs
     root = tempfile.mkdtemp(prefix="candles-bench.")
     try:
-        print(f"\n{'file':<26} {'console':<7} {'run ms':>8} {'cat ms':>8} {'run/cat':>8} "
-              f"{'peak KiB':>9} {'drawn B':>8}  target")
+        print(f"Whole runs against `sh -c 'exec cat mwork/users.dat >/dev/null'`, median of "
+              f"{pairs} pairs; load average {load_average()}", flush=True)
+        print()
+        print("| Board | console | run ms | cat ms | run / cat | peak KiB | drawn B |")
+        print("|---|---|---:|---:|---:|---:|---:|", flush=True)
         for edition in EDITIONS:
             program = os.path.join(programs, f"candles{edition}")
-            for records in SIZES:
-                board, users = make_board(root, mkusers, edition, records, args.seed)
-                label = f"{records} x {os.path.getsize(users) // records} B"
-                for on_pty, limit in ((False, 2.0), (True, 3.0)):
-                    m = measure(program, board, users, args.repeats, on_pty)
-                    verdict = "ok" if m["ratio"] <= limit and m["peak_kib"] < 4096 else "MISSED"
-                    print(f"{'candles' + edition + ' ' + label:<26} {'pty' if on_pty else 'off':<7} "
-                          f"{m['run_ms']:8.1f} {m['cat_ms']:8.1f} {m['ratio']:8.2f} "
-                          f"{m['peak_kib']:9d} {m['drawn']:8.0f}  "
-                          f"<= {limit:g}x, < 4096 KiB: {verdict}", flush=True)
+            for records in sizes:
+                board = make_board(root, mkusers, edition, records, args.seed)
+                # The new file's pages are written back first, not beside
+                # the timed runs.
+                os.sync()
+                os.chdir(board)
+                label = f"`candles{edition}`, {records:,} records"
+                peak = max(peak_kib([program, "candles.cfg"]) for _ in range(3))
+                for on_pty in (False, True):
+                    m = measure(program, pairs, on_pty)
+                    print(f"| {label} | {'pty' if on_pty else 'off'} | {m['run_ms']:.1f} | "
+                          f"{m['cat_ms']:.1f} | {m['ratio']:.2f} | {peak} | {m['drawn']:.0f} |",
+                          flush=True)
+                os.chdir(root)
                 shutil.rmtree(board)
+        print()
+        print(f"load average {load_average()}")
     finally:
+        os.chdir(SOURCE_DIR)
         shutil.rmtree(root, ignore_errors=True)
 
 

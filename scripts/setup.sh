@@ -28,7 +28,7 @@ test_packages=(
   clang libclang-rt-14-dev          # libFuzzer targets and their sanitizer runtime
   valgrind                          # the valgrind preset's memcheck runs
   time                              # /usr/bin/time: the benchmark's peak memory
-  python3                           # the preview's pixel and code-page tests
+  python3                           # the preview's pixel and code-page tests, the benchmark
   groff man-db                      # the manual pages' checks (groff -ww, man -l)
   dpkg-dev fakeroot lintian         # building and checking the Debian package
   chromium fonts-dejavu-core        # the preview's HTML page drawn headless

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the tests need (scripts/setup.sh test), then
 # builds and runs every test of the project, one step after the other: the
-# sanitizer build with the unit, end-to-end and terminal tests; the Windows
-# build and its tests under wine; the bounded fuzz runs (clang); whole runs of
-# programs built without sanitizers under valgrind's memcheck; and last, the
-# check that the run left /dev/shm and the temporary folder as it found them.
+# sanitizer build with the unit, end-to-end and terminal tests; a quick run of
+# the benchmark; the Windows build and its tests under wine; the bounded fuzz
+# runs (clang); whole runs of programs built without sanitizers under
+# valgrind's memcheck; and last, the check that the run left /dev/shm and the
+# temporary folder as it found them.
 #
 # Every step runs, whatever became of the ones before; the run ends with a
 # table of the steps (passed or failed, time taken) and exits with 1 when any
@@ -26,6 +27,9 @@ source_dir=$PWD
 # One line each: step NAME COMMAND [ARGS...]
 run_steps() {
   step "Sanitizer build: unit, end-to-end, terminal tests" cmake --workflow --preset test
+  # Once, quickly, on the test build's programs: it shows that the benchmark
+  # works; its times are not looked at.
+  step "Benchmark, quick mode" bench/bulletin_bench.py --quick --programs build/test
   # Where MinGW-w64 and wine are installed (the script says so and does
   # nothing where they are not).
   step "Windows build and its tests under wine" scripts/windows-test.sh
