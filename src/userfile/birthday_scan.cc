@@ -71,15 +71,17 @@ std::string_view Part(std::string_view text, std::size_t start, std::size_t coun
 }
 
 // True when the stored birth date begins with `month_text`, which both the
-// today and the month test require.
+// today and the month test require. Every byte is compared: a test that
+// stopped at the first byte that differs would branch one way or the other
+// as the records' months come, and mispredicted branches cost the scan
+// more than the byte.
 bool BornThisMonth(const UserRecordLayout& layout, const unsigned char* record,
                    const Text& month_text) {
   const unsigned char* date = record + layout.birth_date.offset;
   if (month_text.size() > layout.birth_date.width) return false;
-  for (std::size_t i = 0; i < month_text.size(); ++i) {
-    if (date[i] != month_text.Byte(i)) return false;
-  }
-  return true;
+  unsigned difference = 0;
+  for (std::size_t i = 0; i < month_text.size(); ++i) difference |= date[i] ^ month_text.Byte(i);
+  return difference == 0;
 }
 
 }  // namespace
