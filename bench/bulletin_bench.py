@@ -82,6 +82,20 @@ def make_board(root, mkusers, edition, records, seed):
     return board
 
 
+def settle(path):
+    """Writes the new file back and drops it from the page cache: the runs'
+    warm-up reads it from the disk, as a run finds a user file that was
+    read from the disk since the board last wrote it. (How the kernel holds
+    a file's pages in its cache, as written or as read, moves the time a
+    read of it takes by half.)"""
+    os.sync()
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+
+
 def spawn(argv, terminal=None):
     """Starts `argv` in the working directory with its streams on /dev/null;
     with `terminal` (the path of a pty's program side) in a session of its
@@ -211,9 +225,7 @@ def main():
             program = os.path.join(programs, f"candles{edition}")
             for records in sizes:
                 board = make_board(root, mkusers, edition, records, args.seed)
-                # The new file's pages are written back first, not beside
-                # the timed runs.
-                os.sync()
+                settle(os.path.join(board, "mwork", "users.dat"))
                 os.chdir(board)
                 label = f"`candles{edition}`, {records:,} records"
                 peak = max(peak_kib([program, "candles.cfg"]) for _ in range(3))
