@@ -10,6 +10,15 @@
 #include "platform/io_result.h"
 #include "platform/session.h"
 
+namespace {
+
+// The block's alignment: a page. The kernel's copy of the file into a block
+// at an address 16 bytes past a page boundary, where the heap puts a large
+// allocation, took a quarter longer than into one at the boundary.
+constexpr std::size_t kBlockAlignment = 4096;
+
+}  // namespace
+
 static_assert(kRecordBlockBytes % 1024 == 0, "a block holds whole records of either edition");
 
 void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_bytes) {
@@ -43,7 +52,7 @@ namespace {
 // Reads the next block from the host: 0, or the host's code with nothing in
 // the block. At the end of the file the block is empty.
 int ReadBlock(RecordFile& file) {
-  if (!file.block) {
+  if (file.block == nullptr) {
     // A file that the length last reported shows to be smaller than a block
     // is read into a block of its whole records; the host's reads are the
     // same, since either block takes all the file has.
@@ -54,11 +63,14 @@ int ReadBlock(RecordFile& file) {
       std::size_t records = (length + file.record_size_bytes - 1) / file.record_size_bytes;
       capacity = std::max<std::size_t>(records, 1) * file.record_size_bytes;
     }
-    file.block.reset(new unsigned char[capacity]);
+    file.block_storage.reset(new unsigned char[capacity + kBlockAlignment]);
+    auto address = reinterpret_cast<std::uintptr_t>(file.block_storage.get());
+    std::size_t skip = (kBlockAlignment - address % kBlockAlignment) % kBlockAlignment;
+    file.block = file.block_storage.get() + skip;
     file.block_capacity = capacity;
   }
   std::size_t got = 0;
-  int code = ReadFromHost(file.handle, file.block.get(), file.block_capacity, &got);
+  int code = ReadFromHost(file.handle, file.block, file.block_capacity, &got);
   file.block_next = 0;
   file.block_bytes = code == 0 ? got : 0;
   return code;
@@ -125,7 +137,7 @@ const unsigned char* ReadRecord(RecordFile& file) {
   if (file.block_next == file.block_bytes && !RefillBlock(file, false)) return nullptr;
   // Most records lie whole in the block and are handed out in place; one
   // that the host delivered in pieces is gathered in the staging buffer.
-  const unsigned char* record = file.block.get() + file.block_next;
+  const unsigned char* record = file.block + file.block_next;
   if (file.block_bytes - file.block_next >= size) {
     file.block_next += size;
   } else {
@@ -134,7 +146,7 @@ const unsigned char* ReadRecord(RecordFile& file) {
       if (file.block_next == file.block_bytes && !RefillBlock(file, copied > 0)) return nullptr;
       std::size_t take = file.block_bytes - file.block_next;
       if (take > size - copied) take = size - copied;
-      std::memcpy(file.staging.get() + copied, file.block.get() + file.block_next, take);
+      std::memcpy(file.staging.get() + copied, file.block + file.block_next, take);
       file.block_next += take;
       copied += take;
     }
@@ -151,6 +163,7 @@ void CloseRecordFile(RecordFile& file) {
   }
   CloseHostHandle(file.handle);
   file.handle = kNoHandle;
-  file.block.reset();
+  file.block_storage.reset();
+  file.block = nullptr;
   file.staging.reset();
 }

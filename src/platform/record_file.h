@@ -19,7 +19,10 @@ struct RecordFile {
   HostHandle handle = kNoHandle;
   std::size_t record_size_bytes = 0;
   std::int64_t position_bytes = 0;  // bytes handed to the program so far
-  std::unique_ptr<unsigned char[]> block;  // made at the first read
+  // The block, made at the first read, starts at a page boundary inside
+  // `block_storage`: the kernel copies into a buffer so aligned faster.
+  std::unique_ptr<unsigned char[]> block_storage;
+  unsigned char* block = nullptr;
   std::size_t block_capacity = 0;
   std::unique_ptr<unsigned char[]> staging;  // a record that spans two host reads
   std::size_t block_bytes = 0;  // bytes of the current block
@@ -67,7 +70,7 @@ const unsigned char* ReadRecord(RecordFile& file);
 // REQUIRES: no I/O result is pending (ReadRecord would do nothing).
 inline const unsigned char* ReadNextRecord(RecordFile& file) {
   if (file.block_bytes - file.block_next < file.record_size_bytes) return ReadRecord(file);
-  const unsigned char* record = file.block.get() + file.block_next;
+  const unsigned char* record = file.block + file.block_next;
   file.block_next += file.record_size_bytes;
   file.position_bytes += static_cast<std::int64_t>(file.record_size_bytes);
   return record;
