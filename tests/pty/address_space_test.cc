@@ -21,10 +21,11 @@ constexpr char kNightBefore[] = "the night before\r\n";
 
 using AddressSpaceTest = EditionTest;
 
-// More records of either edition than 64 KiB holds: the user file's first
-// read (the look at its first bytes) and the scan's record block take 64 KiB
-// each, the largest blocks a night asks for.
-constexpr int kUsers = 300;
+// More records of either edition than the scan's record block (256 KiB)
+// holds: that block is then the largest memory a night asks for, larger than
+// the 64 KiB of the look at the user file's first bytes before it, and the
+// last one the run takes before its peak.
+constexpr int kUsers = 1200;
 
 // The run with its address space limited to `bytes`, on today's date (the
 // board's users are born on no day of any month; libfaketime would take
@@ -39,9 +40,9 @@ RunResult RunLimited(const ProgramUnderTest& program, const TempBoard& board, st
   return RunChild({program.path}, options);
 }
 
-TEST_P(AddressSpaceTest, RunningOutOfMemoryAtTheUserFilesFirstReadIsRuntimeError203) {
-  // Given a board of more users than 64 KiB holds, born in no month: the
-  // scan takes its blocks and nothing more
+TEST_P(AddressSpaceTest, RunningOutOfMemoryAtTheRecordBlockIsRuntimeError203) {
+  // Given a board of more users than one record block holds, born in no
+  // month: the scan takes a whole record block and nothing more
   WriteConfig();
   WriteUsers(std::vector<UserFields>(kUsers, UserFields{"JOHN DOE", "", "13/45/60", 10}));
   board_.Write("BDAY.TXT", kLastNight);
@@ -64,12 +65,12 @@ TEST_P(AddressSpaceTest, RunningOutOfMemoryAtTheUserFilesFirstReadIsRuntimeError
   }
   RunResult run = RunLimited(Program(), board_, too_little);
 
-  // Then the night ends with the runtime error report where the user file's
-  // first bytes are read, and changes nothing
+  // Then the night ends with the runtime error report where the scan takes
+  // its first records, and changes nothing
   EXPECT_EQ(run.exit_code, 203) << run.output << run.error_output;
   EXPECT_EQ(run.signal_number, 0);
   EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") +
-                            "\r\nPress any key to abort.\r\n"
+                            ScanStart() + ProgressLine(0, kUsers) +
                             "Runtime error 203 at 0001:0034.\r\n");
   EXPECT_EQ(run.error_output, "");
   EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight);
