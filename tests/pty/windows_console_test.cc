@@ -66,11 +66,12 @@ TEST_F(WindowsConsoleTest, AKeyTypedDuringTheScanAbortsAndKeepsTheBulletin) {
   ASSERT_TRUE(end.ended) << session_.Output();
   EXPECT_EQ(end.exit_code, 1);
   std::vector<std::string> rows = ScreenRows(session_.Output());
-  // The counter was redrawn in place at column 25, short of the end.
+  // The counter was redrawn in place at column 25, short of the end: its
+  // field is six columns wide, so six digits reach up to "of".
   std::string progress = ProgressRow(rows);
   std::smatch counter;
   ASSERT_TRUE(std::regex_match(progress, counter,
-                               std::regex("Processing user record: ([0-9]+) +of 2000000")))
+                               std::regex("Processing user record: ([0-9]{1,6}) *of 2000000")))
       << progress;
   EXPECT_LT(std::stoll(counter[1].str()), 2'000'000);
   // Wine's console has no escape-sequence processing: the cursor was moved
