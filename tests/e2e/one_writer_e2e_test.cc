@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,7 +74,46 @@ TEST_P(OneWriterTest, OfTwoRunsStartedTogetherOneWritesAndTheOtherStopsOrFollows
         << what;
     if (HasFailure()) break;
   }
-  EXPECT_GT(held_seen, 0) << "no two runs ever met";
+  // Whether two runs started together meet depends on how busy the machine
+  // is; the next test makes them meet.
+  RecordProperty("held_runs", held_seen);
+}
+
+TEST_P(OneWriterTest, ARunStartedWhileAnotherScansEndsAtOnceAndChangesNothing) {
+  WriteConfig();
+  board_.Write("BDAY.TXT", kLastNight);
+  // Given a first run in the middle of a long scan (a sparse user file of
+  // empty records): it has made its new bulletin's file and holds it
+  board_.MakeDir("bbs/mwork");
+  board_.Write(kUserFile, "");
+  std::filesystem::resize_file(board_.Path(kUserFile), std::uint64_t{16} << 30);
+  Child first = StartCandles(Program().path, board_.Root(), {}, kFriday3May1996);
+  ChildReaper first_reaper(first);
+  std::string first_output;
+  ASSERT_TRUE(ReadOutputUntil(first, &first_output,
+                              ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") +
+                                  ScanStart(),
+                              60000))
+      << first_output;
+
+  // When a second run starts
+  RunResult second = Run();
+
+  // Then it ends with the held line and its reason, and leaves the first
+  // run's file and the bulletin alone
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(second.output, ConsoleUpToMemoryLine(Program()) +
+                               "Error:  bulletin BDAY.TXT is being written by another run.\r\n");
+  EXPECT_EQ(second.error_output,
+            ReasonLine(Program(), board_.Root(), "BDAY.TXT.candles-new",
+                       "held by another run, which is writing the bulletin"));
+  EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight);
+  EXPECT_EQ(board_.List(), (std::vector<std::string>{"BDAY.TXT", "BDAY.TXT.candles-new", "bbs",
+                                                     "candles.cfg"}));
+  // (A Windows program dies with its runner's process group.)
+  kill(-first.pid, SIGKILL);
+  RunResult killed = FinishChild(first, first_output, 60000);
+  EXPECT_EQ(killed.signal_number, SIGKILL) << "the first run's scan ended before the second run";
 }
 
 TEST_P(OneWriterTest, ALinkPutAtEveryNameARunMayCreateNeverHasItsTargetWritten) {
