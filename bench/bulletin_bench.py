@@ -52,7 +52,7 @@ def build(build_dir):
         subprocess.run(["cmake", "--workflow", "--preset", "release"], cwd=SOURCE_DIR, check=True)
         return os.path.join(SOURCE_DIR, "build", "release")
     subprocess.run(["cmake", "-S", SOURCE_DIR, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON", "-DCANDLES_BUILD_TESTS=OFF",
+                    "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON", "-DBUILD_TESTING=OFF",
                     "-DCANDLES_WERROR=ON"], check=True)
     subprocess.run(["cmake", "--build", build_dir, "-j4"], check=True)
     return build_dir

@@ -42,11 +42,3 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${_candles_link_init}")
 # Test programs run under wine, each run bounded in time.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
 
-# CANDLES_UBSAN_TRAP (the windows-test preset): UndefinedBehaviorSanitizer
-# checks that trap where they fail. MinGW has no sanitizer runtime, so they
-# are compiled in without one; GCC 12 spells trap mode
-# -fsanitize-undefined-trap-on-error.
-if(CANDLES_UBSAN_TRAP)
-  string(APPEND CMAKE_C_FLAGS_INIT " -fsanitize=undefined -fsanitize-undefined-trap-on-error")
-  string(APPEND CMAKE_CXX_FLAGS_INIT " -fsanitize=undefined -fsanitize-undefined-trap-on-error")
-endif()

@@ -16,7 +16,7 @@ cov=${LLVM_COV:-llvm-cov-14}
 jobs=${JOBS:-6}
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCANDLES_FUZZ=ON -DCANDLES_BUILD_TESTS=OFF \
+  -DCANDLES_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
   -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
 cmake --build "$build" -j "$jobs" --target candles_fuzzers >/dev/null

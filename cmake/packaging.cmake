@@ -7,7 +7,7 @@
 # adds its lintian overrides, which mean nothing outside it.
 
 # The manual pages and the changelog are installed compressed with gzip -9n
-# (packaging/gzip_file.cmake), made in the build tree by the default target.
+# (cmake/gzip_file.cmake), made in the build tree by the default target.
 find_program(CANDLES_GZIP gzip REQUIRED)
 set(CANDLES_DOC_BUILD_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 
@@ -18,8 +18,8 @@ function(candles_gzip input output outputs)
   add_custom_command(
     OUTPUT ${target_file}
     COMMAND ${CMAKE_COMMAND} -DGZIP=${CANDLES_GZIP} -DINPUT=${input} -DOUTPUT=${target_file}
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/gzip_file.cmake
-    DEPENDS ${input} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/gzip_file.cmake
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gzip_file.cmake
+    DEPENDS ${input} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gzip_file.cmake
     COMMENT "Compressing ${output}"
     VERBATIM)
   set(${outputs} ${${outputs}} ${target_file} PARENT_SCOPE)
@@ -68,7 +68,7 @@ set(CPACK_PACKAGE_NAME candles)
 set(CPACK_PACKAGE_VENDOR "The CANDLES developers")
 set(CPACK_PACKAGE_CONTACT "The CANDLES developers <candles@example.org>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The CANDLES developers <candles@example.org>")
-# The package's own revision: version 3.6-1. The first line of
+# The package's own revision: version <project version>-1. The first line of
 # packaging/changelog names the same version.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "birthday bulletin for TriBBS boards")
