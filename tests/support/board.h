@@ -91,7 +91,7 @@ std::string ProgramName(const ProgramUnderTest& program);
 void PrintTo(const ProgramUnderTest& program, std::ostream* out);
 
 // The two banner lines a program starts with, CR LF ended:
-//   "CANDLES v3.6 birthday bulletin generator\r\n"
+//   "CANDLES v" + the project's version + " birthday bulletin generator\r\n"
 //   edition text + "  (c) the CANDLES developers, built " + build date + "\r\n"
 std::string ExpectedBanner(const ProgramUnderTest& program);
 std::string ExpectedBanner(const std::string& program_path);

@@ -38,7 +38,7 @@ std::vector<std::string> FooterLines(bool colour) {
   std::string accent = colour ? "@X0A" : "";
   std::string text = colour ? "@X09" : "";
   return {Indented(2, accent + RuleText()),
-          Indented(20, text + "CANDLES v3.6 birthday bulletin generator"),
+          Indented(20, text + "CANDLES v" CANDLES_PROJECT_VERSION " birthday bulletin generator"),
           Indented(2, accent + RuleText())};
 }
 

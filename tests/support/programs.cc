@@ -79,7 +79,7 @@ std::string ProgramName(const ProgramUnderTest& program) { return program.name; 
 void PrintTo(const ProgramUnderTest& program, std::ostream* out) { *out << program.name; }
 
 std::string ExpectedBanner(const ProgramUnderTest& program) {
-  return std::string("CANDLES v3.6 birthday bulletin generator\r\n") + program.edition_text +
+  return std::string("CANDLES v" CANDLES_PROJECT_VERSION " birthday bulletin generator\r\n") + program.edition_text +
          "  (c) the CANDLES developers, built " + CANDLES_BUILD_DATE + "\r\n";
 }
 

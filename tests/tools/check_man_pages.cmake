@@ -1,7 +1,9 @@
-# cmake -DSOURCE_DIR=<source tree> -DWORK_DIR=<scratch dir> [-DMAN=<man>]
-#       -P check_man_pages.cmake
+# cmake -DSOURCE_DIR=<source tree> -DWORK_DIR=<scratch dir> -DVERSION=<version>
+#       [-DMAN=<man>] -P check_man_pages.cmake
 #
 # Every manual page formats without a single groff warning (-ww); each
+# page's title line names the project's version (VERSION, from the build)
+# and a banner shown on a page is the programs' banner of that version; each
 # program has its page, and the page names the program's options and, in
 # SEE ALSO, the other programs' pages; the
 # candles10 page is the candles5 page under its own title; the crontab line
@@ -74,6 +76,23 @@ foreach(entry IN LISTS programs)
     if(NOT other STREQUAL program AND NOT (other STREQUAL "candles5" AND program STREQUAL "candles10")
        AND NOT see_also MATCHES "${other}\\(1\\)")
       message(SEND_ERROR "man/${program}.1 does not list ${other}(1) under SEE ALSO")
+      set(failed TRUE)
+    endif()
+  endforeach()
+endforeach()
+
+# The version a page states is the one the programs show.
+foreach(page IN LISTS pages)
+  get_filename_component(name "${page}" NAME)
+  file(STRINGS "${page}" title_line REGEX "^\\.TH ")
+  file(STRINGS "${page}" banner_lines REGEX "^CANDLES v")
+  if(NOT title_line MATCHES "\"candles ${VERSION}\"")
+    message(SEND_ERROR "man/${name}: the title line does not name version ${VERSION}: ${title_line}")
+    set(failed TRUE)
+  endif()
+  foreach(banner IN LISTS banner_lines)
+    if(NOT banner STREQUAL "CANDLES v${VERSION} birthday bulletin generator")
+      message(SEND_ERROR "man/${name}: a banner of another version: ${banner}")
       set(failed TRUE)
     endif()
   endforeach()

@@ -3,8 +3,9 @@
 # run under wine for both editions on a fixed day.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCPACK=...
-#         -DRUNNER=.../wine-run.sh -P check_zip_archive.cmake
-foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CPACK RUNNER)
+#         -DRUNNER=.../wine-run.sh -DVERSION=<project version>
+#         -P check_zip_archive.cmake
+foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CPACK RUNNER VERSION)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "${variable} is not set")
   endif()
@@ -18,7 +19,8 @@ execute_process(COMMAND ${CPACK} -G ZIP -B ${WORK_DIR}/out
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cpack failed:\n${output}")
 endif()
-set(archive ${WORK_DIR}/out/candles-3.6-windows-x64.zip)
+set(name candles-${VERSION}-windows-x64)
+set(archive ${WORK_DIR}/out/${name}.zip)
 if(NOT EXISTS ${archive})
   message(FATAL_ERROR "no ${archive}:\n${output}")
 endif()
@@ -29,21 +31,21 @@ if(NOT result EQUAL 0)
 endif()
 
 # Exactly these files, in one folder named after the archive.
-set(top ${WORK_DIR}/unpacked/candles-3.6-windows-x64)
+set(top ${WORK_DIR}/unpacked/${name})
 file(GLOB_RECURSE files RELATIVE ${WORK_DIR}/unpacked ${WORK_DIR}/unpacked/*)
 list(SORT files)
 set(expected
-  candles-3.6-windows-x64/README.txt
-  candles-3.6-windows-x64/bin/candles-mkusers.exe
-  candles-3.6-windows-x64/bin/candles-view.exe
-  candles-3.6-windows-x64/bin/candles10.exe
-  candles-3.6-windows-x64/bin/candles5.exe
-  candles-3.6-windows-x64/example/board10/candles.cfg
-  candles-3.6-windows-x64/example/board10/mwork/users.dat
-  candles-3.6-windows-x64/example/candles.cfg
-  candles-3.6-windows-x64/example/mwork/users.dat
-  candles-3.6-windows-x64/example/users.txt
-  candles-3.6-windows-x64/run-example.cmd)
+  ${name}/README.txt
+  ${name}/bin/candles-mkusers.exe
+  ${name}/bin/candles-view.exe
+  ${name}/bin/candles10.exe
+  ${name}/bin/candles5.exe
+  ${name}/example/board10/candles.cfg
+  ${name}/example/board10/mwork/users.dat
+  ${name}/example/candles.cfg
+  ${name}/example/mwork/users.dat
+  ${name}/example/users.txt
+  ${name}/run-example.cmd)
 if(NOT files STREQUAL expected)
   string(REPLACE ";" "\n  " files "${files}")
   message(FATAL_ERROR "the archive holds:\n  ${files}")
@@ -137,4 +139,4 @@ execute_process(COMMAND ${RUNNER} ${cmd} /c run-example.cmd 7 WORKING_DIRECTORY 
 if(NOT result EQUAL 2 OR NOT output MATCHES "usage: run-example.cmd")
   message(FATAL_ERROR "run-example.cmd 7 ended with ${result}:\n${output}")
 endif()
-message(STATUS "candles-3.6-windows-x64.zip: ${archive}")
+message(STATUS "${name}.zip: ${archive}")

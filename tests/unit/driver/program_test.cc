@@ -15,7 +15,7 @@ class ProgramTest : public unit::IoResultGuard {};
 TEST_F(ProgramTest, BannerLinesAndTheEditionLine) {
   unit::StdoutCapture capture;
   ShowBanner(kEdition5xx);
-  std::string expected = std::string("CANDLES v3.6 ") + kCreditText + "\r\n" +
+  std::string expected = std::string("CANDLES v" CANDLES_PROJECT_VERSION " ") + kCreditText + "\r\n" +
                          "TriBBS 5.xx compatible version." + std::string(RightsNoticeText().view()) +
                          "\r\n";
   EXPECT_EQ(capture.Finish(), expected);
@@ -30,7 +30,8 @@ TEST_F(ProgramTest, RightsNoticeBeginsWithTwoBlanks) {
 }
 
 TEST_F(ProgramTest, VersionAndEditionTexts) {
-  EXPECT_STREQ(kVersionText, "3.6");
+  // The header the build writes carries the project's version.
+  EXPECT_STREQ(kVersionText, CANDLES_PROJECT_VERSION);
   EXPECT_EQ(std::string(kEdition5xx.edition_text).size(), 31u);
   EXPECT_EQ(std::string(kEdition10.edition_text).size(), 31u);
 }

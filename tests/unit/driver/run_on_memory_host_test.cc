@@ -130,7 +130,8 @@ const char* EditionLine(const Edition& edition) {
                                  : "TriBBS 5.xx compatible version.";
 }
 
-constexpr char kFirstBannerLine[] = "CANDLES v3.6 birthday bulletin generator";
+constexpr char kFirstBannerLine[] =
+    "CANDLES v" CANDLES_PROJECT_VERSION " birthday bulletin generator";
 constexpr char kRightsNotice[] = "  (c) the CANDLES developers, built " CANDLES_BUILD_DATE;
 
 std::string UpToMemoryLine(const Edition& edition) {
