@@ -54,7 +54,9 @@ def build(build_dir):
     subprocess.run(["cmake", "-S", SOURCE_DIR, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
                     "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON", "-DBUILD_TESTING=OFF",
                     "-DCANDLES_WERROR=ON"], check=True)
-    subprocess.run(["cmake", "--build", build_dir, "-j4"], check=True)
+    # As many jobs as the machine has cores, unless the environment says.
+    jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(len(os.sched_getaffinity(0)))
+    subprocess.run(["cmake", "--build", build_dir, "--parallel", jobs], check=True)
     return build_dir
 
 

@@ -13,13 +13,13 @@ build=$(realpath -m "${1:-$source_dir/build/coverage}")
 corpora=$(realpath "${2:-$source_dir/fuzz/corpus}")
 profdata=${LLVM_PROFDATA:-llvm-profdata-14}
 cov=${LLVM_COV:-llvm-cov-14}
-jobs=${JOBS:-6}
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCANDLES_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
   -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
-cmake --build "$build" -j "$jobs" --target candles_fuzzers >/dev/null
+cmake --build "$build" --parallel "$jobs" --target candles_fuzzers >/dev/null
 
 rm -rf "$build/profiles"
 mkdir -p "$build/profiles"

@@ -11,6 +11,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 
+# The build uses every core of the machine unless the caller's environment
+# says how many.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
 edition=${1:-5}
 day=${2:-}
 case $edition in

@@ -19,9 +19,15 @@
 # /dev/shm; the check then holds the temporary folder to being empty and
 # lists what appeared in /dev/shm meanwhile without judging it, since any
 # program on the machine may have made it.
+#
+# Builds and tests run as many jobs at once as the machine has cores, or as
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL say where they are set.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
+
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 # --- The steps -----------------------------------------------------------------
 # One line each: step NAME COMMAND [ARGS...]

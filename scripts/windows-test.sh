@@ -22,6 +22,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 
+# Builds and test runs use every core of the machine unless the caller's
+# environment says how many.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+
 for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot; do
   if ! command -v "$tool" >/dev/null; then
     echo "$0: $tool is not installed: the Windows build and its tests are skipped" >&2
@@ -115,7 +120,7 @@ cmake --build --preset test --target candles_e2e_tests candles_windows_console_t
   CANDLES_WIN32_PIPE_HELPER=$windows/tests/windows/win32-pipe-stdin.exe \
   CANDLES_MKUSERS_PATH=$windows/tools/candles-mkusers.exe \
   CANDLES_VIEW_PATH=$windows/src/view/candles-view.exe \
-    ctest --test-dir build/test --label-regex '^e2e$' --parallel 6 --output-on-failure \
+    ctest --test-dir build/test --label-regex '^e2e$' --output-on-failure \
           --no-tests=error ||
   status=1
 

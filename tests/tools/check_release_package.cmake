@@ -1,5 +1,5 @@
 # cmake -DSOURCE_DIR=<source tree> -DWORK_DIR=<scratch dir> [-DLINTIAN=<lintian>]
-#       [-DJOBS=<n>] -P check_release_package.cmake
+#       -P check_release_package.cmake
 #
 # The Debian package as a sysop makes it: the release preset's build (in a
 # scratch tree of its own) and cpack -G DEB. Its programs carry Debian's
@@ -13,15 +13,19 @@
 # which `cmake --install` leaves out.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-if(NOT JOBS)
-  set(JOBS 4)
+# The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs at once where the
+# environment sets it, as many as the machine has cores otherwise.
+if(DEFINED ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+  set(jobs $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+else()
+  cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
 endif()
 set(build "${WORK_DIR}/build")
 
 include("${CMAKE_CURRENT_LIST_DIR}/package_support.cmake")
 
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" --preset release -B "${build}")
-run(${CMAKE_COMMAND} --build "${build}" -j ${JOBS})
+run(${CMAKE_COMMAND} --build "${build}" --parallel ${jobs})
 make_package("${build}" packages)
 
 run(dpkg-deb -c "${packages}")
