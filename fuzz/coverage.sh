@@ -6,7 +6,7 @@
 # input of CORPUS_ROOT/<target>/ (fuzz/corpus by default), merges the
 # profiles and prints llvm-cov's report for the files under src/. The
 # source-based coverage counts every line of src/, whatever
-# coverage-ignorelist.txt leaves out of the fuzzers' own feedback.
+# coverage-ignorelist.txt.in leaves out of the fuzzers' own feedback.
 set -euo pipefail
 source_dir=$(realpath "$(dirname "$0")/..")
 build=$(realpath -m "${1:-$source_dir/build/coverage}")
