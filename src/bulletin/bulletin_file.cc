@@ -105,6 +105,13 @@ Text BackupNameFor(const Text& bulletin_path) {
   return Slice(bulletin_path, 1, keep) + "BAK";
 }
 
+BackupNameFault FaultOfBackupName(const Text& bulletin_path) {
+  Text backup_name = BackupNameFor(bulletin_path);
+  if (BackupIsBulletin(bulletin_path, backup_name)) return BackupNameFault::kIsBulletin;
+  if (!BackupInBulletinFolder(bulletin_path, backup_name)) return BackupNameFault::kInAnotherFolder;
+  return BackupNameFault::kNone;
+}
+
 Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
   bulletin = BulletinFile();
   bulletin.path = path;
@@ -125,12 +132,11 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
     disk_backup_name = BackupNameFor(bulletin.disk_path);
     // A backup that would be the bulletin itself, or a file of another
     // folder, is refused.
-    if (BackupIsBulletin(bulletin.disk_path, disk_backup_name)) {
-      NoteProblem(ResolveDosName(disk_backup_name.view()).path, kBackupIsBulletin);
-      return FailCreation(bulletin);
-    }
-    if (!BackupInBulletinFolder(bulletin.disk_path, disk_backup_name)) {
-      NoteProblem(ResolveDosName(disk_backup_name.view()).path, kBackupInAnotherFolder);
+    BackupNameFault fault = FaultOfBackupName(bulletin.disk_path);
+    if (fault != BackupNameFault::kNone) {
+      NoteProblem(
+          ResolveDosName(disk_backup_name.view()).path,
+          fault == BackupNameFault::kIsBulletin ? kBackupIsBulletin : kBackupInAnotherFolder);
       return FailCreation(bulletin);
     }
   }
@@ -141,7 +147,8 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
   if (!BulletinNameFree(target, previous)) return FailCreation(bulletin);
 
   // The run's hold comes before anything changes; a folder that cannot take
-  // the new file is reported where the creation error always stood.
+  // the new file gets the creation error, after the backup line when there
+  // is a previous bulletin.
   AsideStart start =
       target.path.empty() ? AsideStart::kFailed : StartAsideFile(bulletin.aside, target.path);
   TakeIoResult();

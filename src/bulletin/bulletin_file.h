@@ -28,6 +28,16 @@ struct BulletinFile {
 // characters gives "BAK".
 Text BackupNameFor(const Text& bulletin_path);
 
+// What keeps the backup name of an existing bulletin from serving, so that
+// the run refuses to make the backup.
+enum class BackupNameFault {
+  kNone,
+  kIsBulletin,       // it names the bulletin itself: "BDAY.BAK", "bday.bak"
+  kInAnotherFolder,  // the replaced characters reach into the folder part:
+                     // "C:\BBS\TXT\T" -> "C:\BBS\TXBAK"
+};
+BackupNameFault FaultOfBackupName(const Text& bulletin_path);
+
 // Makes the new bulletin's file, empty, under its temporary name beside the
 // bulletin, and takes the run's hold on the bulletin; an empty `path` is
 // standard output. An existing bulletin is to become the backup: the console

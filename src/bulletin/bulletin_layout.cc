@@ -144,8 +144,8 @@ BulletinColours SetUpColours(const Text& colour_flag, TextFile& bulletin, Birthd
   return ColoursFor(colour_flag);
 }
 
-void ForEachBulletinLine(const BulletinColours& colours, const BulletinWording& wording,
-                         BirthdayLists& lists, BulletinSink& sink) {
+void DrainListsIntoBulletinLines(const BulletinColours& colours, const BulletinWording& wording,
+                                 BirthdayLists& lists, BulletinSink& sink) {
   WriteHeading(sink, colours, wording);
   WriteTodaySection(sink, colours, wording, lists);
   if (wording.month_section) WriteMonthSection(sink, colours, wording, lists);
@@ -156,7 +156,7 @@ void WriteBulletinLines(TextFile& bulletin, const BulletinColours& colours,
                         const BulletinWording& wording, BirthdayLists& lists) {
   ConsoleWriteLineEnd();
   BulletinSink sink{&bulletin};
-  ForEachBulletinLine(colours, wording, lists, sink);
+  DrainListsIntoBulletinLines(colours, wording, lists, sink);
 }
 
 int VisibleColumns(const Text& line, const BulletinColours& colours) {

@@ -58,9 +58,10 @@ void WriteBulletinLines(TextFile& bulletin, const BulletinColours& colours,
                         const BulletinWording& wording, BirthdayLists& lists);
 
 // Gives every line of the bulletin, without its line end, to `sink`, from
-// the lists and counts, releasing each list once its names are given.
-void ForEachBulletinLine(const BulletinColours& colours, const BulletinWording& wording,
-                         BirthdayLists& lists, BulletinSink& sink);
+// the lists and counts, and empties the lists as it goes: each list is
+// released once its names are given.
+void DrainListsIntoBulletinLines(const BulletinColours& colours, const BulletinWording& wording,
+                                 BirthdayLists& lists, BulletinSink& sink);
 
 // The columns a bulletin line takes on the caller's screen: its length
 // without the colour codes.

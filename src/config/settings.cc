@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char kDefaultConfigPath[] = "candles.cfg";
-
 // One of the switch lines 7 to 9: its first character, upper-cased, must be
 // one of the two letters; `when_true` gives true.
 struct SwitchLine {
@@ -42,6 +40,15 @@ bool ReadSwitch(const SwitchLine& rule, const Text& line, bool& value, SettingsC
   return true;
 }
 
+// The main directory line with a backslash at its end: "C:\BBS" ->
+// "C:\BBS\", "" -> "\"; a line of 255 characters has no room left and
+// stays as it is.
+Text WithFinalBackslash(const Text& line) {
+  Text folder = line;
+  if (folder.empty() || folder.At(folder.size()) != '\\') folder.Append('\\');
+  return folder;
+}
+
 }  // namespace
 
 Text ConfigPath(int argc, const char* const* argv) {
@@ -54,7 +61,7 @@ SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_r
   SettingsCheck check;
   Settings& s = check.settings;
   s.bulletin_path = lines[0];
-  s.main_dir = lines[1];
+  s.main_dir = WithFinalBackslash(lines[1]);
   s.colour_flag = lines[2];
   s.board_name = lines[3];
   s.today_trailer = lines[4];
@@ -65,8 +72,7 @@ SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_r
   }
   if (!ReadSwitch(kUseAliasLine, lines[6], s.use_alias, check)) return check;
   if (!ReadSwitch(kMonthSectionLine, lines[7], s.month_section, check)) return check;
-  if (!ReadSwitch(kWholeMonthLine, lines[8], s.whole_month, check)) return check;
-  if (s.main_dir.empty() || s.main_dir.At(s.main_dir.size()) != '\\') s.main_dir.Append('\\');
+  ReadSwitch(kWholeMonthLine, lines[8], s.whole_month, check);
   return check;
 }
 

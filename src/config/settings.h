@@ -25,15 +25,20 @@ struct Settings {
 
 inline constexpr int kSettingLineCount = 9;
 
+// The configuration a run reads when the command line names none, in the
+// working directory.
+inline constexpr char kDefaultConfigPath[] = "candles.cfg";
+
 // The configuration path from the command line: the first parameter, or
-// "candles.cfg".
+// kDefaultConfigPath.
 Text ConfigPath(int argc, const char* const* argv);
 
 // What the nine lines give: the settings, or the first problem's console
 // message (empty when there is none) and, for an invalid switch line, what
 // the line must start with ("line 7 must start with A or N"). `io_result`
 // is the code taken after the lines were read; a non-zero code is reported
-// before the switches are looked at.
+// before the switches are looked at. The main directory has its backslash
+// also past an invalid switch, so that the board check can look further.
 struct SettingsCheck {
   Settings settings;
   Text error;
@@ -41,9 +46,10 @@ struct SettingsCheck {
 };
 SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_result);
 
-// Reads the nine lines of the file at `path`, with failure checking off, and
-// returns them with the I/O result taken after the close: the open's own
-// code when the file could not be opened.
+// Reads the nine lines of the file at `path` without stopping at a failure:
+// once a read fails, the lines after it read as empty texts. Returns them
+// with the I/O result taken after the close: the open's own code when the
+// file could not be opened.
 struct SettingLines {
   Text lines[kSettingLineCount];
   int io_result = 0;

@@ -12,7 +12,6 @@
 #include "lists/name_list.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
-#include "platform/heap_budget.h"
 #include "platform/host_io.h"
 #include "platform/io_result.h"
 #include "platform/record_file.h"
@@ -40,6 +39,7 @@ enum class Problem {
   kBulletinIsFolder,
   kBulletinReadOnly,
   kBackupIsBulletin,
+  kBackupInAnotherFolder,
   kBulletinFolderNotWritable,
   kMainDirMissing,
   kUserFileMissing,
@@ -66,6 +66,7 @@ constexpr std::string_view kProblemForms[] = {
     "the bulletin path names a folder",
     "the bulletin is read-only: the run cannot replace it",
     "the bulletin's backup name is the bulletin itself (a name ending in BAK)",
+    "the bulletin's backup name is in another folder (a file name of fewer than 3 characters)",
     "the bulletin's folder is not writable",
     "the main directory does not exist",
     "the user file does not exist",
@@ -120,9 +121,9 @@ struct Report {
   }
 };
 
-std::string Str(const Text& text) { return std::string(text.view()); }
+std::string AsString(const Text& text) { return std::string(text.view()); }
 
-std::string Quoted(const Text& text) { return "\"" + Str(text) + "\""; }
+std::string Quoted(const Text& text) { return "\"" + AsString(text) + "\""; }
 
 // "bbs\mwork\users.dat -> bbs/MWORK/users.dat (exists)" and what it is now.
 struct Resolved {
@@ -172,7 +173,7 @@ void CheckConfigPath(const Text& path, std::string_view given, Report& report) {
   while (!given.empty() && IsSeparator(given.front())) given.remove_prefix(1);
   while (!given.empty() && IsSeparator(given.back())) given.remove_suffix(1);
   if (!given.empty() && given != path.view()) {
-    report.Add(Problem::kConfigPathCut, {std::string(given), Str(path)});
+    report.Add(Problem::kConfigPathCut, {std::string(given), AsString(path)});
   }
 }
 
@@ -222,7 +223,7 @@ void CheckBulletinPath(const Settings& s, Report& report) {
     return;
   }
   Resolved bulletin = Resolve(s.bulletin_path);
-  report.Line("Bulletin: " + Str(s.bulletin_path) + " -> " + Describe(bulletin));
+  report.Line("Bulletin: " + AsString(s.bulletin_path) + " -> " + Describe(bulletin));
   if (bulletin.path.directory_missing) {
     report.Add(Problem::kBulletinFolderMissing);
     return;
@@ -232,10 +233,12 @@ void CheckBulletinPath(const Settings& s, Report& report) {
     return;
   }
   if (bulletin.entry.exists && bulletin.entry.read_only) report.Add(Problem::kBulletinReadOnly);
-  if (bulletin.entry.exists && SameDosName(CutDosName(s.bulletin_path.view()),
-                                           CutDosName(BackupNameFor(s.bulletin_path).view()))) {
-    report.Add(Problem::kBackupIsBulletin);
-  }
+  // The run makes a backup of an existing bulletin only; it refuses these
+  // names before it changes anything.
+  BackupNameFault backup =
+      bulletin.entry.exists ? FaultOfBackupName(s.bulletin_path) : BackupNameFault::kNone;
+  if (backup == BackupNameFault::kIsBulletin) report.Add(Problem::kBackupIsBulletin);
+  if (backup == BackupNameFault::kInAnotherFolder) report.Add(Problem::kBackupInAnotherFolder);
   if (!Host().may_create_in(Directory(bulletin.path.path))) {
     report.Add(Problem::kBulletinFolderNotWritable);
   }
@@ -243,61 +246,41 @@ void CheckBulletinPath(const Settings& s, Report& report) {
 
 struct UserFileCount {
   bool opened = false;
-  std::int64_t records = 0;
+  std::int64_t length_bytes = 0;
   bool read_failed = false;
   std::int64_t today = 0;
   std::int64_t month = 0;
 };
 
-// Reads every whole record as the scan does and counts the names today's
-// and this month's lists would get; files them while the name store holds
-// them, so that the bulletin's lines can be looked at.
-UserFileCount CountBirthdays(const Edition& edition, const ScanInputs& inputs,
-                             BirthdayLists& lists, bool& lists_whole) {
+// Reads every whole record and files it as the scan does, counting the
+// names today's and this month's lists get also past the name store's end;
+// `lists_whole` says whether they all fit, so that the bulletin's lines can
+// be looked at.
+UserFileCount CountBirthdays(const ScanInputs& inputs, BirthdayLists& lists, bool& lists_whole) {
   UserFileCount count;
   RecordFile users;
-  OpenRecordFile(users, inputs.main_dir + "mwork\\users.dat", edition.layout.record_size_bytes);
+  const std::size_t record_bytes = inputs.layout->record_size_bytes;
+  OpenRecordFile(users, UserFilePath(inputs.main_dir), record_bytes);
   if (TakeIoResult() != 0) return count;
   count.opened = true;
   lists_whole = true;
-  std::int64_t length = RecordFileLength(users);
-  while (TakeIoResult() == 0 && RecordFilePosition(users) + static_cast<std::int64_t>(
-                                    edition.layout.record_size_bytes) <= length) {
+  count.length_bytes = RecordFileLength(users);
+  while (TakeIoResult() == 0 &&
+         RecordFilePosition(users) + static_cast<std::int64_t>(record_bytes) <=
+             count.length_bytes) {
     const unsigned char* record = ReadRecord(users);
     if (record == nullptr) {
       count.read_failed = true;
       break;
     }
-    ++count.records;
-    DecodedUser user = DecodeUserRecord(edition.layout, record, inputs.use_alias);
-    BirthdayMatch match = MatchBirthday(user, inputs);
-    if (match.today) {
-      ++count.today;
-      ++lists.today_count;
-      lists_whole = lists_whole && FileName(lists.today, user.listed_name, user.birth_date_text);
-    }
-    if (match.month) {
-      ++count.month;
-      ++lists.month_count;
-      lists_whole = lists_whole &&
-                    FileName(lists.days[match.month_day], user.listed_name, user.birth_date_text);
-    }
+    FiledRecord filed = FileRecord(inputs, record, lists);
+    lists_whole = lists_whole && filed.stored;
+    if (filed.match.today) ++count.today;
+    if (filed.match.month) ++count.month;
   }
   CloseRecordFile(users);
   TakeIoResult();
   return count;
-}
-
-// The user file's size in bytes (0 when it cannot be opened).
-std::int64_t UserFileLength(const Text& name) {
-  std::int64_t length = 0;
-  HostHandle handle = OpenExistingFile(name, HostOpenMode::kRead);
-  if (handle != kNoHandle) {
-    Host().length(handle, &length);
-    CloseHostHandle(handle);
-  }
-  TakeIoResult();
-  return length;
 }
 
 // Every line the bulletin would have, measured on the caller's screen.
@@ -319,19 +302,19 @@ void CheckBulletinWidths(const Settings& s, const TodayDate& today, BirthdayList
     int columns = VisibleColumns(line, w.colours);
     if (columns > kScreenColumns) {
       w.report->Add(Problem::kLineTooWide,
-                    {std::to_string(w.line_number), std::to_string(columns), Str(line)});
+                    {std::to_string(w.line_number), std::to_string(columns), AsString(line)});
     }
   };
-  ForEachBulletinLine(widths.colours, wording, lists, sink);
+  DrainListsIntoBulletinLines(widths.colours, wording, lists, sink);
 }
 
 void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& today,
                    Report& report) {
-  Text name = s.main_dir + "mwork\\users.dat";
+  Text name = UserFilePath(s.main_dir);
   Resolved main_dir = Resolve(s.main_dir + ".");
   Resolved user_file = Resolve(name);
-  report.Line("Main directory: " + Str(s.main_dir) + " -> " + Describe(main_dir));
-  report.Line("User file: " + Str(name) + " -> " + Describe(user_file));
+  report.Line("Main directory: " + AsString(s.main_dir) + " -> " + Describe(main_dir));
+  report.Line("User file: " + AsString(name) + " -> " + Describe(user_file));
   if (!main_dir.entry.exists || !main_dir.entry.directory) report.Add(Problem::kMainDirMissing);
   if (!user_file.entry.exists) {
     report.Add(Problem::kUserFileMissing);
@@ -346,12 +329,12 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
                     s.whole_month,   today.month_text, today.day_text};
   BirthdayLists lists;
   bool lists_whole = false;
-  UserFileCount count = CountBirthdays(edition, inputs, lists, lists_whole);
+  UserFileCount count = CountBirthdays(inputs, lists, lists_whole);
   if (!count.opened) {
     report.Add(Problem::kUserFileUnopened);
     return;
   }
-  std::int64_t length = UserFileLength(name);
+  std::int64_t length = count.length_bytes;
   auto record_bytes = static_cast<std::int64_t>(edition.layout.record_size_bytes);
   std::int64_t records = length / record_bytes;
   report.Line("  " + std::to_string(records) + (records == 1 ? " record of " : " records of ") +
@@ -362,10 +345,11 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
   }
   if (count.read_failed) report.Add(Problem::kRecordUnreadable);
 
-  std::int64_t store = kHeapBudgetBytes / ((kNameNodeBlockBytes + 7) / 8 * 8);
-  report.Line("Birthdays: " + std::to_string(count.today) + " today (" + Str(today.month_text) +
-              "/" + Str(today.day_text) + "), " + std::to_string(count.month) +
-              " this month; the name store holds " + std::to_string(store));
+  std::int64_t store = NameStoreCapacity();
+  report.Line("Birthdays: " + std::to_string(count.today) + " today (" +
+              AsString(today.month_text) + "/" + AsString(today.day_text) + "), " +
+              std::to_string(count.month) + " this month; the name store holds " +
+              std::to_string(store));
   if (count.today + count.month > store) {
     report.Add(Problem::kNameStoreFull,
                {std::to_string(count.today + count.month), std::to_string(store)});
@@ -390,12 +374,9 @@ void CheckConfiguration(const Edition& edition, const Text& path, const Resolved
   SettingLines read = ReadSettingLines(path);
   SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
   CheckConfigText(read, report);
-  if (!check.error.empty()) report.Add(Problem::kRunStops, {Str(check.error)});
+  if (!check.error.empty()) report.Add(Problem::kRunStops, {AsString(check.error)});
+  // Past an invalid switch the rest is looked at all the same.
   if (read.io_result != 0) return;
-  // Past an invalid switch the main directory has not had its backslash
-  // added yet; the rest is looked at all the same.
-  Text& main_dir = check.settings.main_dir;
-  if (main_dir.empty() || main_dir.At(main_dir.size()) != '\\') main_dir.Append('\\');
   ShowSettings(check.settings, read.lines, report);
   CheckBulletinPath(check.settings, report);
   CheckUserFile(edition, check.settings, today, report);
@@ -408,7 +389,7 @@ std::span<const std::string_view> CheckProblemForms() { return kProblemForms; }
 int CheckBoard(const Edition& edition, const Text& config_path, std::string_view given) {
   Report report;
   Resolved config = Resolve(config_path);
-  report.Line("Configuration: " + Str(config_path) + " -> " + Describe(config));
+  report.Line("Configuration: " + AsString(config_path) + " -> " + Describe(config));
   CheckConfigPath(config_path, given, report);
   CheckConfiguration(edition, config_path, config, report);
   report.Line(report.problems == 0 ? "ok"

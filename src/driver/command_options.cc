@@ -10,6 +10,7 @@
 #include "platform/command_line.h"
 #include "platform/host_io.h"
 #include "platform/session.h"
+#include "userfile/birthday_scan.h"
 
 namespace {
 
@@ -31,13 +32,13 @@ void Print(const std::string& text) { WriteAllToHost(StandardOutput(), text); }
 
 std::string Usage(const Edition& edition) {
   std::string name = edition.program_name;
-  return "Usage: " + name + " [CONFIG]\n" +
-         "       " + name + " --check [CONFIG]\n" +
-         "       " + name + " --help | --version\n" +
+  return "Usage: " + name + " [CONFIG]\n" + "       " + name + " --check [CONFIG]\n" + "       " +
+         name + " --help | --version\n" +
          "\n"
          "Writes the birthday bulletin of a board: reads the nine-line configuration\n"
-         "file CONFIG (candles.cfg in the working directory by default) and the board's\n"
-         "user file (MAINDIR\\mwork\\users.dat, " +
+         "file CONFIG (" +
+         kDefaultConfigPath + " in the working directory by default) and the board's\n" +
+         "user file (MAINDIR\\" + kUserFileName + ", " +
          std::to_string(edition.layout.record_size_bytes) +
          "-byte records), and greets today's\n"
          "birthdays.\n" +

@@ -4,9 +4,15 @@
 
 #include "platform/heap_budget.h"
 
-// The heap budget hands out blocks in multiples of 8 bytes: a node must fit
-// the block its request is rounded up to.
-static_assert(sizeof(NameNode) <= (kNameNodeBlockBytes + 7) / 8 * 8,
+namespace {
+
+// The heap budget hands out blocks in multiples of 8 bytes: what one node
+// takes of it.
+constexpr std::size_t kNameNodeHeapBytes = (kNameNodeBlockBytes + 7) / 8 * 8;
+
+}  // namespace
+
+static_assert(sizeof(NameNode) <= kNameNodeHeapBytes,
               "a node must fit the heap block it is requested with");
 static_assert(alignof(NameNode) <= 8, "heap blocks are aligned to 8 bytes");
 
@@ -45,7 +51,7 @@ void FreeList(NameList& list) {
   while (list != nullptr) RemoveNode(list, list, nullptr);
 }
 
-bool FileName(NameList& list, const Text& name, const Text& birth_text) {
+bool InsertNameInOrder(NameList& list, const Text& name, const Text& birth_text) {
   void* block = HeapAllocate(kNameNodeBlockBytes);
   if (block == nullptr) return false;
   NameNode* node = new (block) NameNode;
@@ -58,4 +64,8 @@ bool FileName(NameList& list, const Text& name, const Text& birth_text) {
 void FreeLists(BirthdayLists& lists) {
   FreeList(lists.today);
   for (NameList& day : lists.days) FreeList(day);
+}
+
+std::int64_t NameStoreCapacity() {
+  return static_cast<std::int64_t>(kHeapBudgetBytes / kNameNodeHeapBytes);
 }

@@ -37,10 +37,14 @@ void RemoveNode(NameList& list, NameNode* node, NameNode* predecessor);
 void FreeList(NameList& list);
 
 // Takes a node from the heap budget for `name` (cut to 31 characters) and
-// `birth_text`, and links it in at its sorted place. Returns false, filing
+// `birth_text`, and links it in at its sorted place. Returns false, adding
 // nothing, when the budget is exhausted (the run then ends with runtime
 // error 203).
-bool FileName(NameList& list, const Text& name, const Text& birth_text);
+bool InsertNameInOrder(NameList& list, const Text& name, const Text& birth_text);
+
+// How many nodes the whole heap budget holds: 2285, each node taking its
+// block size rounded up to the budget's 8-byte blocks.
+std::int64_t NameStoreCapacity();
 
 inline constexpr int kDaysInLongestMonth = 31;
 

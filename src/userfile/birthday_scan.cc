@@ -14,11 +14,9 @@ namespace {
 // Column of the progress line where the record counter stands.
 constexpr int kCounterColumn = 25;
 
-constexpr char kUserFileName[] = "mwork\\users.dat";
-
 Outcome FailOpen(const ScanInputs& inputs) {
   TakeIoResult();
-  ConsoleWrite("Error:  " + inputs.main_dir + kUserFileName + " could not be opened.");
+  ConsoleWrite("Error:  " + UserFilePath(inputs.main_dir) + " could not be opened.");
   ConsoleWriteLineEnd();
   ReportFailure();
   return EndRun(RunEnd::kUserFileNotOpened);
@@ -65,7 +63,7 @@ Text FormatCount(std::int64_t count) {
 
 // Up to `count` characters from 1-based `start`, as Slice gives them, as a
 // view into `text`.
-std::string_view Part(std::string_view text, std::size_t start, std::size_t count) {
+std::string_view SliceView(std::string_view text, std::size_t start, std::size_t count) {
   if (start > text.size()) return {};
   return text.substr(start - 1, count);
 }
@@ -84,7 +82,61 @@ bool BornThisMonth(const UserRecordLayout& layout, const unsigned char* record,
   return difference == 0;
 }
 
+// Opens the user file and shows the progress line with the file's total of
+// whole records; an open that fails is reported.
+Outcome StartScan(const ScanInputs& inputs, RecordFile& users, std::int64_t& record_total) {
+  const UserRecordLayout& layout = *inputs.layout;
+  ConsoleWriteLineEnd();
+  ConsoleWrite("Press any key to abort.");
+  ConsoleWriteLineEnd();
+
+  const Text name = UserFilePath(inputs.main_dir);
+  OpenRecordFile(users, name, layout.record_size_bytes);
+  if (IoResultPending()) return FailOpen(inputs);
+  std::int64_t length = RecordFileLength(users);
+  record_total = length / static_cast<std::int64_t>(layout.record_size_bytes);
+  if (IoResultPending()) {
+    CloseRecordFile(users);
+    return FailOpen(inputs);
+  }
+  if (length > 0) WarnIfOtherEdition(layout, name);
+
+  ConsoleWriteLineEnd();
+  ConsoleWrite("Processing user record:       of " + FormatCount(record_total));
+  ConsoleFlush();
+  return GoOn();
+}
+
+// The end test found the end: the scan is done, unless the end came from a
+// failure or from a file cut short while it was read, whose lost records
+// the total counted: they are missing, not absent.
+Outcome EndScan(RecordFile& users, std::int64_t record_counter, std::int64_t record_total) {
+  if (IoResultPending()) return FailRead(users, record_counter);
+  if (record_counter < record_total) {
+    std::int64_t records_now =
+        users.length_bytes / static_cast<std::int64_t>(users.record_size_bytes);
+    NoteHandleProblem(users.handle, "the file shrank while it was read, from " +
+                                        std::to_string(record_total) + " records to " +
+                                        std::to_string(records_now));
+    return FailRead(users, record_counter);
+  }
+  ConsoleSetCounter(record_counter);
+  CloseRecordFile(users);
+  TakeIoResult();
+  return GoOn();
+}
+
+// A key waits: the scan stops with the key left for the abort to take.
+Outcome StopForKey(RecordFile& users, std::int64_t record_counter) {
+  ConsoleSetCounter(record_counter);
+  CloseRecordFile(users);
+  TakeIoResult();
+  return EndRun(RunEnd::kKeyWaiting);
+}
+
 }  // namespace
+
+Text UserFilePath(const Text& main_dir) { return main_dir + kUserFileName; }
 
 BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
   // Both tests look at the stored bytes, NUL bytes included. Equality and
@@ -94,12 +146,12 @@ BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
   std::string_view date = user.birth_date_bytes.view();
   std::string_view month = inputs.month_text.view();
   std::string_view day = inputs.day_text.view();
-  std::string_view today_part = Part(date, 1, 5);
+  std::string_view today_part = SliceView(date, 1, 5);
   match.today = today_part.size() == month.size() + 1 + day.size() &&
                 today_part.starts_with(month) && today_part[month.size()] == '/' &&
                 today_part.ends_with(day) && user.level >= inputs.min_level;
-  std::string_view day_digits = Part(date, 4, 2);
-  bool in_month = Part(date, 1, 2) == month && (inputs.whole_month || day_digits > day);
+  std::string_view day_digits = SliceView(date, 4, 2);
+  bool in_month = SliceView(date, 1, 2) == month && (inputs.whole_month || day_digits > day);
   if (in_month) {
     std::int16_t day_number = ParseInt16(Text(day_digits));
     if (day_number >= 1 && day_number <= kDaysInLongestMonth) {
@@ -110,28 +162,39 @@ BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
   return match;
 }
 
-Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
-  const UserRecordLayout& layout = *inputs.layout;
-  ConsoleWriteLineEnd();
-  ConsoleWrite("Press any key to abort.");
-  ConsoleWriteLineEnd();
-
-  RecordFile users;
-  const Text name = inputs.main_dir + kUserFileName;
-  OpenRecordFile(users, name, layout.record_size_bytes);
-  if (IoResultPending()) return FailOpen(inputs);
-  std::int64_t length = RecordFileLength(users);
-  const auto record_size_bytes = static_cast<std::int64_t>(layout.record_size_bytes);
-  std::int64_t record_total = length / record_size_bytes;
-  if (IoResultPending()) {
-    CloseRecordFile(users);
-    return FailOpen(inputs);
+// FileRecord for a record born this month.
+FiledRecord FileBornThisMonth(const ScanInputs& inputs, const unsigned char* record,
+                              BirthdayLists& lists) {
+  FiledRecord filed;
+  DecodedUser user = DecodeUserRecord(*inputs.layout, record, inputs.use_alias);
+  filed.match = MatchBirthday(user, inputs);
+  if (filed.match.today) {
+    ++lists.today_count;
+    filed.stored = InsertNameInOrder(lists.today, user.listed_name, user.birth_date_text);
+    if (!filed.stored) return filed;
   }
-  if (length > 0) WarnIfOtherEdition(layout, name);
+  if (filed.match.month) {
+    ++lists.month_count;
+    filed.stored = InsertNameInOrder(lists.days[filed.match.month_day], user.listed_name,
+                                     user.birth_date_text);
+  }
+  return filed;
+}
 
-  ConsoleWriteLineEnd();
-  ConsoleWrite("Processing user record:       of " + FormatCount(record_total));
-  ConsoleFlush();
+FiledRecord FileRecord(const ScanInputs& inputs, const unsigned char* record,
+                       BirthdayLists& lists) {
+  // Both tests want this month in the first two date bytes; most records
+  // fail that, and decoding them would change nothing. The test is kept
+  // small so that the scan's loop makes it in place.
+  if (!BornThisMonth(*inputs.layout, record, inputs.month_text)) return FiledRecord();
+  return FileBornThisMonth(inputs, record, lists);
+}
+
+Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
+  RecordFile users;
+  std::int64_t record_total = 0;
+  Outcome started = StartScan(inputs, users, record_total);
+  if (!started.GoesOn()) return started;
 
   lists = BirthdayLists();
   // The counter goes to the console only when it looks (about once a
@@ -140,54 +203,16 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
   CounterPace pace = ConsoleStartCounter(kCounterColumn);
   std::int64_t record_counter = 0;
   for (;;) {
-    if (RecordFileAtEnd(users)) {
-      if (IoResultPending()) return FailRead(users, record_counter);
-      // A file cut short while it was read has lost records the total
-      // counted: they are missing, not absent.
-      if (record_counter < record_total) {
-        std::int64_t records_now = users.length_bytes / record_size_bytes;
-        NoteHandleProblem(users.handle, "the file shrank while it was read, from " +
-                                            std::to_string(record_total) + " records to " +
-                                            std::to_string(records_now));
-        return FailRead(users, record_counter);
-      }
-      break;
-    }
+    if (RecordFileAtEnd(users)) return EndScan(users, record_counter, record_total);
     if (pace.LookDue(record_counter)) {
       CounterLook look = ConsoleLookAtCounter(pace, record_counter);
       if (look == CounterLook::kFailed) return FailRead(users, record_counter);
-      if (look == CounterLook::kKeyWaiting) {
-        ConsoleSetCounter(record_counter);
-        CloseRecordFile(users);
-        TakeIoResult();
-        return EndRun(RunEnd::kKeyWaiting);
-      }
+      if (look == CounterLook::kKeyWaiting) return StopForKey(users, record_counter);
     }
     // Nothing is pending here: the end test and the look said so.
     const unsigned char* record = ReadNextRecord(users);
     if (record == nullptr) return FailRead(users, record_counter);
     ++record_counter;
-
-    // Both tests want this month in the first two date bytes; most records
-    // fail that, and decoding them would change nothing.
-    if (!BornThisMonth(layout, record, inputs.month_text)) continue;
-    DecodedUser user = DecodeUserRecord(layout, record, inputs.use_alias);
-    BirthdayMatch match = MatchBirthday(user, inputs);
-    if (match.today) {
-      ++lists.today_count;
-      if (!FileName(lists.today, user.listed_name, user.birth_date_text)) {
-        return NameStoreFull(users, record_counter);
-      }
-    }
-    if (match.month) {
-      ++lists.month_count;
-      if (!FileName(lists.days[match.month_day], user.listed_name, user.birth_date_text)) {
-        return NameStoreFull(users, record_counter);
-      }
-    }
+    if (!FileRecord(inputs, record, lists).stored) return NameStoreFull(users, record_counter);
   }
-  ConsoleSetCounter(record_counter);
-  CloseRecordFile(users);
-  TakeIoResult();
-  return GoOn();
 }

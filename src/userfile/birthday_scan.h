@@ -33,7 +33,28 @@ struct BirthdayMatch {
 // month is listed). A month entry whose day is not 1 to 31 is not listed.
 BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs);
 
-// Reads inputs.main_dir + "mwork\users.dat" from the first record to the last and
+// The user file's name in the board's main directory.
+inline constexpr char kUserFileName[] = "mwork\\users.dat";
+
+// The user file's path: "C:\BBS\" -> "C:\BBS\mwork\users.dat".
+// REQUIRES: `main_dir` ends in a backslash (as Settings' does).
+Text UserFilePath(const Text& main_dir);
+
+// What filing one record did: the lists its user matched, and false in
+// `stored` when a name did not fit in the name store.
+struct FiledRecord {
+  BirthdayMatch match;
+  bool stored = true;
+};
+
+// Files the user of one record of inputs.layout: into today's list and the
+// day's list as MatchBirthday says, each raising its count. A record whose
+// birth date is not of this month matches neither and is not decoded. When
+// a name does not fit in the name store, what is left of the record is not
+// filed and `stored` is false.
+FiledRecord FileRecord(const ScanInputs& inputs, const unsigned char* record, BirthdayLists& lists);
+
+// Reads UserFilePath(inputs.main_dir) from the first record to the last and
 // fills `lists` (which it sets empty first). Returns GoOn at the end of the
 // file, with the file closed. A key waiting before a record gives kKeyWaiting
 // (the key is left for the abort to take); an unreadable file or record is

@@ -109,6 +109,12 @@ std::vector<CheckBoard> CheckBoards() {
          WriteConfig(board, [](ConfigLines& c) { c.bulletin_path = "bday.bak"; });
        },
        {}},
+      {"backup_name_in_the_folder_above", Candles5,
+       [](TempBoard& board) {
+         WriteConfig(board, [](ConfigLines& c) { c.bulletin_path = "TXT\\T"; });
+         board.Write("TXT/T", "last night's bulletin\r\n");
+       },
+       {}},
       {"bulletin_folder_missing", Candles5,
        Config([](ConfigLines& c) { c.bulletin_path = "nodir\\BDAY.TXT"; }), {}},
       {"bulletin_read_only", Candles5, [](TempBoard& board) { board.Chmod("BDAY.TXT", 0444); }, {}},

@@ -93,7 +93,7 @@ TEST_P(OptionsTest, AnOptionAfterTheFirstParameterEndsWithTheUsage) {
     EXPECT_EQ(board_.Stamp("BDAY.TXT"), before) << what;
     EXPECT_EQ(board_.List(), listing) << what;
   }
-  // Any other further parameter is ignored, as it always was.
+  // Any other further parameter is ignored: a run reads only the first.
   for (std::vector<std::string> args : {std::vector<std::string>{"candles.cfg", "--checks"},
                                         std::vector<std::string>{"candles.cfg", "extra"},
                                         std::vector<std::string>{"--check", "candles.cfg", "x"}}) {

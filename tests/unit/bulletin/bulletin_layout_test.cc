@@ -29,11 +29,11 @@ class BulletinLayoutTest : public unit::IoResultGuard {
 
   // The Lakeside board's lists and counts (support/lakeside_board.h).
   static void FillLakesideLists(BirthdayLists& lists) {
-    FileName(lists.today, Text("JOHN DOE"), Text("05/03/62"));
-    FileName(lists.today, Text("JANE DOE"), Text("05/03/50"));
-    FileName(lists.days[9], Text("MARY MAJOR"), Text("05/09/61"));
-    FileName(lists.days[21], Text("RICHARD ROE"), Text("05/21/58"));
-    FileName(lists.days[21], Text("ALEX SAMPLE"), Text("05/21/70"));
+    InsertNameInOrder(lists.today, Text("JOHN DOE"), Text("05/03/62"));
+    InsertNameInOrder(lists.today, Text("JANE DOE"), Text("05/03/50"));
+    InsertNameInOrder(lists.days[9], Text("MARY MAJOR"), Text("05/09/61"));
+    InsertNameInOrder(lists.days[21], Text("RICHARD ROE"), Text("05/21/58"));
+    InsertNameInOrder(lists.days[21], Text("ALEX SAMPLE"), Text("05/21/70"));
     lists.today_count = 2;
     lists.month_count = 3;
   }
@@ -180,8 +180,8 @@ TEST_F(BulletinLayoutTest, NoBirthdaysAnywhere) {
 
 TEST_F(BulletinLayoutTest, OneBirthdayTodayAndOneLeftThisMonth) {
   std::string bytes = Write("N", Wording(true, false), [](BirthdayLists& lists) {
-    FileName(lists.today, Text("JANE DOE"), Text("05/03/50"));
-    FileName(lists.days[9], Text("MARY MAJOR"), Text("05/09/61"));
+    InsertNameInOrder(lists.today, Text("JANE DOE"), Text("05/03/50"));
+    InsertNameInOrder(lists.days[9], Text("MARY MAJOR"), Text("05/09/61"));
     lists.today_count = 1;
     lists.month_count = 1;
   });
@@ -192,9 +192,9 @@ TEST_F(BulletinLayoutTest, OneBirthdayTodayAndOneLeftThisMonth) {
 
 TEST_F(BulletinLayoutTest, TheWalkOfTheDayListsStartsAtTodayOrAtTheFirst) {
   auto fill = [](BirthdayLists& lists) {
-    FileName(lists.days[2], Text("EARLY BIRD"), Text("05/02/80"));
-    FileName(lists.days[3], Text("SAME DAY"), Text("05/03/80"));
-    FileName(lists.days[31], Text("LAST DAY"), Text("05/31/80"));
+    InsertNameInOrder(lists.days[2], Text("EARLY BIRD"), Text("05/02/80"));
+    InsertNameInOrder(lists.days[3], Text("SAME DAY"), Text("05/03/80"));
+    InsertNameInOrder(lists.days[31], Text("LAST DAY"), Text("05/31/80"));
     lists.month_count = 3;
   };
   std::string remaining = Write("N", Wording(true, false), fill);
@@ -225,7 +225,7 @@ TEST_F(BulletinLayoutTest, DayHeadingsShowTheDayWithoutLeadingZeroAndItsSuffix) 
     for (const auto& c : cases) {
       Text day = FormatInt(c.day);
       if (day.size() == 1) day = "0" + day;
-      FileName(lists.days[c.day], Text("BORN ") + day, Text("05/") + day + "/77");
+      InsertNameInOrder(lists.days[c.day], Text("BORN ") + day, Text("05/") + day + "/77");
       ++lists.month_count;
     }
   });
@@ -245,8 +245,8 @@ TEST_F(BulletinLayoutTest, TodayNamesOf31And8CharactersAndAnEmptyTrailer) {
     wording.today_trailer = Text();
     std::string name31(31, 'W');
     std::string bytes = Write(colour ? "Y" : "N", wording, [&](BirthdayLists& lists) {
-      FileName(lists.today, Text(std::string_view(name31)), Text("05/03/40"));
-      FileName(lists.today, Text("ZOE ROSS"), Text("05/03/41"));
+      InsertNameInOrder(lists.today, Text(std::string_view(name31)), Text("05/03/40"));
+      InsertNameInOrder(lists.today, Text("ZOE ROSS"), Text("05/03/41"));
       lists.today_count = 2;
     });
     // Name and dots fill 41 columns: 20 blanks in front, and the text
@@ -264,7 +264,7 @@ TEST_F(BulletinLayoutTest, ATrailerThatMakesTheLineTooLongIsCutAt255) {
     std::string trailer(250, 'T');
     wording.today_trailer = Text(std::string_view(trailer));
     std::string bytes = Write(colour ? "Y" : "N", wording, [](BirthdayLists& lists) {
-      FileName(lists.today, Text("JANE DOE"), Text("05/03/50"));
+      InsertNameInOrder(lists.today, Text("JANE DOE"), Text("05/03/50"));
       lists.today_count = 1;
     });
     std::string whole = c.title + "JANE DOE" + c.leader + Dots(33) + c.text + trailer;

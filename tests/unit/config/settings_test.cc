@@ -193,6 +193,12 @@ TEST(CheckSettingLinesTest, MainDirGetsItsBackslash) {
     EXPECT_EQ(check.error.view(), "") << c.line;
     EXPECT_EQ(check.settings.main_dir.view(), c.main_dir) << "'" << c.line << "'";
   }
+  // The board check looks past an invalid switch at the main directory.
+  Lines invalid_switch;
+  invalid_switch.whole_month = "X";
+  SettingsCheck check = Check(invalid_switch);
+  EXPECT_NE(check.error.view(), "");
+  EXPECT_EQ(check.settings.main_dir.view(), "C:\\BBS\\");
 }
 
 TEST(ConfigPathTest, FirstParameterOrTheDefault) {

@@ -43,7 +43,7 @@ class NameListTest : public ::testing::Test {
 
 TEST_F(NameListTest, FilingIntoAnEmptyListMakesTheOnlyNode) {
   NameList list = nullptr;
-  FileName(list, Text("JANE DOE"), Text("05/09/61"));
+  InsertNameInOrder(list, Text("JANE DOE"), Text("05/09/61"));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->name.view(), "JANE DOE");
   EXPECT_EQ(list->birth_text.view(), "05/09/61");
@@ -54,7 +54,7 @@ TEST_F(NameListTest, FilingIntoAnEmptyListMakesTheOnlyNode) {
 
 TEST_F(NameListTest, NamesAreOrderedByBytesUpperCaseFirst) {
   NameList list = nullptr;
-  for (const char* name : {"Brown", "adams", "Adams"}) FileName(list, Text(name), Text());
+  for (const char* name : {"Brown", "adams", "Adams"}) InsertNameInOrder(list, Text(name), Text());
   EXPECT_EQ(Names(list), (std::vector<std::string>{"Adams", "Brown", "adams"}));
   FreeList(list);
 }
@@ -74,7 +74,7 @@ TEST_F(NameListTest, OrderTable) {
   };
   for (const auto& c : cases) {
     NameList list = nullptr;
-    for (const char* name : c.filed) FileName(list, Text(name), Text());
+    for (const char* name : c.filed) InsertNameInOrder(list, Text(name), Text());
     EXPECT_EQ(Names(list), c.order) << c.filed.front();
     FreeList(list);
   }
@@ -82,10 +82,10 @@ TEST_F(NameListTest, OrderTable) {
 
 TEST_F(NameListTest, AnEqualNameFiledLaterStandsFirst) {
   NameList list = nullptr;
-  FileName(list, Text("SMITH"), Text("05/01/60"));
-  FileName(list, Text("ADAMS"), Text("05/02/60"));
-  FileName(list, Text("SMITH"), Text("05/03/60"));
-  FileName(list, Text("SMITH"), Text("05/04/60"));
+  InsertNameInOrder(list, Text("SMITH"), Text("05/01/60"));
+  InsertNameInOrder(list, Text("ADAMS"), Text("05/02/60"));
+  InsertNameInOrder(list, Text("SMITH"), Text("05/03/60"));
+  InsertNameInOrder(list, Text("SMITH"), Text("05/04/60"));
   EXPECT_EQ(Names(list), (std::vector<std::string>{"ADAMS", "SMITH", "SMITH", "SMITH"}));
   EXPECT_EQ(BirthTexts(list), (std::vector<std::string>{"05/02/60", "05/04/60", "05/03/60", "05/01/60"}));
   FreeList(list);
@@ -93,20 +93,20 @@ TEST_F(NameListTest, AnEqualNameFiledLaterStandsFirst) {
 
 TEST_F(NameListTest, NewFirstAndNewLastNodes) {
   NameList list = nullptr;
-  FileName(list, Text("MARY"), Text());
-  FileName(list, Text("ALEX"), Text());
+  InsertNameInOrder(list, Text("MARY"), Text());
+  InsertNameInOrder(list, Text("ALEX"), Text());
   EXPECT_EQ(list->name.view(), "ALEX");
-  FileName(list, Text("ZED"), Text());
+  InsertNameInOrder(list, Text("ZED"), Text());
   NameNode* last = list;
   while (last->next != nullptr) last = last->next;
   EXPECT_EQ(last->name.view(), "ZED");
   FreeList(list);
 }
 
-TEST_F(NameListTest, FileNameCutsTheNameTo31Characters) {
+TEST_F(NameListTest, InsertNameInOrderCutsTheNameTo31Characters) {
   NameList list = nullptr;
   Text long_name = unit::Repeat('L', 45);
-  FileName(list, long_name, Text("05/21/70"));
+  InsertNameInOrder(list, long_name, Text("05/21/70"));
   EXPECT_EQ(list->name.view(), std::string(31, 'L'));
   FreeList(list);
 }
@@ -169,7 +169,7 @@ TEST_F(NameListTest, InsertAfterLinksAtTheFrontOrAfterThePredecessor) {
 
 TEST_F(NameListTest, RemoveNodeUnlinksAndReleasesItsBlock) {
   NameList list = nullptr;
-  for (const char* name : {"A", "B", "C"}) FileName(list, Text(name), Text());
+  for (const char* name : {"A", "B", "C"}) InsertNameInOrder(list, Text(name), Text());
   EXPECT_EQ(HeapFreeBytes(), 128000 - 3 * 56);
   NameNode* a = list;
   RemoveNode(list, a->next, a);  // "B", with its predecessor
@@ -188,22 +188,23 @@ TEST_F(NameListTest, FreeListEmptiesTheListAndReturnsEveryBlock) {
   EXPECT_EQ(HeapFreeBytes(), 128000);
 
   NameList list = nullptr;
-  for (int i = 0; i < 100; ++i) FileName(list, FormatInt(i), Text());
+  for (int i = 0; i < 100; ++i) InsertNameInOrder(list, FormatInt(i), Text());
   EXPECT_EQ(HeapFreeBytes(), 128000 - 100 * 56);
   FreeList(list);
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(HeapFreeBytes(), 128000);
   // The released blocks serve the next filings.
-  for (int i = 0; i < 2285; ++i) FileName(list, Text("X"), Text());
+  for (int i = 0; i < 2285; ++i) InsertNameInOrder(list, Text("X"), Text());
   EXPECT_EQ(HeapFreeBytes(), 40);
 }
 
 TEST_F(NameListTest, The2286thNodeEndsTheRunWithRuntimeError203) {
+  EXPECT_EQ(NameStoreCapacity(), 2285);
   NameList lists[32] = {};
-  for (int i = 0; i < 2285; ++i) FileName(lists[i % 32], FormatInt(i), Text("05/09/61"));
+  for (int i = 0; i < 2285; ++i) InsertNameInOrder(lists[i % 32], FormatInt(i), Text("05/09/61"));
   EXPECT_EQ(HeapFreeBytes(), 40);
   unit::StdoutCapture capture;
-  EXPECT_FALSE(FileName(lists[0], Text("ONE TOO MANY"), Text()));
+  EXPECT_FALSE(InsertNameInOrder(lists[0], Text("ONE TOO MANY"), Text()));
   EXPECT_EQ(capture.Finish(), "") << "the run, not the list, reports the runtime error";
   for (NameNode* node = lists[0]; node != nullptr; node = node->next) {
     EXPECT_NE(node->name.view(), "ONE TOO MANY");
