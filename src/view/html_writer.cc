@@ -35,22 +35,25 @@ constexpr char kScreenClose[] = "</pre>\n";
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// One rule for each of the 16 colours: ".f0 { color: #000000; }" for the
+// class "f" and the property "color".
+void AppendColourRules(std::string& out, char class_letter, const char* property) {
+  for (std::uint8_t i = 0; i < 16; ++i) {
+    out += '.';
+    out += class_letter;
+    out += kHexDigits[i];
+    out += " { ";
+    out += property;
+    out += ": ";
+    out += PaletteHex(i);
+    out += "; }\n";
+  }
+}
+
 void AppendStyles(std::string& out) {
   out += kHead;
-  for (std::uint8_t i = 0; i < 16; ++i) {
-    out += ".f";
-    out += kHexDigits[i];
-    out += " { color: ";
-    out += PaletteHex(i);
-    out += "; }\n";
-  }
-  for (std::uint8_t i = 0; i < 16; ++i) {
-    out += ".b";
-    out += kHexDigits[i];
-    out += " { background-color: ";
-    out += PaletteHex(i);
-    out += "; }\n";
-  }
+  AppendColourRules(out, 'f', "color");
+  AppendColourRules(out, 'b', "background-color");
   out += "</style>\n</head>\n<body>\n";
 }
 

@@ -62,7 +62,8 @@ struct Options {
   const char* config = nullptr;  // --config
 };
 
-[[noreturn]] void Fail(const std::string& message) {
+// The program's name and `message` on standard error, then exit code 1.
+[[noreturn]] void ExitWithError(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   std::exit(1);
 }
@@ -93,7 +94,7 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg.size() > 1 && arg[0] == '-') {
       UsageError("unknown option " + std::string(arg));
     } else if (have_path) {
-      Fail("only one FILE may be given\n" + std::string(kUsage));
+      ExitWithError("only one FILE may be given\n" + std::string(kUsage));
     } else {
       have_path = true;
       if (arg != "-") options.path = argv[i];
@@ -122,7 +123,7 @@ HostHandle OpenBulletin(const std::string& path) {
     TakeIoResult();
     if (handle != kNoHandle) return handle;
   }
-  Fail("cannot open " + path + ": " + why);
+  ExitWithError("cannot open " + path + ": " + why);
 }
 
 // The bulletin path line 1 of the configuration `config` gives, read as a
@@ -130,14 +131,17 @@ HostHandle OpenBulletin(const std::string& path) {
 std::string BulletinOfConfig(const char* config) {
   Text path(std::string_view{config});
   if (!FileExists(path)) {
-    Fail("cannot read the configuration " + std::string(config) + ": " + TakeFailureReason());
+    ExitWithError("cannot read the configuration " + std::string(config) + ": " +
+                  TakeFailureReason());
   }
   SettingLines read = ReadSettingLines(path);
   if (read.io_result != 0) {
-    Fail("cannot read the configuration " + std::string(config) + ": " + TakeFailureReason());
+    ExitWithError("cannot read the configuration " + std::string(config) + ": " +
+                  TakeFailureReason());
   }
   if (read.lines[0].empty()) {
-    Fail("the configuration " + std::string(config) + " writes the bulletin to standard output");
+    ExitWithError("the configuration " + std::string(config) +
+                  " writes the bulletin to standard output");
   }
   return std::string(read.lines[0].view());
 }
@@ -146,7 +150,7 @@ std::string BulletinOfConfig(const char* config) {
 // rows that follow.
 void WriteOut(std::string& out) {
   if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) {
-    Fail(std::string("cannot write the output: ") + std::strerror(errno));
+    ExitWithError(std::string("cannot write the output: ") + std::strerror(errno));
   }
   out.clear();
 }
@@ -162,7 +166,7 @@ int main(int argc, char** argv) {
   if (options.config != nullptr) {
     name = BulletinOfConfig(options.config);
     input = OpenExistingFile(Text(std::string_view(name)), HostOpenMode::kRead);
-    if (input == kNoHandle) Fail("cannot open " + name + ": " + TakeFailureReason());
+    if (input == kNoHandle) ExitWithError("cannot open " + name + ": " + TakeFailureReason());
   } else if (options.path != nullptr) {
     name = options.path;
     input = OpenBulletin(name);
@@ -199,7 +203,7 @@ int main(int argc, char** argv) {
   for (;;) {
     std::size_t count = 0;
     if (ReadFromHost(input, block, sizeof block, &count) != 0) {
-      Fail("cannot read " + name + ": " + Host().reason_text(HostReason::kLastFailure));
+      ExitWithError("cannot read " + name + ": " + Host().reason_text(HostReason::kLastFailure));
     }
     if (count == 0) break;
     PaintBulletin(painter, std::string_view(reinterpret_cast<const char*>(block), count), sink);
@@ -209,7 +213,7 @@ int main(int argc, char** argv) {
   if (options.html) AppendHtmlEnd(out);
   WriteOut(out);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Fail(std::string("cannot write the output: ") + std::strerror(errno));
+    ExitWithError(std::string("cannot write the output: ") + std::strerror(errno));
   }
   return 0;
 }
