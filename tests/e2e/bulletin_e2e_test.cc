@@ -21,30 +21,14 @@ std::string WholeMonthBulletin(bool colour) {
   const LakesideCodes c(colour);
   std::vector<std::string> lines = LakesideHeadLines(colour);
   for (const std::string& line : LakesideMonthHeading(colour, true)) lines.push_back(line);
-  std::vector<std::string> month = {
-      c.DayHeading(30, "1st"),
-      "",
-      Indented(36, c.text + "PAT PAST"),
-      "",
-      c.DayHeading(30, "3rd"),
-      "",
-      Indented(36, c.text + "JANE DOE"),
-      Indented(36, c.text + "JOHN DOE"),
-      Indented(36, c.text + "LOW LEVEL"),
-      "",
-      c.DayHeading(30, "9th"),
-      "",
-      Indented(35, c.text + "MARY MAJOR"),
-      "",
-      c.DayHeading(29, "21st"),
-      "",
-      Indented(35, c.text + "ALEX SAMPLE"),
-      Indented(35, c.text + "RICHARD ROE"),
-      "",
-      Indented(29, c.accent + "7" + c.text + " birthdays this month!"),
-      "",
-  };
-  lines.insert(lines.end(), month.begin(), month.end());
+  for (const auto& day : {c.DayBlock(30, "1st", 36, {"PAT PAST"}),
+                          c.DayBlock(30, "3rd", 36, {"JANE DOE", "JOHN DOE", "LOW LEVEL"}),
+                          c.DayBlock(30, "9th", 35, {"MARY MAJOR"}),
+                          c.DayBlock(29, "21st", 35, {"ALEX SAMPLE", "RICHARD ROE"})}) {
+    lines.insert(lines.end(), day.begin(), day.end());
+  }
+  lines.push_back(Indented(29, c.accent + "7" + c.text + " birthdays this month!"));
+  lines.push_back("");
   for (const std::string& line : FooterLines(colour)) lines.push_back(line);
   return CrLfLines(lines);
 }

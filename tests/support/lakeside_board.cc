@@ -62,6 +62,15 @@ std::string LakesideCodes::DayHeading(std::size_t blanks, const std::string& day
   return Indented(blanks, leader + frame + " " + title + "May " + day + leader + " " + frame);
 }
 
+std::vector<std::string> LakesideCodes::DayBlock(std::size_t blanks, const std::string& day,
+                                                 std::size_t name_blanks,
+                                                 const std::vector<std::string>& names) const {
+  std::vector<std::string> lines = {DayHeading(blanks, day), ""};
+  for (const std::string& name : names) lines.push_back(Indented(name_blanks, text + name));
+  lines.push_back("");
+  return lines;
+}
+
 std::vector<std::string> LakesideHeading(bool colour) {
   const LakesideCodes c(colour);
   std::vector<std::string> lines;
@@ -108,21 +117,14 @@ std::string LakesideBulletin(bool colour, bool whole_month) {
   const LakesideCodes c(colour);
   std::vector<std::string> lines = LakesideHeadLines(colour);
   for (const std::string& line : LakesideMonthHeading(colour, whole_month)) lines.push_back(line);
-  std::vector<std::string> month = {
-      c.DayHeading(30, "9th"),
-      "",
-      Indented(35, c.text + "MARY MAJOR"),
-      "",
-      c.DayHeading(29, "21st"),
-      "",
-      Indented(35, c.text + "ALEX SAMPLE"),
-      Indented(35, c.text + "RICHARD ROE"),
-      "",
-      whole_month ? Indented(29, c.accent + "3" + c.text + " birthdays this month!")
-                  : Indented(26, c.accent + "3" + c.text + " birthdays left this month!"),
-      "",
-  };
-  lines.insert(lines.end(), month.begin(), month.end());
+  for (const auto& day : {c.DayBlock(30, "9th", 35, {"MARY MAJOR"}),
+                          c.DayBlock(29, "21st", 35, {"ALEX SAMPLE", "RICHARD ROE"})}) {
+    lines.insert(lines.end(), day.begin(), day.end());
+  }
+  lines.push_back(whole_month
+                      ? Indented(29, c.accent + "3" + c.text + " birthdays this month!")
+                      : Indented(26, c.accent + "3" + c.text + " birthdays left this month!"));
+  lines.push_back("");
   for (const std::string& line : FooterLines(colour)) lines.push_back(line);
   return CrLfLines(lines);
 }

@@ -36,6 +36,13 @@ struct LakesideCodes {
 
   // A day heading of May ("9th") after `blanks` blanks.
   std::string DayHeading(std::size_t blanks, const std::string& day) const;
+
+  // A day of the month section: its heading after `blanks` blanks, an
+  // empty line, each name in the text colour after `name_blanks` blanks,
+  // and an empty line.
+  std::vector<std::string> DayBlock(std::size_t blanks, const std::string& day,
+                                    std::size_t name_blanks,
+                                    const std::vector<std::string>& names) const;
 };
 
 // The first line (with colour on only) and the heading: rule, "Today's
