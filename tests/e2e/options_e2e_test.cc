@@ -201,7 +201,14 @@ struct BrokenBoard {
 };
 
 TEST_F(BoardCheckTest, EachProblemOfABrokenBoardIsReported) {
-  auto config_text = [](ConfigLines config) { return ConfigText(config); };
+  // A board whose configuration has `change` made to the good one.
+  auto with_config = [](std::function<void(ConfigLines&)> change) {
+    return [change](BoardCheckTest& t) {
+      ConfigLines c;
+      change(c);
+      t.board_.Write("candles.cfg", ConfigText(c));
+    };
+  };
   const std::vector<BrokenBoard> boards = {
       {"no configuration", [](BoardCheckTest& t) { t.board_.Remove("candles.cfg"); },
        "the configuration file does not exist"},
@@ -216,21 +223,15 @@ TEST_F(BoardCheckTest, EachProblemOfABrokenBoardIsReported) {
        },
        "end in LF alone"},
       {"a UTF-8 byte-order mark",
-       [&](BoardCheckTest& t) { t.board_.Write("candles.cfg", "\xEF\xBB\xBF" + config_text({})); },
+       [](BoardCheckTest& t) {
+         t.board_.Write("candles.cfg", "\xEF\xBB\xBF" + ConfigText(ConfigLines{}));
+       },
        "byte-order mark"},
       {"a blank after the bulletin path",
-       [&](BoardCheckTest& t) {
-         ConfigLines c;
-         c.bulletin_path = "BDAY.TXT ";
-         t.board_.Write("candles.cfg", config_text(c));
-       },
+       with_config([](ConfigLines& c) { c.bulletin_path = "BDAY.TXT "; }),
        "line 1 (bulletin path) ends in a blank"},
       {"a blank after the main directory",
-       [&](BoardCheckTest& t) {
-         ConfigLines c;
-         c.main_dir = "bbs ";
-         t.board_.Write("candles.cfg", config_text(c));
-       },
+       with_config([](ConfigLines& c) { c.main_dir = "bbs "; }),
        "line 2 (main directory) ends in a blank"},
       {"no main directory", [](BoardCheckTest& t) { t.board_.Remove("bbs"); },
        "the main directory does not exist"},
@@ -245,20 +246,12 @@ TEST_F(BoardCheckTest, EachProblemOfABrokenBoardIsReported) {
        [](BoardCheckTest& t) { t.WriteUsers(LakesideUsers(), "tail"); },
        "not a whole number of 256-byte records"},
       {"no bulletin directory",
-       [&](BoardCheckTest& t) {
-         ConfigLines c;
-         c.bulletin_path = "nodir\\BDAY.TXT";
-         t.board_.Write("candles.cfg", config_text(c));
-       },
+       with_config([](ConfigLines& c) { c.bulletin_path = "nodir\\BDAY.TXT"; }),
        "the bulletin's folder does not exist"},
       {"a read-only bulletin", [](BoardCheckTest& t) { t.board_.Chmod("BDAY.TXT", 0444); },
        "the bulletin is read-only"},
       {"an invalid switch",
-       [&](BoardCheckTest& t) {
-         ConfigLines c;
-         c.use_alias = "X";
-         t.board_.Write("candles.cfg", config_text(c));
-       },
+       with_config([](ConfigLines& c) { c.use_alias = "X"; }),
        "Invalid name/alias switch in config line 7 (X)"},
       {"more birthdays this month than the name store holds",
        [](BoardCheckTest& t) {
@@ -266,11 +259,7 @@ TEST_F(BoardCheckTest, EachProblemOfABrokenBoardIsReported) {
        },
        "exceed the name store (2285)"},
       {"a board name too long for the heading",
-       [&](BoardCheckTest& t) {
-         ConfigLines c;
-         c.board_name = std::string(70, 'B');
-         t.board_.Write("candles.cfg", config_text(c));
-       },
+       with_config([](ConfigLines& c) { c.board_name = std::string(70, 'B'); }),
        "bulletin line 2 is 91 columns wide"},
   };
   for (const BrokenBoard& board : boards) {
