@@ -24,7 +24,7 @@ void Emit(BulletinSink& sink, const Text& line) {
   if (sink.file != nullptr) {
     WriteTextLine(*sink.file, line);
   } else {
-    sink.line(sink.context, line);
+    sink.line(line);
   }
 }
 
@@ -155,7 +155,8 @@ void DrainListsIntoBulletinLines(const BulletinColours& colours, const BulletinW
 void WriteBulletinLines(TextFile& bulletin, const BulletinColours& colours,
                         const BulletinWording& wording, BirthdayLists& lists) {
   ConsoleWriteLineEnd();
-  BulletinSink sink{&bulletin};
+  BulletinSink sink;
+  sink.file = &bulletin;
   DrainListsIntoBulletinLines(colours, wording, lists, sink);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "lists/name_list.h"
 #include "platform/text_file.h"
@@ -37,8 +38,7 @@ struct BulletinWording {
 // function that looks at each line.
 struct BulletinSink {
   TextFile* file = nullptr;
-  void (*line)(void* context, const Text& line) = nullptr;
-  void* context = nullptr;
+  std::function<void(const Text& line)> line;
 };
 
 // Colour is on when the flag's first character, upper-cased, is 'Y'.

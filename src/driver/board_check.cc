@@ -286,26 +286,21 @@ UserFileCount CountBirthdays(const ScanInputs& inputs, BirthdayLists& lists, boo
 // Every line the bulletin would have, measured on the caller's screen.
 void CheckBulletinWidths(const Settings& s, const TodayDate& today, BirthdayLists& lists,
                          Report& report) {
-  struct Widths {
-    BulletinColours colours;
-    Report* report;
-    int line_number;
-  } widths{ColoursFor(s.colour_flag), &report, ColourOn(s.colour_flag) ? 1 : 0};
+  const BulletinColours colours = ColoursFor(s.colour_flag);
   BulletinWording wording{today.month_name,  today.day_text,   today.year_text,
                           today.weekday_name, s.board_name,     s.today_trailer,
                           s.month_section,    s.whole_month};
+  int line_number = ColourOn(s.colour_flag) ? 1 : 0;
   BulletinSink sink;
-  sink.context = &widths;
-  sink.line = [](void* context, const Text& line) {
-    Widths& w = *static_cast<Widths*>(context);
-    ++w.line_number;
-    int columns = VisibleColumns(line, w.colours);
+  sink.line = [&](const Text& line) {
+    ++line_number;
+    int columns = VisibleColumns(line, colours);
     if (columns > kScreenColumns) {
-      w.report->Add(Problem::kLineTooWide,
-                    {std::to_string(w.line_number), std::to_string(columns), AsString(line)});
+      report.Add(Problem::kLineTooWide,
+                 {std::to_string(line_number), std::to_string(columns), AsString(line)});
     }
   };
-  DrainListsIntoBulletinLines(widths.colours, wording, lists, sink);
+  DrainListsIntoBulletinLines(colours, wording, lists, sink);
 }
 
 void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& today,
