@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mkusers/user_record_writer.h"
 #include "support/text_support.h"
 #include "unit/unit_support.h"
 
@@ -84,6 +85,67 @@ TEST(MatchBirthdayTest, Table) {
       EXPECT_EQ(match.month_day, c.month_day) << c.what;
     }
   }
+}
+
+// The scan and the board check file a record with FileRecord: on 9 May,
+// listing the whole month from level 10 up.
+class FileRecordTest : public ::testing::Test {
+ protected:
+  FiledRecord File(const UserFields& user) {
+    std::string record = UserRecordBytes(kLayout5xx, user);
+    return FileRecord(inputs_, reinterpret_cast<const unsigned char*>(record.data()), lists_);
+  }
+  void TearDown() override { FreeLists(lists_); }
+
+  ScanInputs inputs_{&kLayout5xx, Text("C:\\BBS\\"), false, 10, true, Text("05"), Text("09")};
+  BirthdayLists lists_;
+};
+
+TEST_F(FileRecordTest, EachListTheRecordMatchesGetsItsNameAndCount) {
+  EXPECT_TRUE(File({"JANE DOE", "", "05/09/61", 10}).stored);
+  EXPECT_TRUE(File({"MAY BIRD", "", "05/21/70", 0}).stored);
+  FiledRecord other_month = File({"JUNE BUG", "", "06/09/70", 10});
+  EXPECT_TRUE(other_month.stored);
+  EXPECT_FALSE(other_month.match.today);
+  EXPECT_FALSE(other_month.match.month);
+
+  EXPECT_EQ(lists_.today_count, 1);
+  EXPECT_EQ(lists_.month_count, 2);
+  ASSERT_NE(lists_.today, nullptr);
+  EXPECT_EQ(lists_.today->name.view(), "JANE DOE");
+  EXPECT_EQ(lists_.today->birth_text.view(), "05/09/61");
+  EXPECT_EQ(lists_.today->next, nullptr);
+  ASSERT_NE(lists_.days[9], nullptr);
+  EXPECT_EQ(lists_.days[9]->name.view(), "JANE DOE");
+  ASSERT_NE(lists_.days[21], nullptr);
+  EXPECT_EQ(lists_.days[21]->name.view(), "MAY BIRD");
+  for (int day = 1; day <= kDaysInLongestMonth; ++day) {
+    if (day != 9 && day != 21) {
+      EXPECT_EQ(lists_.days[day], nullptr) << day;
+    }
+  }
+}
+
+TEST_F(FileRecordTest, ANameTheStoreCannotTakeEndsTheRecordsFiling) {
+  NameList filler = nullptr;
+  for (std::int64_t i = 0; i < NameStoreCapacity() - 1; ++i) {
+    ASSERT_TRUE(InsertNameInOrder(filler, Text("X"), Text()));
+  }
+  // Today's name takes the last node; the day list's does not fit, and
+  // the match still says what the record is.
+  FiledRecord filed = File({"JANE DOE", "", "05/09/61", 10});
+  EXPECT_FALSE(filed.stored);
+  EXPECT_TRUE(filed.match.today);
+  EXPECT_TRUE(filed.match.month);
+  ASSERT_NE(lists_.today, nullptr);
+  EXPECT_EQ(lists_.days[9], nullptr);
+  // Once today's name does not fit, the month is not tried.
+  FiledRecord next = File({"JOHN DOE", "", "05/09/62", 10});
+  EXPECT_FALSE(next.stored);
+  EXPECT_EQ(lists_.today_count, 2);
+  EXPECT_EQ(lists_.month_count, 1);
+  EXPECT_EQ(lists_.days[9], nullptr);
+  FreeList(filler);
 }
 
 }  // namespace
