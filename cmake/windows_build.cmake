@@ -10,7 +10,7 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 # CRT_noglob.o: the command line's parameters are taken as written, never
 # expanded as wildcards (MinGW-w64's default; stated so that it stays).
 # (The tools' standard streams are put in binary mode by a source of their
-# own, src/platform/win32/binary_stdio.cc: MinGW-w64's binmode.o is empty.)
+# own, src/host/win32/binary_stdio.cc: MinGW-w64's binmode.o is empty.)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=CRT_noglob.o
                 OUTPUT_VARIABLE candles_noglob_object OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT IS_ABSOLUTE "${candles_noglob_object}" OR NOT EXISTS "${candles_noglob_object}")

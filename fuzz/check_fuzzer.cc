@@ -39,7 +39,7 @@
 #include "require.h"
 #include "driver/board_check.h"
 #include "driver/program.h"
-#include "platform/memory/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "userfile/edition.h"
 
 namespace {

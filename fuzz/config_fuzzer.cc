@@ -15,9 +15,9 @@
 
 #include "require.h"
 #include "config/settings.h"
-#include "platform/host.h"
-#include "platform/io_result.h"
-#include "platform/session.h"
+#include "host/host.h"
+#include "dos/io_result.h"
+#include "dos/session.h"
 #include "text/text_helpers.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes a header of a layer above its own,
-# or of a sibling layer, or when a file outside src/platform/posix and
-# src/platform/win32 includes a system header of POSIX or Windows.
+# or of a sibling layer, or when a file outside src/host/posix and
+# src/host/win32 includes a system header of POSIX or Windows.
 #
-#   text < platform < config, lists < userfile < bulletin < driver
+#   text < host < dos < config, lists < userfile < bulletin < driver
 #
 # view (the preview) stands apart: its library may use text only; its
-# program (view/view_main.cc) also the platform and the configuration, to
-# find a bulletin as a run finds it.
+# program (view/view_main.cc) also the host, the DOS runtime and the
+# configuration, to find a bulletin as a run finds it.
 #
 #   scripts/check-layers.sh [SRC_DIR]     (default: src beside this script)
 set -euo pipefail
@@ -17,11 +17,12 @@ cd "$src"
 rank() {
   case $1 in
     text) echo 0 ;;
-    platform) echo 1 ;;
-    config|lists) echo 2 ;;
-    userfile) echo 3 ;;
-    bulletin) echo 4 ;;
-    driver) echo 5 ;;
+    host) echo 1 ;;
+    dos) echo 2 ;;
+    config|lists) echo 3 ;;
+    userfile) echo 4 ;;
+    bulletin) echo 5 ;;
+    driver) echo 6 ;;
     view) echo 9 ;;
     *) echo -1 ;;
   esac
@@ -32,7 +33,7 @@ allowed() {  # from-layer to-layer file
   [[ $from == "$to" ]] && return 0
   if [[ $from == view ]]; then
     [[ $to == text ]] && return 0
-    [[ $file == view/view_main.cc && ($to == platform || $to == config) ]]
+    [[ $file == view/view_main.cc && ($to == host || $to == dos || $to == config) ]]
     return
   fi
   [[ $to == view ]] && return 1
@@ -56,10 +57,10 @@ while IFS= read -r file; do
     fi
   done < <(grep -E '^#include "[a-z_]+/' "$file" || true)
   case $file in
-    platform/posix/*|platform/win32/*) ;;
+    host/posix/*|host/win32/*) ;;
     *)
       if grep -qE "$system_header" "$file"; then
-        echo "$file: includes a system header of the host outside platform/posix and platform/win32"
+        echo "$file: includes a system header of the host outside host/posix and host/win32"
         problems=$((problems + 1))
       fi
       ;;

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/dos_path.h"
-#include "platform/failure_reason.h"
-#include "platform/io_result.h"
+#include "dos/console.h"
+#include "dos/dos_files.h"
+#include "dos/dos_path.h"
+#include "dos/failure_reason.h"
+#include "dos/io_result.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The bulletin file: the new bulletin written aside under a temporary name
-// in the bulletin's folder (platform/aside_file.h), and swapped in only once
+// in the bulletin's folder (dos/aside_file.h), and swapped in only once
 // it is whole and on the disk, the previous bulletin becoming the backup in
 // the same step. Until then the bulletin and its backup are as the run found
 // them, whatever ends the run; the temporary file is the run's hold on the
 // bulletin, so that two runs never write one bulletin at once.
 #pragma once
 
-#include "platform/aside_file.h"
-#include "platform/outcome.h"
-#include "platform/text_file.h"
+#include "dos/aside_file.h"
+#include "dos/outcome.h"
+#include "dos/text_file.h"
 #include "text/short_string.h"
 
 struct BulletinFile {

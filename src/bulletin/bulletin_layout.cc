@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "text/program_version.h"
-#include "platform/console.h"
+#include "dos/console.h"
 #include "text/text_helpers.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "lists/name_list.h"
-#include "platform/text_file.h"
+#include "dos/text_file.h"
 #include "text/short_string.h"
 
 // The six colour slots: four-character codes with colour on, empty with

@@ -5,7 +5,7 @@
 #include "bulletin/bulletin_file.h"
 #include "config/settings.h"
 #include "config/today_date.h"
-#include "platform/outcome.h"
+#include "dos/outcome.h"
 #include "userfile/edition.h"
 
 // Runs the job on `settings` and `today` for the edition's user file.

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/failure_reason.h"
-#include "platform/io_result.h"
-#include "platform/text_file.h"
+#include "dos/command_line.h"
+#include "dos/console.h"
+#include "dos/dos_files.h"
+#include "dos/failure_reason.h"
+#include "dos/io_result.h"
+#include "dos/text_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/outcome.h"
+#include "dos/outcome.h"
 #include "text/short_string.h"
 
 struct Settings {

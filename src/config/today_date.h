@@ -1,7 +1,7 @@
 // Today's date as the five texts the run uses, read from the clock once.
 #pragma once
 
-#include "platform/clock.h"
+#include "dos/clock.h"
 #include "text/short_string.h"
 
 struct TodayDate {

@@ -7,9 +7,9 @@
 #include "config/settings.h"
 #include "driver/board_check.h"
 #include "driver/program.h"
-#include "platform/command_line.h"
-#include "platform/host_io.h"
-#include "platform/session.h"
+#include "dos/command_line.h"
+#include "dos/host_io.h"
+#include "dos/session.h"
 #include "userfile/birthday_scan.h"
 
 namespace {

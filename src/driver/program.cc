@@ -10,12 +10,12 @@
 #include "config/settings.h"
 #include "config/today_date.h"
 #include "driver/command_options.h"
-#include "platform/console.h"
-#include "platform/failure_reason.h"
-#include "platform/heap_budget.h"
-#include "platform/io_result.h"
-#include "platform/runtime_error.h"
-#include "platform/session.h"
+#include "dos/console.h"
+#include "dos/failure_reason.h"
+#include "dos/heap_budget.h"
+#include "dos/io_result.h"
+#include "dos/runtime_error.h"
+#include "dos/session.h"
 
 #ifndef CANDLES_BUILD_DATE
 #define CANDLES_BUILD_DATE "unknown date"

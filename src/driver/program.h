@@ -2,8 +2,8 @@
 // date, the bulletin run and the closing report; and the run's end.
 #pragma once
 
-#include "platform/host.h"
-#include "platform/outcome.h"
+#include "host/host.h"
+#include "dos/outcome.h"
 #include "text/program_version.h"
 #include "text/short_string.h"
 #include "userfile/edition.h"

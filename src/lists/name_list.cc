@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/heap_budget.h"
+#include "dos/heap_budget.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/failure_reason.h"
-#include "platform/io_result.h"
-#include "platform/record_file.h"
+#include "dos/console.h"
+#include "dos/failure_reason.h"
+#include "dos/io_result.h"
+#include "dos/record_file.h"
 #include "userfile/edition_look.h"
 
 namespace {

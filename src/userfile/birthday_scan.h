@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "lists/name_list.h"
-#include "platform/outcome.h"
+#include "dos/outcome.h"
 #include "text/short_string.h"
 #include "userfile/user_record.h"
 #include "userfile/user_record_layout.h"

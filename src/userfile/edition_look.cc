@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_files.h"
-#include "platform/host_io.h"
-#include "platform/io_result.h"
-#include "platform/session.h"
+#include "dos/dos_files.h"
+#include "dos/host_io.h"
+#include "dos/io_result.h"
+#include "dos/session.h"
 
 namespace {
 

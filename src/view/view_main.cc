@@ -20,12 +20,12 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "platform/dos_files.h"
-#include "platform/dos_path.h"
-#include "platform/failure_reason.h"
-#include "platform/host_io.h"
-#include "platform/io_result.h"
-#include "platform/session.h"
+#include "dos/dos_files.h"
+#include "dos/dos_path.h"
+#include "dos/failure_reason.h"
+#include "dos/host_io.h"
+#include "dos/io_result.h"
+#include "dos/session.h"
 #include "text/program_version.h"
 #include "view/html_writer.h"
 #include "view/screen.h"

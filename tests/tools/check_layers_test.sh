@@ -19,10 +19,12 @@ fails_with() {  # file line
   fi
 }
 fails_with lists/name_list.cc '#include "driver/program.h"'
-fails_with platform/console.cc '#include "config/settings.h"'
+fails_with dos/console.cc '#include "config/settings.h"'
+fails_with host/host.h '#include "dos/io_result.h"'
+fails_with host/memory/memory_host.cc '#include "dos/session.h"'
 fails_with config/settings.cc '#include "lists/name_list.h"'
-fails_with text/short_string.h '#include "platform/host.h"'
+fails_with text/short_string.h '#include "host/host.h"'
 fails_with bulletin/bulletin_run.cc '#include <unistd.h>'
-fails_with view/screen.cc '#include "platform/console.h"'
+fails_with view/screen.cc '#include "dos/console.h"'
 fails_with view/view_main.cc '#include "bulletin/bulletin_file.h"'
 echo "upward includes are caught"

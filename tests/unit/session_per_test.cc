@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/host.h"
-#include "platform/session.h"
+#include "host/host.h"
+#include "dos/session.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/io_result.h"
-#include "platform/outcome.h"
+#include "dos/io_result.h"
+#include "dos/outcome.h"
 #include "text/short_string.h"
 
 namespace unit {

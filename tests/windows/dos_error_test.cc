@@ -1,10 +1,10 @@
-#include "platform/win32/dos_error.h"
+#include "host/win32/dos_error.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace {
 

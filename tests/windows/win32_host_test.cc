@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "unit/unit_support.h"
 
 namespace {

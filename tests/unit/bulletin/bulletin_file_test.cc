@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/aside_file.h"
-#include "platform/io_result.h"
-#include "platform/session.h"
+#include "dos/aside_file.h"
+#include "dos/io_result.h"
+#include "dos/session.h"
 #include "unit/unit_support.h"
 
 namespace {

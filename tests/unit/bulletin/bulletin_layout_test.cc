@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap_budget.h"
+#include "dos/heap_budget.h"
 #include "lists/name_list.h"
-#include "platform/dos_files.h"
-#include "platform/record_file.h"
-#include "platform/text_file.h"
-#include "platform/io_result.h"
+#include "dos/dos_files.h"
+#include "dos/record_file.h"
+#include "dos/text_file.h"
+#include "dos/io_result.h"
 #include "support/expected_text.h"
 #include "support/lakeside_board.h"
 #include "unit/unit_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io_result.h"
+#include "dos/io_result.h"
 #include "unit/unit_support.h"
 
 namespace {

@@ -17,8 +17,8 @@
 
 #include "driver/program.h"
 #include "mkusers/user_record_writer.h"
-#include "platform/aside_file.h"
-#include "platform/memory/memory_host.h"
+#include "dos/aside_file.h"
+#include "host/memory/memory_host.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/runtime_error.h"
-#include "platform/io_result.h"
+#include "dos/runtime_error.h"
+#include "dos/io_result.h"
 #include "unit/unit_support.h"
 
 namespace {

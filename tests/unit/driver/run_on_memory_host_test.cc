@@ -15,8 +15,8 @@
 
 #include "driver/program.h"
 #include "mkusers/user_record_writer.h"
-#include "platform/memory/memory_host.h"
-#include "platform/record_file.h"
+#include "host/memory/memory_host.h"
+#include "dos/record_file.h"
 
 namespace {
 

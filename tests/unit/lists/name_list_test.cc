@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap_budget.h"
+#include "dos/heap_budget.h"
 #include "unit/unit_support.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/console.h"
+#include "dos/console.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "platform/io_result.h"
+#include "dos/io_result.h"
 #include "support/child_process.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/memory/memory_host.h"
-#include "platform/session.h"
+#include "dos/console.h"
+#include "host/memory/memory_host.h"
+#include "dos/session.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/dos_files.h"
+#include "dos/dos_files.h"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/io_result.h"
+#include "dos/io_result.h"
 #include "unit/unit_support.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/dos_files.h"
-#include "platform/record_file.h"
-#include "platform/text_file.h"
-#include "platform/io_result.h"
+#include "dos/dos_files.h"
+#include "dos/record_file.h"
+#include "dos/text_file.h"
+#include "dos/io_result.h"
 #include "unit/unit_support.h"
 
 namespace {

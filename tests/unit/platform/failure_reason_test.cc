@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "platform/dos_files.h"
-#include "platform/failure_reason.h"
-#include "platform/io_result.h"
-#include "platform/memory/memory_host.h"
-#include "platform/record_file.h"
-#include "platform/session.h"
-#include "platform/text_file.h"
+#include "dos/dos_files.h"
+#include "dos/failure_reason.h"
+#include "dos/io_result.h"
+#include "host/memory/memory_host.h"
+#include "dos/record_file.h"
+#include "dos/session.h"
+#include "dos/text_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "platform/dos_files.h"
-#include "platform/record_file.h"
-#include "platform/text_file.h"
+#include "dos/dos_files.h"
+#include "dos/record_file.h"
+#include "dos/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io_result.h"
+#include "dos/io_result.h"
 #include "unit/unit_support.h"
 
 namespace {

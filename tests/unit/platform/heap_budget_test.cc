@@ -1,4 +1,4 @@
-#include "platform/heap_budget.h"
+#include "dos/heap_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/session.h"
+#include "host/host.h"
+#include "dos/session.h"
 
 namespace {
 

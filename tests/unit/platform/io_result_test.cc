@@ -1,12 +1,12 @@
-#include "platform/io_result.h"
+#include "dos/io_result.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "platform/dos_files.h"
-#include "platform/record_file.h"
-#include "platform/text_file.h"
+#include "dos/dos_files.h"
+#include "dos/record_file.h"
+#include "dos/text_file.h"
 #include "unit/unit_support.h"
 
 namespace {

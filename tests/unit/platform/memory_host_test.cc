@@ -1,4 +1,4 @@
-#include "platform/memory/memory_host.h"
+#include "host/memory/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/io_result.h"
+#include "host/host.h"
+#include "dos/io_result.h"
 
 namespace {
 

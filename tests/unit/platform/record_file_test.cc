@@ -1,13 +1,13 @@
-#include "platform/record_file.h"
+#include "dos/record_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/host.h"
-#include "platform/io_result.h"
-#include "platform/memory/memory_host.h"
-#include "platform/session.h"
+#include "host/host.h"
+#include "dos/io_result.h"
+#include "host/memory/memory_host.h"
+#include "dos/session.h"
 
 namespace {
 

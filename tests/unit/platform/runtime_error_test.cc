@@ -1,4 +1,4 @@
-#include "platform/runtime_error.h"
+#include "dos/runtime_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/posix/dos_errno.h"
+#include "host/posix/dos_errno.h"
 
 #include <cerrno>
 
 #include <gtest/gtest.h>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace {
 

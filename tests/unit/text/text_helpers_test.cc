@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/io_result.h"
+#include "dos/io_result.h"
 #include "support/text_support.h"
 #include "unit/unit_support.h"
 

@@ -1,0 +1,133 @@
+#include "dos/aside_file.h"
+
+#include "dos/console.h"
+#include "dos/failure_reason.h"
+#include "dos/io_result.h"
+#include "dos/session.h"
+
+namespace {
+
+// Tries to make a temporary name this many times while something keeps
+// standing in its way (another program that puts an entry there again and
+// again); a folder that refuses the file takes as many quick refusals.
+constexpr int kMakeAttempts = 100;
+
+// The folder part of a host path: "txt/BDAY.TXT" -> "txt", "/BDAY.TXT" ->
+// "/", "BDAY.TXT" -> "".
+std::string Folder(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+int CreateNew(const std::string& path, HostHandle* handle) {
+  int code;
+  while ((code = Host().open(path, HostOpenMode::kCreateNew, handle)) == kHostInterrupted) {
+    ActOnStopRequest();
+  }
+  return code;
+}
+
+// A failure of a host call on the target's names, told as the target's:
+// the code pending, and the host's reason noted.
+void Fail(int code, const std::string& target) {
+  SetIoResult(code > 0 ? code : io_code::kAccessDenied);
+  NoteFailure(target, HostReason::kLastFailure);
+}
+
+AsideStart Failed(int code, const std::string& target) {
+  Fail(code, target);
+  return AsideStart::kFailed;
+}
+
+}  // namespace
+
+AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
+  aside = AsideFile();
+  aside.target = target;
+  aside.temporary = target + kNewVersionSuffix;
+  aside.second_name = target + kSecondNameSuffix;
+  const HostCalls& host = Host();
+  for (int attempt = 1;; ++attempt) {
+    int code = CreateNew(aside.temporary, &aside.writer);
+    if (code == 0) break;
+    if (code == kHostHeld) return AsideStart::kHeld;
+    // An entry in the way is what a killed run left, or something put
+    // there: it goes, unless a live run holds it.
+    if (code != io_code::kAccessDenied || attempt == kMakeAttempts) return Failed(code, target);
+    code = host.remove_stale(aside.temporary);
+    if (code == kHostHeld) return AsideStart::kHeld;
+    if (code != 0) return Failed(code, target);
+  }
+  // Held now: the second name can only be what a killed run left.
+  int code = host.remove_stale(aside.second_name);
+  if (code == 0) code = host.duplicate(aside.writer, &aside.hold);
+  if (code != 0) {
+    host.discard(aside.writer, aside.temporary);
+    aside.writer = kNoHandle;
+    return Failed(code, target);
+  }
+  // A failed write or flush names the bulletin, not its temporary name.
+  RememberOpenFile(aside.writer, target);
+  return AsideStart::kStarted;
+}
+
+bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
+  const HostCalls& host = Host();
+  // A target that cannot be looked at is not replaced: it may be the
+  // previous version, with no backup made of it.
+  HostEntry target;
+  if (!backup.empty()) {
+    if (int code = host.inspect(aside.target, &target); code != 0) {
+      Fail(code, aside.target);
+      return false;
+    }
+  }
+  bool moved = false;  // the previous version was moved, not given a second name
+  if (target.exists) {
+    // The second name is the run's while it holds the temporary file:
+    // anything another program put there meanwhile goes.
+    int code;
+    for (int attempt = 1;; ++attempt) {
+      code = host.link(aside.target, aside.second_name);
+      if (code != io_code::kAccessDenied || attempt == kMakeAttempts) break;
+      if (host.remove_stale(aside.second_name) != 0) break;
+    }
+    if (code == 0) {
+      code = host.replace(aside.second_name, backup, kNoHandle);
+      if (code != 0) host.erase(aside.second_name);
+    } else if (code == kHostUnsupported) {
+      code = host.replace(aside.target, backup, kNoHandle);
+      moved = code == 0;
+    }
+    if (code != 0) {
+      Fail(code, aside.target);
+      return false;
+    }
+  }
+  int code = host.replace(aside.temporary, aside.target, aside.hold);
+  if (code != 0) {
+    // The previous version goes back where it was moved from.
+    if (moved) host.replace(backup, aside.target, kNoHandle);
+    Fail(code, aside.target);
+    return false;
+  }
+  aside.in_place = true;
+  // Both names are in place whatever becomes of the folder's flush: a cut
+  // before the folder reaches the disk leaves the previous version and its
+  // backup, or the new one, each whole.
+  host.sync_directory(Folder(aside.target));
+  return true;
+}
+
+void EndAsideFile(AsideFile& aside) {
+  if (aside.hold == kNoHandle) return;
+  // Erased while still held, so that no other run can have made a file of
+  // its own under the name in between.
+  if (aside.in_place) {
+    Host().close(aside.hold);
+  } else {
+    Host().discard(aside.hold, aside.temporary);
+  }
+  aside.hold = kNoHandle;
+}

@@ -1,0 +1,364 @@
+#include "dos/console.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dos/host_io.h"
+#include "dos/io_result.h"
+#include "dos/session_state.h"
+#include "dos/session.h"
+
+namespace {
+
+// The terminal is redrawn at most this often while a line is being updated.
+constexpr std::int64_t kRedrawIntervalNs = 20'000'000;
+
+// A terminal keyboard is asked for a key at most this often: asking costs
+// system calls.
+constexpr std::int64_t kKeyPollIntervalNs = 20'000'000;
+
+// The scan looks at the console about this often.
+constexpr std::int64_t kLookIntervalNs = 1'000'000;
+
+// The request word of a console that was never started: never set.
+const std::atomic<int> kNoRequestWord{0};
+
+ConsoleState& State() { return Platform().console; }
+
+// Writes all bytes to standard output; a failure leaves its code.
+void SendBytes(const std::string& bytes) {
+  ConsoleState& c = State();
+  c.sending = &bytes;
+  c.sent = 0;
+  int code = WriteAllToHost(StandardOutput(), bytes, &c.sent);
+  c.sending = nullptr;
+  if (code != 0) SetIoResult(code);
+}
+
+// Sends the rest of what a stop request cut off.
+void SendCutOffBytes(ConsoleState& c) {
+  if (c.sending == nullptr) return;
+  std::string rest = c.sending->substr(c.sent);
+  c.sending = nullptr;
+  int code = WriteAllToHost(StandardOutput(), rest);
+  if (code != 0) SetIoResult(code);
+}
+
+void MarkDirty(ConsoleState& c, std::size_t from, std::size_t to) {
+  if (c.dirty_from == std::string::npos || from < c.dirty_from) c.dirty_from = from;
+  if (to > c.dirty_to) c.dirty_to = to;
+}
+
+std::string CursorToColumn(std::size_t index) {
+  return "\x1b[" + std::to_string(index + 1) + "G";
+}
+
+// Sends the changed part of the line to the terminal and puts the terminal's
+// cursor where the console's is. Text written in sequence goes out as it is;
+// a cursor sequence is sent only where the cursor was placed. `now` is the
+// clock's reading of this draw.
+void DrawTerminalAt(ConsoleState& c, std::int64_t now) {
+  std::string out;
+  if (c.dirty_from != std::string::npos) {
+    if (c.dirty_from != c.drawn_cursor) out += CursorToColumn(c.dirty_from);
+    out.append(c.line, c.dirty_from, c.dirty_to - c.dirty_from);
+    c.drawn_cursor = c.dirty_to;
+    c.dirty_from = std::string::npos;
+    c.dirty_to = 0;
+  }
+  if (c.cursor != c.drawn_cursor) {
+    out += CursorToColumn(c.cursor);
+    c.drawn_cursor = c.cursor;
+  }
+  c.last_draw_ns = now;
+  c.drawn_once = true;
+  if (!out.empty()) SendBytes(out);
+}
+
+void DrawTerminal(ConsoleState& c) { DrawTerminalAt(c, Host().monotonic_ns()); }
+
+bool RedrawDue(const ConsoleState& c, std::int64_t now) {
+  return !c.drawn_once || now - c.last_draw_ns >= kRedrawIntervalNs;
+}
+
+void PutAtCursor(ConsoleState& c, const char* bytes, std::size_t count) {
+  std::size_t from = c.cursor;
+  if (c.line.size() < from + count) c.line.resize(from + count, ' ');
+  std::memcpy(c.line.data() + from, bytes, count);
+  c.cursor = from + count;
+  MarkDirty(c, from, c.cursor);
+}
+
+// Places the cursor at 0-based `index`; a place past the line's end fills
+// the line with blanks up to it.
+void PlaceCursor(ConsoleState& c, std::size_t index) {
+  if (index > c.line.size()) {
+    std::size_t from = c.line.size();
+    c.line.resize(index, ' ');
+    MarkDirty(c, from, index);
+  }
+  c.cursor = index;
+}
+
+// Puts the record counter's value into the line, as placing the cursor at
+// its column and writing its digits there would, unless those digits stand
+// there already. Like every write, it does nothing while an I/O result is
+// pending.
+void SettleCounter(ConsoleState& c) {
+  if (!c.counter_live || c.counter_value == c.counter_in_line || IoResultPending()) return;
+  char digits[24];
+  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, c.counter_value);
+  PlaceCursor(c, c.counter_index);
+  PutAtCursor(c, digits, static_cast<std::size_t>(end.ptr - digits));
+  c.counter_in_line = c.counter_value;
+}
+
+// Ends the line: the terminal gets what is pending and CR LF, a log gets the
+// line as it stands and CR LF.
+void EndLine(ConsoleState& c) {
+  SettleCounter(c);
+  std::string out;
+  if (c.on_terminal) {
+    DrawTerminal(c);
+    if (IoResultPending()) return;
+    out = "\r\n";
+  } else {
+    out = c.line + "\r\n";
+  }
+  c.line.clear();
+  c.cursor = 0;
+  c.drawn_cursor = 0;
+  c.dirty_from = std::string::npos;
+  c.dirty_to = 0;
+  c.counter_live = false;
+  SendBytes(out);
+}
+
+// The checkpoint of every console write, line end and key read, and of the
+// scan's looks: a break or stop request noticed by the host goes to the
+// run's handler. A break is acted on where the text would have gone, so
+// "^C" stands where the next text would. With no request waiting it costs
+// a load of the host's word.
+void Checkpoint() {
+  ConsoleState& c = State();
+  if (!c.started || c.acting_on_stop || c.stop_request->load(std::memory_order_acquire) == 0) {
+    return;
+  }
+  StopRequest request = Host().take_stop_request();
+  if (request.kind == StopKind::kNone) return;
+  c.acting_on_stop = true;
+  if (c.stop_handler != nullptr) {
+    c.stop_handler(c.stop_context, request);
+    std::abort();  // a stop handler never returns
+  }
+  ConsoleEndForStop(request);
+  ConsoleClose();
+  if (request.kind == StopKind::kBreak) Host().end_process(255);
+  Host().end_by_signal(request.signal_number);
+  std::abort();
+}
+
+// The keyboard test once a key is neither pushed back nor known to be
+// gone: a terminal keyboard is asked at most every kKeyPollIntervalNs (the
+// first time always), `now` being the clock's reading; other inputs at
+// every call.
+bool PollKeyboard(ConsoleState& c, std::int64_t now) {
+  if (c.keyboard_is_terminal) {
+    if (c.key_polled_once && now - c.last_key_poll_ns < kKeyPollIntervalNs) return false;
+    c.last_key_poll_ns = now;
+    c.key_polled_once = true;
+  }
+  int key = Host().key_poll();
+  if (key == kKeyboardFinished) {
+    c.input_finished = true;
+    return false;
+  }
+  if (key < 0) return false;
+  c.pushback = key;
+  return true;
+}
+
+// The records until the scan's next look: as many as the pace since the
+// last look gives in kLookIntervalNs, at least 1, at most twice the last
+// stride and kMaxRecordsBetweenLooks. The first look is followed by one at
+// the next record.
+std::int64_t NextStride(ConsoleState& c, std::int64_t count, std::int64_t now) {
+  std::int64_t stride = 1;
+  if (c.looked_once) {
+    std::int64_t most = std::min(2 * c.look_stride, kMaxRecordsBetweenLooks);
+    std::int64_t records = std::min(count - c.look_count, most);
+    std::int64_t elapsed = now - c.look_ns;
+    stride = elapsed > 0 ? records * kLookIntervalNs / elapsed : most;
+    stride = std::clamp<std::int64_t>(stride, 1, most);
+  }
+  c.looked_once = true;
+  c.look_count = count;
+  c.look_ns = now;
+  c.look_stride = stride;
+  return stride;
+}
+
+}  // namespace
+
+void ConsoleStart() {
+  ConsoleState& c = State();
+  if (c.started) return;
+  const HostCalls& host = Host();
+  c.started = true;
+  c.on_terminal = host.output_is_terminal();
+  c.keyboard_is_terminal = host.keyboard_is_terminal();
+  c.stop_request = host.stop_request_flag();
+  host.console_start();
+}
+
+void SetStopHandler(StopHandler handler, void* context) {
+  State().stop_handler = handler;
+  State().stop_context = context;
+}
+
+void ActOnStopRequest() { Checkpoint(); }
+
+void ConsoleWrite(const Text& text) {
+  Checkpoint();
+  if (IoResultPending()) return;
+  ConsoleState& c = State();
+  SettleCounter(c);
+  PutAtCursor(c, text.data(), text.size());
+}
+
+void ConsoleWriteLineEnd() {
+  Checkpoint();
+  if (IoResultPending()) return;
+  EndLine(State());
+}
+
+void ConsoleFlush() {
+  ConsoleState& c = State();
+  if (!c.on_terminal || IoResultPending()) return;
+  SettleCounter(c);
+  // The clock is read only once the screen was drawn.
+  if (!c.drawn_once || RedrawDue(c, Host().monotonic_ns())) DrawTerminal(c);
+}
+
+void ConsoleMoveToColumn(int column) {
+  if (IoResultPending()) return;
+  ConsoleState& c = State();
+  SettleCounter(c);
+  PlaceCursor(c, column > 1 ? static_cast<std::size_t>(column - 1) : 0);
+}
+
+bool ConsoleKeyPressed() {
+  ConsoleState& c = State();
+  if (c.pushback != kNoKey) return true;
+  if (c.input_finished) return false;
+  return PollKeyboard(c, c.keyboard_is_terminal ? Host().monotonic_ns() : 0);
+}
+
+CounterPace ConsoleStartCounter(int column) {
+  ConsoleState& c = State();
+  c.counter_live = true;
+  c.counter_index = column > 1 ? static_cast<std::size_t>(column - 1) : 0;
+  c.counter_value = 0;
+  c.counter_in_line = 0;
+  c.looked_once = false;
+  return CounterPace{0, c.stop_request != nullptr ? c.stop_request : &kNoRequestWord};
+}
+
+CounterLook ConsoleLookAtCounter(CounterPace& pace, std::int64_t count) {
+  ConsoleState& c = State();
+  c.counter_value = count;
+  if (pace.stop_request->load(std::memory_order_acquire) != 0 && c.started) {
+    // The request is acted on where the next counter would be written: the
+    // line shows `count` and the cursor stands at the counter's column.
+    SettleCounter(c);
+    std::size_t cursor = c.cursor;
+    if (!IoResultPending()) PlaceCursor(c, c.counter_index);
+    Checkpoint();
+    c.cursor = cursor;  // the request was taken already
+  }
+  if (count < pace.next_look) return CounterLook::kGoOn;
+  if (IoResultPending()) return CounterLook::kFailed;
+  const std::int64_t now = Host().monotonic_ns();
+  pace.next_look = count + NextStride(c, count, now);
+  if (c.on_terminal && c.counter_value != c.counter_in_line && RedrawDue(c, now)) {
+    SettleCounter(c);
+    DrawTerminalAt(c, now);
+    if (IoResultPending()) return CounterLook::kFailed;
+  }
+  if (c.pushback != kNoKey) return CounterLook::kKeyWaiting;
+  if (c.input_finished) return CounterLook::kGoOn;
+  return PollKeyboard(c, now) ? CounterLook::kKeyWaiting : CounterLook::kGoOn;
+}
+
+void ConsoleSetCounter(std::int64_t count) {
+  ConsoleState& c = State();
+  c.counter_value = count;
+  SettleCounter(c);
+}
+
+char ConsoleReadKey() {
+  for (;;) {
+    Checkpoint();
+    ConsoleState& c = State();
+    if (c.pushback != kNoKey) {
+      char key = static_cast<char>(c.pushback);
+      c.pushback = kNoKey;
+      return key;
+    }
+    if (c.input_finished) return 0;
+    if (c.on_terminal) {
+      SettleCounter(c);
+      DrawTerminal(c);
+    }
+    int key = Host().key_read();
+    if (key == kHostInterrupted) continue;
+    if (key < 0) {
+      c.input_finished = true;
+      return 0;
+    }
+    return static_cast<char>(key);
+  }
+}
+
+void ConsoleDiscardTypedKeys() {
+  ConsoleState& c = State();
+  if (c.keyboard_is_terminal) Host().discard_typed_input();
+}
+
+void ConsoleEndForStop(StopRequest request) {
+  ConsoleState& c = State();
+  if (!IoResultPending()) SendCutOffBytes(c);
+  if (request.kind == StopKind::kBreak) {
+    c.pushback = kNoKey;
+    if (c.keyboard_is_terminal) Host().discard_typed_input();
+    TakeIoResult();
+    SettleCounter(c);
+    PutAtCursor(c, "^C", 2);
+    EndLine(c);
+  } else if (!IoResultPending()) {
+    SettleCounter(c);
+    if (!c.line.empty() || c.cursor > 0) EndLine(c);
+  }
+}
+
+void ConsoleClose() {
+  ConsoleState& c = State();
+  if (!c.started) return;
+  SettleCounter(c);
+  c.counter_live = false;
+  if (c.on_terminal) {
+    DrawTerminal(c);
+  } else if (!c.line.empty()) {
+    SendBytes(c.line);
+  }
+  c.line.clear();
+  c.cursor = 0;
+  c.dirty_from = std::string::npos;
+  c.sending = nullptr;
+  Host().console_restore();
+  c.started = false;
+}

@@ -1,0 +1,183 @@
+#include "dos/dos_files.h"
+
+#include <string>
+#include <vector>
+
+#include "dos/console.h"
+#include "dos/dos_path.h"
+#include "dos/failure_reason.h"
+#include "dos/io_result.h"
+#include "dos/session.h"
+
+namespace {
+
+void FailNotFound(const HostPath& path) {
+  SetIoResult(path.directory_missing ? io_code::kPathNotFound : io_code::kFileNotFound);
+  NoteFailure(path.path,
+              path.directory_missing ? HostReason::kPathNotFound : HostReason::kNotFound);
+}
+
+// A directory, or a read-only file where one is to be changed: refused
+// without asking the host.
+void FailAccess(const HostPath& path, const HostEntry& entry) {
+  SetIoResult(io_code::kAccessDenied);
+  NoteFailure(path.path, entry.directory ? HostReason::kIsDirectory : HostReason::kReadOnly);
+}
+
+// The result of a host call on a path: a "file not found" there is a "path
+// not found" when a directory on the way is missing.
+void Fail(int code, const HostPath& path) {
+  if (code == io_code::kFileNotFound && path.directory_missing) code = io_code::kPathNotFound;
+  SetIoResult(code);
+  NoteFailure(path.path, HostReason::kLastFailure);
+}
+
+HostEntry Inspect(const std::string& path) {
+  HostEntry entry;
+  if (Host().inspect(path, &entry) != 0) entry = HostEntry();
+  return entry;
+}
+
+}  // namespace
+
+HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
+  HostPath path = ResolveDosName(name.view());
+  if (path.path.empty() || !path.last_found) {
+    FailNotFound(path);
+    return kNoHandle;
+  }
+  HostEntry entry = Inspect(path.path);
+  if (!entry.exists) {
+    FailNotFound(path);
+    return kNoHandle;
+  }
+  if (entry.directory || (mode != HostOpenMode::kRead && entry.read_only)) {
+    FailAccess(path, entry);
+    return kNoHandle;
+  }
+  // An open can wait (a pipe with no writer yet, a hung mount): a stop
+  // request ends the wait.
+  HostHandle handle = kNoHandle;
+  int code;
+  while ((code = Host().open(path.path, mode, &handle)) == kHostInterrupted) ActOnStopRequest();
+  if (code != 0) {
+    Fail(code, path);
+    return kNoHandle;
+  }
+  RememberOpenFile(handle, path.path);
+  return handle;
+}
+
+void CloseHostHandle(HostHandle handle) {
+  int code = Host().close(handle);
+  if (code != 0 && code != kHostInterrupted) {
+    SetIoResult(code);
+    NoteHandleFailure(handle);
+  }
+  ForgetOpenFile(handle);
+}
+
+void EraseFile(const Text& name) {
+  HostPath path = ResolveDosName(name.view());
+  if (path.path.empty() || !path.last_found) {
+    FailNotFound(path);
+    return;
+  }
+  HostEntry entry = Inspect(path.path);
+  if (entry.directory || entry.read_only) {
+    FailAccess(path, entry);
+    return;
+  }
+  int code = Host().erase(path.path);
+  if (code != 0) Fail(code, path);
+}
+
+void RenameFile(const Text& from, const Text& to) {
+  HostPath source = ResolveDosName(from.view());
+  HostPath target = ResolveDosName(to.view());
+  if (source.path.empty() || !source.last_found) {
+    FailNotFound(source);
+    return;
+  }
+  if (target.path.empty() || target.directory_missing) {
+    SetIoResult(io_code::kPathNotFound);
+    NoteFailure(target.path, HostReason::kPathNotFound);
+    return;
+  }
+  if (target.last_found) {
+    SetIoResult(io_code::kAccessDenied);
+    NoteProblem(target.path, "a file of that name exists already");
+    return;
+  }
+  const HostCalls& host = Host();
+  int code = host.rename_no_replace(source.path, target.path);
+  if (code == kHostUnsupported) {
+    // The file system cannot rename without replacing: a second name, then
+    // the first one removed. The second name is refused if the target
+    // exists.
+    code = host.link(source.path, target.path);
+    if (code == 0) code = host.erase(source.path);
+    if (code == kHostUnsupported) code = io_code::kAccessDenied;  // no second names either
+  }
+  if (code != 0) {
+    SetIoResult(code);
+    NoteFailure(source.path, HostReason::kLastFailure);
+  }
+}
+
+void EraseOtherSpelling(const Text& name) {
+  HostPath path = ResolveDosName(name.view());
+  if (path.path.empty() || !path.last_found || path.directory_missing) return;
+  std::size_t slash = path.path.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : path.path.substr(0, slash + 1);
+  std::string_view spelled = CutDosName(name.view());
+  spelled = spelled.substr(spelled.find_last_of("\\/") + 1);
+  std::vector<std::string> names;
+  std::string listed_folder = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+  if (Host().list_directory(listed_folder, &names) != 0) return;
+  std::string other;
+  for (const std::string& listed : names) {
+    if (listed == spelled) return;
+    if (SameDosName(listed, spelled) && (other.empty() || listed < other)) other = listed;
+  }
+  if (other.empty()) return;
+  // A read-only file or a directory is not erased, as EraseFile would not.
+  HostEntry entry = Inspect(folder + other);
+  if (entry.directory || entry.read_only) {
+    SetIoResult(io_code::kAccessDenied);
+    return;
+  }
+  int code = Host().erase(folder + other);
+  if (code != 0) Fail(code, path);
+}
+
+FileExistence ExistenceOf(const Text& path) {
+  // The test takes whatever result was pending, as opening and closing the
+  // file to test it would.
+  TakeIoResult();
+  if (path.empty()) return FileExistence::kAbsent;
+  HostPath host_path = ResolveDosName(path.view());
+  // Why the file is not there is noted, for a run that has to say so.
+  if (host_path.lookup_failed) return FileExistence::kUnknown;
+  if (host_path.path.empty() || !host_path.last_found) {
+    NoteFailure(host_path.path,
+                host_path.directory_missing ? HostReason::kPathNotFound : HostReason::kNotFound);
+    return FileExistence::kAbsent;
+  }
+  HostEntry entry;
+  if (Host().inspect(host_path.path, &entry) != 0) {
+    NoteFailure(host_path.path, HostReason::kLastFailure);
+    return FileExistence::kUnknown;
+  }
+  if (!entry.exists) {
+    NoteFailure(host_path.path, HostReason::kNotFound);
+    return FileExistence::kAbsent;
+  }
+  if (entry.directory || entry.read_only) {
+    NoteFailure(host_path.path, entry.directory ? HostReason::kIsDirectory : HostReason::kReadOnly);
+    return FileExistence::kAbsent;
+  }
+  return FileExistence::kExists;
+}
+
+bool FileExists(const Text& path) { return ExistenceOf(path) == FileExistence::kExists; }

@@ -1,0 +1,44 @@
+// The file rules of DOS that every kind of file shares: opening an existing
+// file by its DOS name, erase, rename without replacing, and the existence
+// test. Every failure leaves its DOS code in the pending I/O result
+// (io_result.h); nothing here stops the program.
+#pragma once
+
+#include "host/host.h"
+#include "text/short_string.h"
+
+// Opens the existing file `name` (a DOS name) with `mode` (kRead or
+// kReadWrite). A directory, or a read-only file opened for writing, is
+// refused with code 5. Returns kNoHandle, with the code set, on failure.
+HostHandle OpenExistingFile(const Text& name, HostOpenMode mode);
+
+// Closes a handle the program opened; a failure leaves its code.
+void CloseHostHandle(HostHandle handle);
+
+// Deletes the file. A read-only file or a directory cannot be deleted
+// (code 5).
+void EraseFile(const Text& name);
+
+// Renames `from` to `to`. Fails with code 5 when a file named `to` exists in
+// any letter case: an existing file is never replaced, also on a file system
+// that cannot rename without replacing (there the file gets its new name as
+// a second name, and the old one is removed).
+void RenameFile(const Text& from, const Text& to);
+
+// Erases the entry that is `name` (a DOS name) in another letter case, as
+// its directory lists it, when no entry is spelled exactly so: so that a
+// file made under `name` stands alone, also where names ignore case and an
+// existing entry keeps its own spelling. Nothing when there is none; a
+// read-only file or a directory is not erased (code 5).
+void EraseOtherSpelling(const Text& name);
+
+// Whether a file is there, as FileExists decides it; kUnknown when the host
+// could not tell (no permission to look, a disk fault).
+enum class FileExistence { kAbsent, kExists, kUnknown };
+FileExistence ExistenceOf(const Text& path);
+
+// True when `path` names a file (not a directory) that exists and does not
+// carry the read-only attribute. A missing file, a directory and the empty
+// path give false. Decided by the entry's attributes alone, whatever the
+// running user may open. Takes any pending I/O result and leaves none.
+bool FileExists(const Text& path);

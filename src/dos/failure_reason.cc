@@ -1,0 +1,91 @@
+#include "dos/failure_reason.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "dos/dos_path.h"
+#include "dos/host_io.h"
+#include "dos/session_state.h"
+#include "dos/session.h"
+
+namespace {
+
+FailureNote& Note() { return Platform().failure_note; }
+
+// Sets the note, unless it is kept for a failure still pending.
+void SetNote(std::string host_path, std::string why) {
+  PlatformState& state = Platform();
+  if (state.failure_note_kept) return;
+  state.failure_note = FailureNote{true, std::move(host_path), std::move(why)};
+}
+
+// The host path of an open file, or "" when the program did not open it.
+std::string OpenFilePath(HostHandle handle) {
+  for (const auto& [open, path] : Platform().open_files) {
+    if (open == handle) return path;
+  }
+  return std::string();
+}
+
+void WriteLine(const std::string& host_path, std::string_view why) {
+  PlatformState& state = Platform();
+  std::string line = state.program_name;
+  if (!line.empty()) line += ": ";
+  if (!host_path.empty()) line += Host().full_path(host_path) + ": ";
+  line.append(why);
+  line += '\n';
+  WriteAllToHost(Host().standard_stream(HostStream::kError), line);
+}
+
+}  // namespace
+
+void SetProgramName(const char* name) { Platform().program_name = name; }
+
+void NoteFailure(const std::string& host_path, HostReason reason) {
+  SetNote(host_path, Host().reason_text(reason));
+}
+
+void NoteHandleFailure(HostHandle handle) {
+  SetNote(OpenFilePath(handle), Host().reason_text(HostReason::kLastFailure));
+}
+
+void NoteProblem(const std::string& host_path, std::string_view why) {
+  SetNote(host_path, std::string(why));
+}
+
+void NoteHandleProblem(HostHandle handle, std::string_view why) {
+  SetNote(OpenFilePath(handle), std::string(why));
+}
+
+void ClearFailureNote() {
+  Note().noted = false;
+  Platform().failure_note_kept = false;
+}
+
+void ReportFailure() {
+  FailureNote note = Note();
+  ClearFailureNote();
+  if (note.noted) WriteLine(note.host_path, note.why);
+}
+
+std::string TakeFailureReason() {
+  FailureNote note = Note();
+  ClearFailureNote();
+  return note.noted ? note.why : std::string();
+}
+
+void ReportProblem(const Text& name, std::string_view why) {
+  WriteLine(ResolveDosName(name.view()).path, why);
+}
+
+void RememberOpenFile(HostHandle handle, const std::string& host_path) {
+  ForgetOpenFile(handle);
+  Platform().open_files.emplace_back(handle, host_path);
+}
+
+void ForgetOpenFile(HostHandle handle) {
+  auto& files = Platform().open_files;
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [handle](const auto& file) { return file.first == handle; }),
+              files.end());
+}

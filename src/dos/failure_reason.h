@@ -1,0 +1,61 @@
+// Why a file operation failed, told on standard error in the host's own
+// words, under the console's error line, which stays as it always was:
+//
+//   Error:  bulletin C:\BBS\TXT\BDAY.ANS could not be created.      (console)
+//   candles10: /srv/bbs/C:/BBS/TXT/BDAY.ANS: Permission denied      (standard error)
+//
+// The DOS file rules note each failure they meet, with the host path it was
+// on and the host's reason; an error site reports the note with one call.
+// The note is the reason of the latest failure, with one exception: a
+// failure that replaces one still pending (a rename refused because the
+// erase before it failed) keeps the first one's reason, the one to fix. A
+// failure recorded without a reason (SetIoResult) when nothing was pending
+// clears the note, so that an older reason is never shown for a newer
+// failure. Nothing here touches the pending I/O result.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+#include "text/short_string.h"
+
+// The name the lines begin with ("candles10"). Set once when a run starts;
+// without one the lines begin with the reason's path.
+void SetProgramName(const char* name);
+
+// The host's call on `host_path` just failed (kLastFailure), or the DOS
+// rules refused it for `reason` without asking the host.
+void NoteFailure(const std::string& host_path, HostReason reason);
+
+// The host's call on the open file `handle` just failed.
+void NoteHandleFailure(HostHandle handle);
+
+// A failure the program's own rules found, in its own words: `why` of the
+// file at `host_path`.
+void NoteProblem(const std::string& host_path, std::string_view why);
+
+// The same for the open file `handle`.
+void NoteHandleProblem(HostHandle handle, std::string_view why);
+
+// Forgets the note.
+void ClearFailureNote();
+
+// Writes the line of the latest note on standard error and forgets it:
+//   "candles10: /srv/bbs/bbs/mwork/users.dat: No such file or directory"
+// Nothing when there is no note.
+void ReportFailure();
+
+// The reason of the latest note alone ("No such file or directory"), for a
+// message of the caller's own; "" when there is none. Forgets the note.
+std::string TakeFailureReason();
+
+// Writes the line "<program>: <full path>: <why>" on standard error at once
+// for the file that the DOS name `name` reaches: for a problem found
+// without a failed file operation.
+void ReportProblem(const Text& name, std::string_view why);
+
+// The files the program has open, for the reason of a failed call on one:
+// the host path each handle was opened on.
+void RememberOpenFile(HostHandle handle, const std::string& host_path);
+void ForgetOpenFile(HostHandle handle);

@@ -1,0 +1,169 @@
+#include "dos/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "dos/dos_files.h"
+#include "dos/failure_reason.h"
+#include "dos/host_io.h"
+#include "dos/io_result.h"
+#include "dos/session.h"
+
+namespace {
+
+// The block's alignment: a page. The kernel's copy of the file into a block
+// at an address 16 bytes past a page boundary, where the heap puts a large
+// allocation, took a quarter longer than into one at the boundary.
+constexpr std::size_t kBlockAlignment = 4096;
+
+}  // namespace
+
+static_assert(kRecordBlockBytes % 1024 == 0, "a block holds whole records of either edition");
+
+void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_bytes) {
+  file = RecordFile();
+  file.record_size_bytes = record_size_bytes;
+  file.handle = OpenExistingFile(name, HostOpenMode::kRead);
+  if (file.handle != kNoHandle) file.staging.reset(new unsigned char[record_size_bytes]);
+}
+
+std::int64_t RecordFileLength(RecordFile& file) {
+  if (file.handle == kNoHandle) {
+    SetIoResult(io_code::kFileNotOpen);
+    return 0;
+  }
+  std::int64_t length = 0;
+  int code = Host().length(file.handle, &length);
+  if (code != 0) {
+    SetIoResult(code);
+    NoteHandleFailure(file.handle);
+    return 0;
+  }
+  file.length_bytes = length;
+  file.length_known = true;
+  return file.length_bytes;
+}
+
+std::int64_t RecordFilePosition(const RecordFile& file) { return file.position_bytes; }
+
+namespace {
+
+// Reads the next block from the host: 0, or the host's code with nothing in
+// the block. At the end of the file the block is empty.
+int ReadBlock(RecordFile& file) {
+  if (file.block == nullptr) {
+    // A file that the length last reported shows to be smaller than a block
+    // is read into a block of its whole records; the host's reads are the
+    // same, since either block takes all the file has.
+    std::size_t capacity = kRecordBlockBytes;
+    if (file.length_known && file.length_bytes >= 0 &&
+        static_cast<std::uint64_t>(file.length_bytes) < kRecordBlockBytes) {
+      auto length = static_cast<std::size_t>(file.length_bytes);
+      std::size_t records = (length + file.record_size_bytes - 1) / file.record_size_bytes;
+      capacity = std::max<std::size_t>(records, 1) * file.record_size_bytes;
+    }
+    file.block_storage.reset(new unsigned char[capacity + kBlockAlignment]);
+    auto address = reinterpret_cast<std::uintptr_t>(file.block_storage.get());
+    std::size_t skip = (kBlockAlignment - address % kBlockAlignment) % kBlockAlignment;
+    file.block = file.block_storage.get() + skip;
+    file.block_capacity = capacity;
+  }
+  std::size_t got = 0;
+  int code = ReadFromHost(file.handle, file.block, file.block_capacity, &got);
+  file.block_next = 0;
+  file.block_bytes = code == 0 ? got : 0;
+  return code;
+}
+
+// Reads the next block; false with code 100 when the read fails or the
+// file has no more bytes. `inside_record`: part of the next record was read
+// already.
+bool RefillBlock(RecordFile& file, bool inside_record) {
+  int code = ReadBlock(file);
+  if (file.block_bytes == 0) {
+    SetIoResult(io_code::kDiskReadError);
+    if (code != 0) {
+      NoteHandleFailure(file.handle);
+    } else if (inside_record) {
+      NoteHandleProblem(file.handle, "the file ends inside a record of " +
+                                         std::to_string(file.record_size_bytes) + " bytes");
+    } else {
+      // Its length said there was more: it was cut after the length was
+      // asked. What it holds now, if the host says, else what was read.
+      const auto size = static_cast<std::int64_t>(file.record_size_bytes);
+      std::int64_t now = file.position_bytes;
+      if (Host().length(file.handle, &now) != 0 || now > file.position_bytes) {
+        now = file.position_bytes;
+      }
+      NoteHandleProblem(file.handle, "the file shrank while it was read, from " +
+                                         std::to_string(file.length_bytes / size) +
+                                         " records to " + std::to_string(now / size));
+    }
+  }
+  return file.block_bytes > 0;
+}
+
+}  // namespace
+
+bool RecordFileAtEndAskingTheHost(RecordFile& file) {
+  if (file.handle == kNoHandle) {
+    SetIoResult(io_code::kFileNotOpen);
+    return true;
+  }
+  if (file.length_known && file.position_bytes < file.length_bytes) {
+    std::size_t buffered = file.block_bytes - file.block_next;
+    if (buffered >= file.record_size_bytes) return false;
+    if (buffered == 0) {
+      if (ReadBlock(file) != 0) {
+        SetIoResult(io_code::kDiskReadError);
+        NoteHandleFailure(file.handle);
+        return true;
+      }
+      if (file.block_bytes >= file.record_size_bytes) return false;
+    }
+  }
+  // A failed length is 0: the end, with the code pending.
+  return file.position_bytes >= RecordFileLength(file);
+}
+
+const unsigned char* ReadRecord(RecordFile& file) {
+  if (IoResultPending()) return nullptr;
+  if (file.handle == kNoHandle) {
+    SetIoResult(io_code::kFileNotOpen);
+    return nullptr;
+  }
+  const std::size_t size = file.record_size_bytes;
+  if (file.block_next == file.block_bytes && !RefillBlock(file, false)) return nullptr;
+  // Most records lie whole in the block and are handed out in place; one
+  // that the host delivered in pieces is gathered in the staging buffer.
+  const unsigned char* record = file.block + file.block_next;
+  if (file.block_bytes - file.block_next >= size) {
+    file.block_next += size;
+  } else {
+    std::size_t copied = 0;
+    while (copied < size) {
+      if (file.block_next == file.block_bytes && !RefillBlock(file, copied > 0)) return nullptr;
+      std::size_t take = file.block_bytes - file.block_next;
+      if (take > size - copied) take = size - copied;
+      std::memcpy(file.staging.get() + copied, file.block + file.block_next, take);
+      file.block_next += take;
+      copied += take;
+    }
+    record = file.staging.get();
+  }
+  file.position_bytes += static_cast<std::int64_t>(size);
+  return record;
+}
+
+void CloseRecordFile(RecordFile& file) {
+  if (file.handle == kNoHandle) {
+    SetIoResult(io_code::kFileNotOpen);
+    return;
+  }
+  CloseHostHandle(file.handle);
+  file.handle = kNoHandle;
+  file.block_storage.reset();
+  file.block = nullptr;
+  file.staging.reset();
+}

@@ -1,0 +1,188 @@
+#include "dos/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dos/console.h"
+#include "dos/dos_files.h"
+#include "dos/dos_path.h"
+#include "dos/failure_reason.h"
+#include "dos/host_io.h"
+#include "dos/io_result.h"
+#include "dos/session.h"
+
+namespace {
+
+constexpr unsigned char kCtrlZ = 0x1A;
+
+void FlushTextBuffer(TextFile& file) {
+  std::size_t count = file.buffered;
+  file.buffered = 0;
+  if (count == 0) return;
+  int code = WriteAllToHost(file.handle, file.buffer, count);
+  if (code != 0) {
+    SetIoResult(code);
+    NoteHandleFailure(file.handle);
+  }
+}
+
+// The next byte of a text file being read, or -1 at its end.
+int NextTextByte(TextFile& file, bool consume) {
+  if (file.at_end) return -1;
+  if (file.next == file.buffered) {
+    std::size_t got = 0;
+    int code = ReadFromHost(file.handle, file.buffer, kTextBufferBytes, &got);
+    file.next = 0;
+    file.buffered = 0;
+    if (code != 0 || got == 0) {
+      if (code != 0) {
+        SetIoResult(code);
+        NoteHandleFailure(file.handle);
+      }
+      file.at_end = true;
+      return -1;
+    }
+    file.buffered = got;
+  }
+  int byte = file.buffer[file.next];
+  if (byte == kCtrlZ) {
+    file.at_end = true;
+    return -1;
+  }
+  if (consume) ++file.next;
+  return byte;
+}
+
+}  // namespace
+
+void OpenTextForReading(TextFile& file, const Text& name) {
+  file = TextFile();
+  if (name.empty()) {
+    file.handle = StandardInput();
+    file.standard_stream = true;
+  } else {
+    file.handle = OpenExistingFile(name, HostOpenMode::kRead);
+    if (file.handle == kNoHandle) return;
+  }
+  file.mode = TextFileMode::kInput;
+}
+
+void CreateTextFile(TextFile& file, const Text& name) {
+  file = TextFile();
+  if (name.empty()) {
+    file.handle = StandardOutput();
+    file.standard_stream = true;
+    file.mode = TextFileMode::kOutput;
+    return;
+  }
+  HostPath path = ResolveDosName(name.view());
+  if (path.last_found) {
+    HostEntry entry;
+    if (Host().inspect(path.path, &entry) == 0 && (entry.directory || entry.read_only)) {
+      SetIoResult(io_code::kAccessDenied);
+      NoteFailure(path.path, entry.directory ? HostReason::kIsDirectory : HostReason::kReadOnly);
+      return;
+    }
+  }
+  int code;
+  while ((code = Host().open(path.path, HostOpenMode::kCreate, &file.handle)) == kHostInterrupted) {
+    ActOnStopRequest();
+  }
+  if (code != 0) {
+    file.handle = kNoHandle;
+    SetIoResult(code == io_code::kFileNotFound && path.directory_missing ? io_code::kPathNotFound
+                                                                           : code);
+    NoteFailure(path.path, HostReason::kLastFailure);
+    return;
+  }
+  RememberOpenFile(file.handle, path.path);
+  file.mode = TextFileMode::kOutput;
+}
+
+void OpenTextForWriting(TextFile& file, HostHandle handle) {
+  file = TextFile();
+  file.handle = handle;
+  file.mode = TextFileMode::kOutput;
+}
+
+void FlushTextFileToDisk(TextFile& file) {
+  if (IoResultPending()) return;
+  if (file.mode != TextFileMode::kOutput) {
+    SetIoResult(io_code::kFileNotOpen);
+    return;
+  }
+  FlushTextBuffer(file);
+  if (IoResultPending() || file.standard_stream) return;
+  int code = Host().sync(file.handle);
+  if (code != 0) {
+    SetIoResult(code);
+    NoteHandleFailure(file.handle);
+  }
+}
+
+Text ReadTextLine(TextFile& file) {
+  Text line;
+  if (IoResultPending()) return line;
+  if (file.mode != TextFileMode::kInput) {
+    SetIoResult(io_code::kFileNotOpen);
+    return line;
+  }
+  for (;;) {
+    int byte = NextTextByte(file, true);
+    if (byte < 0) break;
+    if (byte == '\r') {
+      if (NextTextByte(file, false) == '\n') NextTextByte(file, true);
+      break;
+    }
+    line.Append(static_cast<char>(byte));  // past 255 characters the rest is skipped
+  }
+  return line;
+}
+
+void WriteText(TextFile& file, const Text& text) {
+  if (IoResultPending()) return;
+  if (file.mode != TextFileMode::kOutput) {
+    SetIoResult(io_code::kFileNotOpen);
+    return;
+  }
+  // The buffer is filled a piece at a time and sent whenever it is full, as
+  // a byte-wise copy would send it; a failed send drops the rest of `text`.
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t take = std::min(text.size() - at, kTextBufferBytes - file.buffered);
+    std::memcpy(file.buffer + file.buffered, text.data() + at, take);
+    file.buffered += take;
+    at += take;
+    if (file.buffered == kTextBufferBytes) {
+      FlushTextBuffer(file);
+      if (IoResultPending()) return;
+    }
+  }
+}
+
+void WriteTextLine(TextFile& file, const Text& text) {
+  WriteText(file, text);
+  WriteText(file, Text("\r\n"));
+}
+
+void CloseTextFile(TextFile& file) {
+  if (file.mode == TextFileMode::kClosed) {
+    SetIoResult(io_code::kFileNotOpen);
+    return;
+  }
+  if (file.mode == TextFileMode::kOutput && !IoResultPending()) FlushTextBuffer(file);
+  if (!file.standard_stream) CloseHostHandle(file.handle);
+  file.handle = kNoHandle;
+  file.mode = TextFileMode::kClosed;
+  file.buffered = 0;
+}
+
+void AbandonTextFile(TextFile& file) {
+  if (file.mode != TextFileMode::kClosed && !file.standard_stream) {
+    Host().close(file.handle);
+    ForgetOpenFile(file.handle);
+  }
+  file.handle = kNoHandle;
+  file.mode = TextFileMode::kClosed;
+  file.buffered = 0;
+}

@@ -1,0 +1,64 @@
+// Text files as the program sees them: read line by line, or written through
+// a small buffer. Names are DOS names (see dos_path.h). Every failure leaves
+// its DOS code in the pending I/O result (io_result.h).
+#pragma once
+
+#include <cstddef>
+
+#include "host/host.h"
+#include "text/short_string.h"
+
+// Text files pass their data through a buffer of this many bytes, which goes
+// to the disk when it is full and when the file is closed.
+inline constexpr std::size_t kTextBufferBytes = 128;
+
+enum class TextFileMode { kClosed, kInput, kOutput };
+
+struct TextFile {
+  HostHandle handle = kNoHandle;
+  TextFileMode mode = TextFileMode::kClosed;
+  bool standard_stream = false;  // standard input or output: never closed
+  unsigned char buffer[kTextBufferBytes] = {};
+  std::size_t buffered = 0;  // output: bytes waiting; input: bytes in buffer
+  std::size_t next = 0;      // input: index of the next byte in the buffer
+  bool at_end = false;       // input: end of file or Ctrl-Z reached
+};
+
+// Opens an existing file as text for reading only. The empty name is
+// standard input. A directory cannot be opened (code 5).
+void OpenTextForReading(TextFile& file, const Text& name);
+
+// Creates the file, or empties an existing one (found in any letter case),
+// for writing. A read-only file or a directory is refused (code 5). The
+// empty name is standard output.
+void CreateTextFile(TextFile& file, const Text& name);
+
+// Makes `file` a text file written to `handle`, a file the caller opened
+// for writing (closing the text file closes it).
+void OpenTextForWriting(TextFile& file, HostHandle handle);
+
+// Sends what is buffered, then has the host bring the file to the disk; the
+// file stays open. A failure leaves its code; nothing while a code is
+// pending.
+void FlushTextFileToDisk(TextFile& file);
+
+// Reads the next line. A line ends at CR; an LF right after the CR belongs
+// to the line end, an LF elsewhere is an ordinary character; Ctrl-Z ends the
+// file. At most 255 characters are kept and the rest of the line is skipped.
+// At the end of the file, or while a code is pending, the empty text.
+Text ReadTextLine(TextFile& file);
+
+// Appends `text` to the file's buffer; nothing while a code is pending.
+void WriteText(TextFile& file, const Text& text);
+
+// WriteText of `text`, then CR LF.
+void WriteTextLine(TextFile& file, const Text& text);
+
+// Sends what is buffered, then closes the file. Closing a file that is not
+// open fails with code 103.
+void CloseTextFile(TextFile& file);
+
+// Closes the file without sending what is buffered, so that it stays on
+// disk as it stands; for a file whose writing is given up. Failures are
+// ignored.
+void AbandonTextFile(TextFile& file);

@@ -1,0 +1,512 @@
+// The host of a POSIX system (Linux): files through descriptors, the
+// terminal through termios, break and stop requests through signals.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/host.h"
+#include "host/dos_error_code.h"
+#include "host/posix/dos_errno.h"
+
+namespace {
+
+// --- Files -----------------------------------------------------------------
+
+// The errno of the last call that failed, for its reason text.
+int g_last_errno = 0;
+
+int Fail(IoOperation operation) {
+  g_last_errno = errno;
+  return DosCodeFromErrno(errno, operation);
+}
+
+int Inspect(const std::string& path, HostEntry* entry) {
+  *entry = HostEntry();
+  struct stat info;
+  int result;
+  do {
+    result = lstat(path.c_str(), &info);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    // No entry of that name, or a file where a directory should be: the
+    // entry is not there. Anything else (no permission to look, a disk
+    // fault) leaves it unknown.
+    if (errno == ENOENT || errno == ENOTDIR) return 0;
+    return Fail(IoOperation::kOpen);
+  }
+  entry->exists = true;
+  // The kind and the attribute are those of what a link points to.
+  if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return 0;
+  entry->directory = S_ISDIR(info.st_mode);
+  // The owner's write bit stands for the absence of DOS's read-only
+  // attribute; root is held to it too.
+  entry->read_only = (info.st_mode & S_IWUSR) == 0;
+  return 0;
+}
+
+int ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = opendir(path.empty() ? "." : path.c_str());
+  if (dir == nullptr) return Fail(IoOperation::kOpen);
+  while (const dirent* entry = readdir(dir)) {
+    std::string name(entry->d_name);
+    if (name != "." && name != "..") names->push_back(std::move(name));
+  }
+  closedir(dir);
+  return 0;
+}
+
+// True when `fd` and `path` are the same file: the entry at `path` is the
+// one the descriptor has open.
+bool SameFile(int fd, const std::string& path) {
+  struct stat opened;
+  struct stat named;
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Takes an exclusive flock on `fd` without waiting: false when another
+// open file holds one. A file system without such locks holds nothing, and
+// lets it be taken.
+bool TakeHold(int fd) {
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0 || errno != EWOULDBLOCK;
+}
+
+// A run holds a file it made with kCreateNew by an exclusive flock on it.
+// The new file is taken hold of right after it is made; another run that
+// found it in between (and took it for one left by a killed run) holds it
+// then, or has already put its own file in its place.
+int CreateAndHold(const std::string& path, HostHandle* handle) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(IoOperation::kOpen);
+  if (!TakeHold(fd) || !SameFile(fd, path)) {
+    close(fd);
+    return kHostHeld;
+  }
+  *handle = fd;
+  return 0;
+}
+
+int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+  *handle = kNoHandle;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case HostOpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case HostOpenMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
+    case HostOpenMode::kCreate:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case HostOpenMode::kCreateNew:
+      return CreateAndHold(path, handle);
+  }
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) return Fail(IoOperation::kOpen);
+  // Files opened for reading are read once from start to end: the kernel
+  // may read further ahead. A file system that takes no advice reads as it
+  // would anyway.
+  if (mode == HostOpenMode::kRead) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  *handle = fd;
+  return 0;
+}
+
+int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+  ssize_t result = read(static_cast<int>(handle), into, count);
+  if (result < 0) {
+    *got = 0;
+    return Fail(IoOperation::kRead);
+  }
+  *got = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int Write(HostHandle handle, const unsigned char* bytes, std::size_t count, std::size_t* written) {
+  ssize_t result = write(static_cast<int>(handle), bytes, count);
+  if (result < 0) {
+    *written = 0;
+    return Fail(IoOperation::kWrite);
+  }
+  *written = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int Close(HostHandle handle) {
+  // Linux closes the descriptor even when close() reports EINTR.
+  if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return Fail(IoOperation::kClose);
+  return 0;
+}
+
+int Length(HostHandle handle, std::int64_t* bytes) {
+  struct stat info;
+  if (fstat(static_cast<int>(handle), &info) != 0) {
+    *bytes = 0;
+    return Fail(IoOperation::kRead);
+  }
+  *bytes = static_cast<std::int64_t>(info.st_size);
+  return 0;
+}
+
+int Erase(const std::string& path) {
+  int result;
+  do {
+    result = unlink(path.c_str());
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : Fail(IoOperation::kErase);
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  int result;
+  do {
+    result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return 0;
+  if (errno == EINVAL || errno == ENOSYS) return kHostUnsupported;
+  return Fail(IoOperation::kRename);
+}
+
+int Replace(const std::string& from, const std::string& to, HostHandle) {
+  int result;
+  do {
+    result = rename(from.c_str(), to.c_str());
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : Fail(IoOperation::kRename);
+}
+
+int Link(const std::string& from, const std::string& to) {
+  int result;
+  do {
+    result = link(from.c_str(), to.c_str());
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return 0;
+  // A FAT partition answers EPERM; others have no such call, or no more
+  // names for the file.
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK) {
+    return kHostUnsupported;
+  }
+  return Fail(IoOperation::kRename);
+}
+
+int Duplicate(HostHandle handle, HostHandle* copy) {
+  int fd = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    *copy = kNoHandle;
+    return Fail(IoOperation::kOpen);
+  }
+  *copy = fd;
+  return 0;
+}
+
+// A file system that cannot flush (EINVAL, ENOTSUP) has nothing to flush.
+int SyncDescriptor(int fd) {
+  int result;
+  do {
+    result = fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
+  return Fail(IoOperation::kWrite);
+}
+
+int Sync(HostHandle handle) { return SyncDescriptor(static_cast<int>(handle)); }
+
+int SyncDirectory(const std::string& path) {
+  int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(IoOperation::kOpen);
+  int code = SyncDescriptor(fd);
+  close(fd);
+  return code;
+}
+
+int RemoveStale(const std::string& path) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : Fail(IoOperation::kErase);
+  if (S_ISDIR(named.st_mode)) return io_code::kAccessDenied;
+  // What no run can hold (a link, a pipe, a device) is erased as it is.
+  // A file is opened without following links or waiting, checked to be the
+  // entry at `path`, and erased only while this run holds it in turn.
+  int held = -1;
+  if (S_ISREG(named.st_mode)) {
+    held = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (held < 0) return errno == ENOENT ? 0 : Fail(IoOperation::kErase);
+    if (!TakeHold(held) || !SameFile(held, path)) {
+      close(held);
+      return kHostHeld;
+    }
+  }
+  int result = unlink(path.c_str());
+  int code = result == 0 || errno == ENOENT ? 0 : Fail(IoOperation::kErase);
+  if (held >= 0) close(held);
+  return code;
+}
+
+int Discard(HostHandle handle, const std::string& path) {
+  // Erased while still held, so that no other run takes the name for one
+  // left behind and makes a file of its own there first.
+  int code = Erase(path);
+  int closed = Close(handle);
+  return code != 0 ? code : closed;
+}
+
+bool MayCreateIn(const std::string& directory) {
+  return access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
+}
+
+HostHandle StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
+
+// --- Failure reasons -----------------------------------------------------------
+
+std::string ReasonText(HostReason reason) {
+  switch (reason) {
+    case HostReason::kLastFailure:
+      return std::strerror(g_last_errno);
+    case HostReason::kNotFound:
+    case HostReason::kPathNotFound:
+      return std::strerror(ENOENT);
+    case HostReason::kIsDirectory:
+      return std::strerror(EISDIR);
+    case HostReason::kReadOnly:
+      break;
+  }
+  return "read-only (no write permission for its owner)";
+}
+
+std::string FullPath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  std::string directory(4096, '\0');
+  if (getcwd(directory.data(), directory.size()) == nullptr) return path;
+  directory.resize(std::strlen(directory.c_str()));
+  if (path.empty()) return directory;
+  return directory == "/" ? "/" + path : directory + "/" + path;
+}
+
+// --- Console and keyboard ----------------------------------------------------
+
+volatile sig_atomic_t g_break_requested = 0;
+volatile sig_atomic_t g_stop_signal = 0;
+// Set by the handlers after the request itself, cleared by TakeStopRequest
+// before it looks: a request that arrives meanwhile sets it again.
+std::atomic<int> g_request_waiting{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may store to it");
+
+struct TerminalMode {
+  bool changed = false;
+  struct termios saved = {};
+};
+TerminalMode g_terminal;
+
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool KeyboardIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+int KeyPoll() {
+  // A run in the background of a terminal never reads it: that would stop it.
+  if (KeyboardIsTerminal() && !InForeground()) return kNoKey;
+  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+  int ready = poll(&input, 1, 0);
+  if (ready < 0) return errno == EINTR ? kNoKey : kKeyboardFinished;
+  if (ready == 0) return kNoKey;
+  if (input.revents & POLLNVAL) return kKeyboardFinished;
+  unsigned char key;
+  ssize_t got = read(STDIN_FILENO, &key, 1);
+  if (got == 1) return key;
+  if (got == 0 || (errno != EINTR && errno != EAGAIN)) return kKeyboardFinished;
+  return kNoKey;
+}
+
+int KeyRead() {
+  unsigned char key;
+  ssize_t got = read(STDIN_FILENO, &key, 1);
+  if (got == 1) return key;
+  if (got < 0 && errno == EINTR) return kHostInterrupted;
+  return kKeyboardFinished;
+}
+
+void DiscardTypedInput() { tcflush(STDIN_FILENO, TCIFLUSH); }
+
+void RestoreTerminalMode() {
+  if (!g_terminal.changed) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.saved);
+  g_terminal.changed = false;
+}
+
+void OnBreak(int) {
+  g_break_requested = 1;
+  g_request_waiting.store(1);
+}
+void OnStopSignal(int signal_number) {
+  g_stop_signal = signal_number;
+  g_request_waiting.store(1);
+}
+
+// A crash still gives the terminal back before the process ends.
+void OnFatalSignal(int signal_number) {
+  if (g_terminal.changed) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.saved);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void Handle(int signal_number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;  // no SA_RESTART: a blocked read returns
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+void SetTerminalModeForRun() {
+  struct termios mode;
+  if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+  g_terminal.saved = mode;
+  mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) g_terminal.changed = true;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (!g_terminal.changed) return;
+  for (int fatal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) Handle(fatal, OnFatalSignal);
+}
+
+void ConsoleStart() {
+  g_break_requested = 0;
+  g_stop_signal = 0;
+  g_request_waiting.store(0);
+  Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGXFSZ, SIG_IGN);
+  Handle(SIGTTOU, SIG_IGN);
+  Handle(SIGINT, OnBreak);
+  for (int stop : {SIGTERM, SIGHUP, SIGQUIT}) Handle(stop, OnStopSignal);
+  if (KeyboardIsTerminal() && InForeground()) SetTerminalModeForRun();
+}
+
+StopRequest TakeStopRequest() {
+  g_request_waiting.store(0);
+  StopRequest request;
+  if (g_stop_signal != 0) {
+    request.kind = StopKind::kStop;
+    request.signal_number = g_stop_signal;
+    g_stop_signal = 0;
+  } else if (g_break_requested) {
+    request.kind = StopKind::kBreak;
+    g_break_requested = 0;
+  }
+  // A break that came with a stop waits for the next call.
+  if (g_stop_signal != 0 || g_break_requested) g_request_waiting.store(1);
+  return request;
+}
+
+const std::atomic<int>* StopRequestFlag() { return &g_request_waiting; }
+
+// --- Clock -------------------------------------------------------------------
+
+ClockReading ReadLocalClock() {
+  time_t now = time(nullptr);
+  struct tm local = {};
+  localtime_r(&now, &local);
+  return ClockReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
+std::int64_t MonotonicNs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// --- Process -----------------------------------------------------------------
+
+std::vector<std::string> Arguments(int argc, const char* const* argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void PrepareStandardStreams() {
+  for (int fd : {STDIN_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is `fd` itself.
+    int null_fd = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
+
+void EndProcess(int exit_code) {
+  RestoreTerminalMode();
+  std::exit(exit_code);
+}
+
+void EndBySignal(int signal_number) {
+  RestoreTerminalMode();
+  std::fflush(nullptr);
+  signal(signal_number, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
+}
+
+constexpr HostCalls kPosixHost{
+    Inspect,
+    ListDirectory,
+    Open,
+    Read,
+    Write,
+    Close,
+    Length,
+    Erase,
+    RenameNoReplace,
+    Replace,
+    Link,
+    Duplicate,
+    Sync,
+    SyncDirectory,
+    RemoveStale,
+    Discard,
+    MayCreateIn,
+    StandardStream,
+    ReasonText,
+    FullPath,
+    OutputIsTerminal,
+    KeyboardIsTerminal,
+    KeyPoll,
+    KeyRead,
+    DiscardTypedInput,
+    ConsoleStart,
+    RestoreTerminalMode,
+    TakeStopRequest,
+    StopRequestFlag,
+    ReadLocalClock,
+    MonotonicNs,
+    Arguments,
+    PrepareStandardStreams,
+    EndProcess,
+    EndBySignal,
+};
+
+}  // namespace
+
+const HostCalls& SystemHost() { return kPosixHost; }
