@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* argv[] = {edition->program_name, "--check", parameter, nullptr};
   int argc = parameter == nullptr ? 2 : 3;
   MemoryRun run =
-      RunOnMemoryHost(host, [&] { return RunProgram(*edition, host.Calls(), argc, argv); });
+      RunOnMemoryHost(host, [&] { return RunProgram(*edition, host, argc, argv); });
 
   Require(!run.ended_by_host);
   Require(run.exit_code == 0 || run.exit_code == 1);

@@ -1560,7 +1560,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* argv[] = {edition.program_name, argument, nullptr};
   int argc = argument == nullptr ? 1 : 2;
   MemoryRun run =
-      RunOnMemoryHost(host, [&] { return RunProgram(edition, host.Calls(), argc, argv); });
+      RunOnMemoryHost(host, [&] { return RunProgram(edition, host, argc, argv); });
   Faults faults = ClassifyFaults(host, moment);
 
   // Without a fault or a request, and with a key only where it is asked for

@@ -3,7 +3,7 @@
 #include "dos/console.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
-#include "dos/session.h"
+#include "dos/session_state.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string Folder(const std::string& path) {
 
 int CreateNew(const std::string& path, HostHandle* handle) {
   int code;
-  while ((code = Host().open(path, HostOpenMode::kCreateNew, handle)) == kHostInterrupted) {
+  while ((code = SessionHost().Open(path, HostOpenMode::kCreateNew, handle)) == kHostInterrupted) {
     ActOnStopRequest();
   }
   return code;
@@ -47,7 +47,7 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
   aside.target = target;
   aside.temporary = target + kNewVersionSuffix;
   aside.second_name = target + kSecondNameSuffix;
-  const HostCalls& host = Host();
+  Host& host = SessionHost();
   for (int attempt = 1;; ++attempt) {
     int code = CreateNew(aside.temporary, &aside.writer);
     if (code == 0) break;
@@ -55,15 +55,15 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
     // An entry in the way is what a killed run left, or something put
     // there: it goes, unless a live run holds it.
     if (code != io_code::kAccessDenied || attempt == kMakeAttempts) return Failed(code, target);
-    code = host.remove_stale(aside.temporary);
+    code = host.RemoveStale(aside.temporary);
     if (code == kHostHeld) return AsideStart::kHeld;
     if (code != 0) return Failed(code, target);
   }
   // Held now: the second name can only be what a killed run left.
-  int code = host.remove_stale(aside.second_name);
-  if (code == 0) code = host.duplicate(aside.writer, &aside.hold);
+  int code = host.RemoveStale(aside.second_name);
+  if (code == 0) code = host.Duplicate(aside.writer, &aside.hold);
   if (code != 0) {
-    host.discard(aside.writer, aside.temporary);
+    host.Discard(aside.writer, aside.temporary);
     aside.writer = kNoHandle;
     return Failed(code, target);
   }
@@ -73,12 +73,12 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
 }
 
 bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
-  const HostCalls& host = Host();
+  Host& host = SessionHost();
   // A target that cannot be looked at is not replaced: it may be the
   // previous version, with no backup made of it.
   HostEntry target;
   if (!backup.empty()) {
-    if (int code = host.inspect(aside.target, &target); code != 0) {
+    if (int code = host.Inspect(aside.target, &target); code != 0) {
       Fail(code, aside.target);
       return false;
     }
@@ -89,15 +89,15 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
     // anything another program put there meanwhile goes.
     int code;
     for (int attempt = 1;; ++attempt) {
-      code = host.link(aside.target, aside.second_name);
+      code = host.Link(aside.target, aside.second_name);
       if (code != io_code::kAccessDenied || attempt == kMakeAttempts) break;
-      if (host.remove_stale(aside.second_name) != 0) break;
+      if (host.RemoveStale(aside.second_name) != 0) break;
     }
     if (code == 0) {
-      code = host.replace(aside.second_name, backup, kNoHandle);
-      if (code != 0) host.erase(aside.second_name);
+      code = host.Replace(aside.second_name, backup, kNoHandle);
+      if (code != 0) host.Erase(aside.second_name);
     } else if (code == kHostUnsupported) {
-      code = host.replace(aside.target, backup, kNoHandle);
+      code = host.Replace(aside.target, backup, kNoHandle);
       moved = code == 0;
     }
     if (code != 0) {
@@ -105,10 +105,10 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
       return false;
     }
   }
-  int code = host.replace(aside.temporary, aside.target, aside.hold);
+  int code = host.Replace(aside.temporary, aside.target, aside.hold);
   if (code != 0) {
     // The previous version goes back where it was moved from.
-    if (moved) host.replace(backup, aside.target, kNoHandle);
+    if (moved) host.Replace(backup, aside.target, kNoHandle);
     Fail(code, aside.target);
     return false;
   }
@@ -116,7 +116,7 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
   // Both names are in place whatever becomes of the folder's flush: a cut
   // before the folder reaches the disk leaves the previous version and its
   // backup, or the new one, each whole.
-  host.sync_directory(Folder(aside.target));
+  host.SyncDirectory(Folder(aside.target));
   return true;
 }
 
@@ -125,9 +125,9 @@ void EndAsideFile(AsideFile& aside) {
   // Erased while still held, so that no other run can have made a file of
   // its own under the name in between.
   if (aside.in_place) {
-    Host().close(aside.hold);
+    SessionHost().Close(aside.hold);
   } else {
-    Host().discard(aside.hold, aside.temporary);
+    SessionHost().Discard(aside.hold, aside.temporary);
   }
   aside.hold = kNoHandle;
 }

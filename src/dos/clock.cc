@@ -1,5 +1,5 @@
 #include "dos/clock.h"
 
-#include "dos/session.h"
+#include "dos/session_state.h"
 
-ClockReading ReadClock() { return Host().read_clock(); }
+ClockReading ReadClock() { return SessionHost().ReadClock(); }

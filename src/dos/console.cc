@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "dos/host_io.h"
 #include "dos/io_result.h"
 #include "dos/session_state.h"
-#include "dos/session.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr std::int64_t kLookIntervalNs = 1'000'000;
 // The request word of a console that was never started: never set.
 const std::atomic<int> kNoRequestWord{0};
 
-ConsoleState& State() { return Platform().console; }
+ConsoleState& State() { return CurrentSession().console; }
 
 // Writes all bytes to standard output; a failure leaves its code.
 void SendBytes(const std::string& bytes) {
@@ -79,7 +79,7 @@ void DrawTerminalAt(ConsoleState& c, std::int64_t now) {
   if (!out.empty()) SendBytes(out);
 }
 
-void DrawTerminal(ConsoleState& c) { DrawTerminalAt(c, Host().monotonic_ns()); }
+void DrawTerminal(ConsoleState& c) { DrawTerminalAt(c, SessionHost().MonotonicNs()); }
 
 bool RedrawDue(const ConsoleState& c, std::int64_t now) {
   return !c.drawn_once || now - c.last_draw_ns >= kRedrawIntervalNs;
@@ -148,18 +148,14 @@ void Checkpoint() {
   if (!c.started || c.acting_on_stop || c.stop_request->load(std::memory_order_acquire) == 0) {
     return;
   }
-  StopRequest request = Host().take_stop_request();
+  StopRequest request = SessionHost().TakeStopRequest();
   if (request.kind == StopKind::kNone) return;
   c.acting_on_stop = true;
-  if (c.stop_handler != nullptr) {
-    c.stop_handler(c.stop_context, request);
+  if (c.stop_handler) {
+    c.stop_handler(request);
     std::abort();  // a stop handler never returns
   }
-  ConsoleEndForStop(request);
-  ConsoleClose();
-  if (request.kind == StopKind::kBreak) Host().end_process(255);
-  Host().end_by_signal(request.signal_number);
-  std::abort();
+  EndRunForStop(request);
 }
 
 // The keyboard test once a key is neither pushed back nor known to be
@@ -172,7 +168,7 @@ bool PollKeyboard(ConsoleState& c, std::int64_t now) {
     c.last_key_poll_ns = now;
     c.key_polled_once = true;
   }
-  int key = Host().key_poll();
+  int key = SessionHost().KeyPoll();
   if (key == kKeyboardFinished) {
     c.input_finished = true;
     return false;
@@ -207,18 +203,15 @@ std::int64_t NextStride(ConsoleState& c, std::int64_t count, std::int64_t now) {
 void ConsoleStart() {
   ConsoleState& c = State();
   if (c.started) return;
-  const HostCalls& host = Host();
+  Host& host = SessionHost();
   c.started = true;
-  c.on_terminal = host.output_is_terminal();
-  c.keyboard_is_terminal = host.keyboard_is_terminal();
-  c.stop_request = host.stop_request_flag();
-  host.console_start();
+  c.on_terminal = host.OutputIsTerminal();
+  c.keyboard_is_terminal = host.KeyboardIsTerminal();
+  c.stop_request = host.StopRequestFlag();
+  host.ConsoleStart();
 }
 
-void SetStopHandler(StopHandler handler, void* context) {
-  State().stop_handler = handler;
-  State().stop_context = context;
-}
+void SetStopHandler(StopHandler handler) { State().stop_handler = std::move(handler); }
 
 void ActOnStopRequest() { Checkpoint(); }
 
@@ -241,7 +234,7 @@ void ConsoleFlush() {
   if (!c.on_terminal || IoResultPending()) return;
   SettleCounter(c);
   // The clock is read only once the screen was drawn.
-  if (!c.drawn_once || RedrawDue(c, Host().monotonic_ns())) DrawTerminal(c);
+  if (!c.drawn_once || RedrawDue(c, SessionHost().MonotonicNs())) DrawTerminal(c);
 }
 
 void ConsoleMoveToColumn(int column) {
@@ -255,7 +248,7 @@ bool ConsoleKeyPressed() {
   ConsoleState& c = State();
   if (c.pushback != kNoKey) return true;
   if (c.input_finished) return false;
-  return PollKeyboard(c, c.keyboard_is_terminal ? Host().monotonic_ns() : 0);
+  return PollKeyboard(c, c.keyboard_is_terminal ? SessionHost().MonotonicNs() : 0);
 }
 
 CounterPace ConsoleStartCounter(int column) {
@@ -282,7 +275,7 @@ CounterLook ConsoleLookAtCounter(CounterPace& pace, std::int64_t count) {
   }
   if (count < pace.next_look) return CounterLook::kGoOn;
   if (IoResultPending()) return CounterLook::kFailed;
-  const std::int64_t now = Host().monotonic_ns();
+  const std::int64_t now = SessionHost().MonotonicNs();
   pace.next_look = count + NextStride(c, count, now);
   if (c.on_terminal && c.counter_value != c.counter_in_line && RedrawDue(c, now)) {
     SettleCounter(c);
@@ -314,7 +307,7 @@ char ConsoleReadKey() {
       SettleCounter(c);
       DrawTerminal(c);
     }
-    int key = Host().key_read();
+    int key = SessionHost().KeyRead();
     if (key == kHostInterrupted) continue;
     if (key < 0) {
       c.input_finished = true;
@@ -326,7 +319,7 @@ char ConsoleReadKey() {
 
 void ConsoleDiscardTypedKeys() {
   ConsoleState& c = State();
-  if (c.keyboard_is_terminal) Host().discard_typed_input();
+  if (c.keyboard_is_terminal) SessionHost().DiscardTypedInput();
 }
 
 void ConsoleEndForStop(StopRequest request) {
@@ -334,7 +327,7 @@ void ConsoleEndForStop(StopRequest request) {
   if (!IoResultPending()) SendCutOffBytes(c);
   if (request.kind == StopKind::kBreak) {
     c.pushback = kNoKey;
-    if (c.keyboard_is_terminal) Host().discard_typed_input();
+    if (c.keyboard_is_terminal) SessionHost().DiscardTypedInput();
     TakeIoResult();
     SettleCounter(c);
     PutAtCursor(c, "^C", 2);
@@ -359,6 +352,15 @@ void ConsoleClose() {
   c.cursor = 0;
   c.dirty_from = std::string::npos;
   c.sending = nullptr;
-  Host().console_restore();
+  SessionHost().ConsoleRestore();
   c.started = false;
+}
+
+void EndRunForStop(StopRequest request) {
+  ConsoleEndForStop(request);
+  ConsoleClose();
+  Host& host = SessionHost();
+  if (request.kind == StopKind::kBreak) host.EndProcess(255);
+  host.EndBySignal(request.signal_number);
+  std::abort();  // a host's end never returns
 }

@@ -24,12 +24,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "host/host.h"
 #include "text/short_string.h"
 
-// What the run does with a break or stop request. Must not return.
-using StopHandler = void (*)(void* context, StopRequest request);
+// What the run does with a break or stop request: what the run has to put
+// right, then EndRunForStop. Must not return.
+using StopHandler = std::function<void(StopRequest request)>;
 
 // Takes over the console for the run: break and stop requests are noticed
 // from here on; on a terminal in the foreground, standard input is switched
@@ -37,9 +39,8 @@ using StopHandler = void (*)(void* context, StopRequest request);
 void ConsoleStart();
 
 // Installs the handler of break and stop requests for the run. Without one,
-// a request ends the console's line as ConsoleEndForStop does and the run
-// ends at once (exit code 255, or by the stop signal).
-void SetStopHandler(StopHandler handler, void* context);
+// a request ends the run at once with EndRunForStop.
+void SetStopHandler(StopHandler handler);
 
 // The checkpoint for a host call that a signal interrupted while it waited
 // (kHostInterrupted): a break or stop request noticed by the host is acted
@@ -139,3 +140,8 @@ void ConsoleEndForStop(StopRequest request);
 // Sends what is pending and gives the terminal back as it was found. Safe to
 // call more than once.
 void ConsoleClose();
+
+// The end of a run that a break or stop request stops: the console's part
+// (ConsoleEndForStop), the console closed, and the process ended through the
+// host: with exit code 255 after a break, by the stop's signal after a stop.
+[[noreturn]] void EndRunForStop(StopRequest request);

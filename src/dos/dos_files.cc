@@ -7,7 +7,7 @@
 #include "dos/dos_path.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
-#include "dos/session.h"
+#include "dos/session_state.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void Fail(int code, const HostPath& path) {
 
 HostEntry Inspect(const std::string& path) {
   HostEntry entry;
-  if (Host().inspect(path, &entry) != 0) entry = HostEntry();
+  SessionHost().Inspect(path, &entry);
   return entry;
 }
 
@@ -59,7 +59,7 @@ HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
   // request ends the wait.
   HostHandle handle = kNoHandle;
   int code;
-  while ((code = Host().open(path.path, mode, &handle)) == kHostInterrupted) ActOnStopRequest();
+  while ((code = SessionHost().Open(path.path, mode, &handle)) == kHostInterrupted) ActOnStopRequest();
   if (code != 0) {
     Fail(code, path);
     return kNoHandle;
@@ -69,7 +69,7 @@ HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
 }
 
 void CloseHostHandle(HostHandle handle) {
-  int code = Host().close(handle);
+  int code = SessionHost().Close(handle);
   if (code != 0 && code != kHostInterrupted) {
     SetIoResult(code);
     NoteHandleFailure(handle);
@@ -88,7 +88,7 @@ void EraseFile(const Text& name) {
     FailAccess(path, entry);
     return;
   }
-  int code = Host().erase(path.path);
+  int code = SessionHost().Erase(path.path);
   if (code != 0) Fail(code, path);
 }
 
@@ -109,14 +109,14 @@ void RenameFile(const Text& from, const Text& to) {
     NoteProblem(target.path, "a file of that name exists already");
     return;
   }
-  const HostCalls& host = Host();
-  int code = host.rename_no_replace(source.path, target.path);
+  Host& host = SessionHost();
+  int code = host.RenameNoReplace(source.path, target.path);
   if (code == kHostUnsupported) {
     // The file system cannot rename without replacing: a second name, then
     // the first one removed. The second name is refused if the target
     // exists.
-    code = host.link(source.path, target.path);
-    if (code == 0) code = host.erase(source.path);
+    code = host.Link(source.path, target.path);
+    if (code == 0) code = host.Erase(source.path);
     if (code == kHostUnsupported) code = io_code::kAccessDenied;  // no second names either
   }
   if (code != 0) {
@@ -134,7 +134,7 @@ void EraseOtherSpelling(const Text& name) {
   spelled = spelled.substr(spelled.find_last_of("\\/") + 1);
   std::vector<std::string> names;
   std::string listed_folder = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
-  if (Host().list_directory(listed_folder, &names) != 0) return;
+  if (SessionHost().ListDirectory(listed_folder, &names) != 0) return;
   std::string other;
   for (const std::string& listed : names) {
     if (listed == spelled) return;
@@ -147,7 +147,7 @@ void EraseOtherSpelling(const Text& name) {
     SetIoResult(io_code::kAccessDenied);
     return;
   }
-  int code = Host().erase(folder + other);
+  int code = SessionHost().Erase(folder + other);
   if (code != 0) Fail(code, path);
 }
 
@@ -165,7 +165,7 @@ FileExistence ExistenceOf(const Text& path) {
     return FileExistence::kAbsent;
   }
   HostEntry entry;
-  if (Host().inspect(host_path.path, &entry) != 0) {
+  if (SessionHost().Inspect(host_path.path, &entry) != 0) {
     NoteFailure(host_path.path, HostReason::kLastFailure);
     return FileExistence::kUnknown;
   }
@@ -181,3 +181,17 @@ FileExistence ExistenceOf(const Text& path) {
 }
 
 bool FileExists(const Text& path) { return ExistenceOf(path) == FileExistence::kExists; }
+
+std::int64_t OpenFileLength(HostHandle handle) {
+  std::int64_t length = 0;
+  if (SessionHost().Length(handle, &length) != 0) length = 0;
+  return length;
+}
+
+HostEntry InspectHostPath(const std::string& path) {
+  HostEntry entry;
+  SessionHost().Inspect(path, &entry);
+  return entry;
+}
+
+bool MayCreateFileIn(const std::string& directory) { return SessionHost().MayCreateIn(directory); }

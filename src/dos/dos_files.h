@@ -4,6 +4,9 @@
 // (io_result.h); nothing here stops the program.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "host/host.h"
 #include "text/short_string.h"
 
@@ -14,6 +17,10 @@ HostHandle OpenExistingFile(const Text& name, HostOpenMode mode);
 
 // Closes a handle the program opened; a failure leaves its code.
 void CloseHostHandle(HostHandle handle);
+
+// The length in bytes of the file open at `handle`; 0 when the host cannot
+// tell. Leaves no code.
+std::int64_t OpenFileLength(HostHandle handle);
 
 // Deletes the file. A read-only file or a directory cannot be deleted
 // (code 5).
@@ -42,3 +49,11 @@ FileExistence ExistenceOf(const Text& path);
 // path give false. Decided by the entry's attributes alone, whatever the
 // running user may open. Takes any pending I/O result and leaves none.
 bool FileExists(const Text& path);
+
+// What stands at the host path `path` (a path ResolveDosName gave), as the
+// host describes it; leaves no code.
+HostEntry InspectHostPath(const std::string& path);
+
+// True when the running user may create a file in the directory at the
+// host path `directory` ("" is the working directory). Creates nothing.
+bool MayCreateFileIn(const std::string& directory);

@@ -4,7 +4,7 @@
 
 #include "dos/failure_reason.h"
 #include "host/host.h"
-#include "dos/session.h"
+#include "dos/session_state.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 
 
 HostEntry Inspect(const std::string& path, bool& failed) {
   HostEntry entry;
-  if (Host().inspect(path, &entry) != 0) {
+  if (SessionHost().Inspect(path, &entry) != 0) {
     entry = HostEntry();
     failed = true;
     NoteFailure(path, HostReason::kLastFailure);
@@ -33,7 +33,7 @@ std::string Join(const std::string& directory, std::string_view component) {
 // letter case, or the empty string when there is none.
 std::string FindCaseVariant(const std::string& directory, std::string_view component) {
   std::vector<std::string> names;
-  if (Host().list_directory(directory, &names) != 0) return std::string();
+  if (SessionHost().ListDirectory(directory, &names) != 0) return std::string();
   std::string best;
   for (const std::string& name : names) {
     if (!SameDosName(name, component)) continue;
@@ -48,7 +48,7 @@ std::string FindCaseVariant(const std::string& directory, std::string_view compo
 // listing fails.
 std::string SpellingInListing(const std::string& directory, std::string_view component) {
   std::vector<std::string> names;
-  if (Host().list_directory(directory, &names) != 0) return std::string();
+  if (SessionHost().ListDirectory(directory, &names) != 0) return std::string();
   std::string best;
   for (const std::string& name : names) {
     if (name == component) return name;

@@ -6,47 +6,46 @@
 #include "dos/dos_path.h"
 #include "dos/host_io.h"
 #include "dos/session_state.h"
-#include "dos/session.h"
 
 namespace {
 
-FailureNote& Note() { return Platform().failure_note; }
+FailureNote& Note() { return CurrentSession().failure_note; }
 
 // Sets the note, unless it is kept for a failure still pending.
 void SetNote(std::string host_path, std::string why) {
-  PlatformState& state = Platform();
+  SessionState& state = CurrentSession();
   if (state.failure_note_kept) return;
   state.failure_note = FailureNote{true, std::move(host_path), std::move(why)};
 }
 
 // The host path of an open file, or "" when the program did not open it.
 std::string OpenFilePath(HostHandle handle) {
-  for (const auto& [open, path] : Platform().open_files) {
+  for (const auto& [open, path] : CurrentSession().open_files) {
     if (open == handle) return path;
   }
   return std::string();
 }
 
 void WriteLine(const std::string& host_path, std::string_view why) {
-  PlatformState& state = Platform();
+  SessionState& state = CurrentSession();
   std::string line = state.program_name;
   if (!line.empty()) line += ": ";
-  if (!host_path.empty()) line += Host().full_path(host_path) + ": ";
+  if (!host_path.empty()) line += SessionHost().FullPath(host_path) + ": ";
   line.append(why);
   line += '\n';
-  WriteAllToHost(Host().standard_stream(HostStream::kError), line);
+  WriteAllToHost(SessionHost().StandardStream(HostStream::kError), line);
 }
 
 }  // namespace
 
-void SetProgramName(const char* name) { Platform().program_name = name; }
+void SetProgramName(const char* name) { CurrentSession().program_name = name; }
 
 void NoteFailure(const std::string& host_path, HostReason reason) {
-  SetNote(host_path, Host().reason_text(reason));
+  SetNote(host_path, SessionHost().ReasonText(reason));
 }
 
 void NoteHandleFailure(HostHandle handle) {
-  SetNote(OpenFilePath(handle), Host().reason_text(HostReason::kLastFailure));
+  SetNote(OpenFilePath(handle), SessionHost().ReasonText(HostReason::kLastFailure));
 }
 
 void NoteProblem(const std::string& host_path, std::string_view why) {
@@ -59,7 +58,7 @@ void NoteHandleProblem(HostHandle handle, std::string_view why) {
 
 void ClearFailureNote() {
   Note().noted = false;
-  Platform().failure_note_kept = false;
+  CurrentSession().failure_note_kept = false;
 }
 
 void ReportFailure() {
@@ -80,11 +79,11 @@ void ReportProblem(const Text& name, std::string_view why) {
 
 void RememberOpenFile(HostHandle handle, const std::string& host_path) {
   ForgetOpenFile(handle);
-  Platform().open_files.emplace_back(handle, host_path);
+  CurrentSession().open_files.emplace_back(handle, host_path);
 }
 
 void ForgetOpenFile(HostHandle handle) {
-  auto& files = Platform().open_files;
+  auto& files = CurrentSession().open_files;
   files.erase(std::remove_if(files.begin(), files.end(),
                              [handle](const auto& file) { return file.first == handle; }),
               files.end());

@@ -19,7 +19,7 @@ std::size_t Rounded(std::size_t size_bytes) {
 }  // namespace
 
 void* HeapAllocate(std::size_t size_bytes) {
-  HeapState& heap = Platform().heap;
+  HeapState& heap = CurrentSession().heap;
   std::size_t size = Rounded(size_bytes);
   std::size_t size_class = size / kGranule - 1;
   if (size_class < HeapState::kSizeClasses && heap.free_lists[size_class] != nullptr) {
@@ -47,7 +47,7 @@ void* HeapAllocate(std::size_t size_bytes) {
 
 void HeapRelease(void* block, std::size_t size_bytes) {
   if (block == nullptr) return;
-  HeapState& heap = Platform().heap;
+  HeapState& heap = CurrentSession().heap;
   std::size_t size = Rounded(size_bytes);
   std::size_t size_class = size / kGranule - 1;
   if (size_class >= HeapState::kSizeClasses) return;  // the program never takes such blocks
@@ -58,6 +58,6 @@ void HeapRelease(void* block, std::size_t size_bytes) {
 }
 
 std::int32_t HeapFreeBytes() {
-  const HeapState& heap = Platform().heap;
+  const HeapState& heap = CurrentSession().heap;
   return static_cast<std::int32_t>(kHeapBudgetBytes - heap.used + heap.released);
 }

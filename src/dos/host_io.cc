@@ -2,14 +2,14 @@
 
 #include "dos/console.h"
 #include "dos/io_result.h"
-#include "dos/session.h"
+#include "dos/session_state.h"
 
 int WriteAllToHost(HostHandle handle, const unsigned char* bytes, std::size_t count,
                    std::size_t* sent) {
-  const HostCalls& host = Host();
+  Host& host = SessionHost();
   while (count > 0) {
     std::size_t written = 0;
-    int code = host.write(handle, bytes, count, &written);
+    int code = host.Write(handle, bytes, count, &written);
     if (code == kHostInterrupted) {
       ActOnStopRequest();
       continue;
@@ -29,14 +29,15 @@ int WriteAllToHost(HostHandle handle, std::string_view bytes, std::size_t* sent)
 }
 
 int ReadFromHost(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
-  const HostCalls& host = Host();
+  Host& host = SessionHost();
   for (;;) {
     *got = 0;
-    int code = host.read(handle, into, count, got);
+    int code = host.Read(handle, into, count, got);
     if (code != kHostInterrupted) return code;
     ActOnStopRequest();
   }
 }
 
-HostHandle StandardInput() { return Host().standard_stream(HostStream::kInput); }
-HostHandle StandardOutput() { return Host().standard_stream(HostStream::kOutput); }
+HostHandle StandardInput() { return SessionHost().StandardStream(HostStream::kInput); }
+HostHandle StandardOutput() { return SessionHost().StandardStream(HostStream::kOutput); }
+HostHandle StandardError() { return SessionHost().StandardStream(HostStream::kError); }

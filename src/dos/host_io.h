@@ -21,3 +21,4 @@ int ReadFromHost(HostHandle handle, unsigned char* into, std::size_t count, std:
 
 HostHandle StandardInput();
 HostHandle StandardOutput();
+HostHandle StandardError();

@@ -4,17 +4,17 @@
 #include "dos/session_state.h"
 
 int TakeIoResult() {
-  PlatformState& state = Platform();
+  SessionState& state = CurrentSession();
   int code = state.pending_io_result;
   state.pending_io_result = 0;
   state.failure_note_kept = false;
   return code;
 }
 
-bool IoResultPending() { return Platform().pending_io_result != 0; }
+bool IoResultPending() { return CurrentSession().pending_io_result != 0; }
 
 void SetIoResult(int code) {
-  PlatformState& state = Platform();
+  SessionState& state = CurrentSession();
   // A failure that follows one still pending (a rename after the erase
   // before it failed) keeps the first one's reason: that is what to fix.
   if (state.pending_io_result != 0 && state.failure_note.noted) {

@@ -8,7 +8,7 @@
 #include "dos/failure_reason.h"
 #include "dos/host_io.h"
 #include "dos/io_result.h"
-#include "dos/session.h"
+#include "dos/session_state.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::int64_t RecordFileLength(RecordFile& file) {
     return 0;
   }
   std::int64_t length = 0;
-  int code = Host().length(file.handle, &length);
+  int code = SessionHost().Length(file.handle, &length);
   if (code != 0) {
     SetIoResult(code);
     NoteHandleFailure(file.handle);
@@ -93,7 +93,7 @@ bool RefillBlock(RecordFile& file, bool inside_record) {
       // asked. What it holds now, if the host says, else what was read.
       const auto size = static_cast<std::int64_t>(file.record_size_bytes);
       std::int64_t now = file.position_bytes;
-      if (Host().length(file.handle, &now) != 0 || now > file.position_bytes) {
+      if (SessionHost().Length(file.handle, &now) != 0 || now > file.position_bytes) {
         now = file.position_bytes;
       }
       NoteHandleProblem(file.handle, "the file shrank while it was read, from " +

@@ -6,23 +6,22 @@
 #include "dos/session_state.h"
 
 namespace {
-PlatformState* g_current = nullptr;
+// The session of this thread's run.
+thread_local SessionState* t_current = nullptr;
 }  // namespace
 
-PlatformSession::PlatformSession(const HostCalls& host)
-    : state_(std::make_unique<PlatformState>()), outer_(g_current) {
+PlatformSession::PlatformSession(Host& host)
+    : state_(std::make_unique<SessionState>()), outer_(t_current) {
   state_->host = &host;
-  g_current = state_.get();
+  t_current = state_.get();
 }
 
 PlatformSession::~PlatformSession() {
   ConsoleClose();
-  g_current = outer_;
+  t_current = outer_;
 }
 
-PlatformState& Platform() {
-  if (g_current == nullptr) std::abort();
-  return *g_current;
+SessionState& CurrentSession() {
+  if (t_current == nullptr) std::abort();
+  return *t_current;
 }
-
-const HostCalls& Host() { return *Platform().host; }

@@ -1,33 +1,31 @@
-// The platform's state for one run, set up afresh by each session: the host
-// the run uses, the pending I/O result, the console's line, the heap budget
-// and the handler of break and stop requests. Nothing survives from one
-// session to the next.
+// The DOS runtime's state for one run, set up afresh by each session: the
+// host the run uses, the pending I/O result, the console's line, the heap
+// budget and the handler of break and stop requests. Nothing survives from
+// one session to the next.
 //
-//   PlatformSession session(SystemHost());
-//   ... every platform call of the run ...
+//   PlatformSession session(host);
+//   ... every DOS runtime call of the run ...
 //
-// Sessions nest: the innermost live one is the current one, and ending it
-// makes the one around it current again.
+// A session is current on the thread that made it: runs on two threads,
+// each with a session on a host of its own, share nothing. Sessions nest:
+// the innermost live one is the current one, and ending it makes the one
+// around it current again.
 #pragma once
 
 #include <memory>
 
 #include "host/host.h"
 
-struct PlatformState;
+struct SessionState;
 
 class PlatformSession {
  public:
-  explicit PlatformSession(const HostCalls& host);
+  explicit PlatformSession(Host& host);
   ~PlatformSession();
   PlatformSession(const PlatformSession&) = delete;
   PlatformSession& operator=(const PlatformSession&) = delete;
 
  private:
-  std::unique_ptr<PlatformState> state_;
-  PlatformState* outer_;
+  std::unique_ptr<SessionState> state_;
+  SessionState* outer_;
 };
-
-// The host of the current session.
-// REQUIRES: a session is live.
-const HostCalls& Host();

@@ -1,4 +1,5 @@
-// The state behind the current session, for the platform's own files only.
+// The state behind the current session, for the DOS runtime's own files
+// only: nothing above the DOS runtime reaches the host or this state.
 #pragma once
 
 #include <array>
@@ -56,8 +57,7 @@ struct ConsoleState {
   const std::atomic<int>* stop_request = nullptr;
 
   // Called at a checkpoint that finds a break or stop request.
-  StopHandler stop_handler = nullptr;
-  void* stop_context = nullptr;
+  StopHandler stop_handler;
   bool acting_on_stop = false;  // the handler runs: no checkpoint acts again
 
   // Bytes on their way to standard output, and how many of them went out:
@@ -89,8 +89,8 @@ struct FailureNote {
   std::string why;        // the host's words, or the program's
 };
 
-struct PlatformState {
-  const HostCalls* host = nullptr;
+struct SessionState {
+  Host* host = nullptr;
   int pending_io_result = 0;
   std::string program_name;
   FailureNote failure_note;
@@ -103,5 +103,9 @@ struct PlatformState {
 };
 
 // The current session's state.
-// REQUIRES: a session is live.
-PlatformState& Platform();
+// REQUIRES: a session is live on this thread.
+SessionState& CurrentSession();
+
+// The host the current session runs on.
+// REQUIRES: a session is live on this thread.
+inline Host& SessionHost() { return *CurrentSession().host; }

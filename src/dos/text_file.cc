@@ -9,7 +9,7 @@
 #include "dos/failure_reason.h"
 #include "dos/host_io.h"
 #include "dos/io_result.h"
-#include "dos/session.h"
+#include "dos/session_state.h"
 
 namespace {
 
@@ -78,14 +78,14 @@ void CreateTextFile(TextFile& file, const Text& name) {
   HostPath path = ResolveDosName(name.view());
   if (path.last_found) {
     HostEntry entry;
-    if (Host().inspect(path.path, &entry) == 0 && (entry.directory || entry.read_only)) {
+    if (SessionHost().Inspect(path.path, &entry) == 0 && (entry.directory || entry.read_only)) {
       SetIoResult(io_code::kAccessDenied);
       NoteFailure(path.path, entry.directory ? HostReason::kIsDirectory : HostReason::kReadOnly);
       return;
     }
   }
   int code;
-  while ((code = Host().open(path.path, HostOpenMode::kCreate, &file.handle)) == kHostInterrupted) {
+  while ((code = SessionHost().Open(path.path, HostOpenMode::kCreate, &file.handle)) == kHostInterrupted) {
     ActOnStopRequest();
   }
   if (code != 0) {
@@ -113,7 +113,7 @@ void FlushTextFileToDisk(TextFile& file) {
   }
   FlushTextBuffer(file);
   if (IoResultPending() || file.standard_stream) return;
-  int code = Host().sync(file.handle);
+  int code = SessionHost().Sync(file.handle);
   if (code != 0) {
     SetIoResult(code);
     NoteHandleFailure(file.handle);
@@ -179,7 +179,7 @@ void CloseTextFile(TextFile& file) {
 
 void AbandonTextFile(TextFile& file) {
   if (file.mode != TextFileMode::kClosed && !file.standard_stream) {
-    Host().close(file.handle);
+    SessionHost().Close(file.handle);
     ForgetOpenFile(file.handle);
   }
   file.handle = kNoHandle;

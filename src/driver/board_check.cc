@@ -15,7 +15,6 @@
 #include "dos/host_io.h"
 #include "dos/io_result.h"
 #include "dos/record_file.h"
-#include "dos/session.h"
 #include "userfile/birthday_scan.h"
 #include "userfile/edition_look.h"
 #include "userfile/user_record.h"
@@ -134,7 +133,7 @@ struct Resolved {
 Resolved Resolve(const Text& dos_name) {
   Resolved resolved;
   resolved.path = ResolveDosName(dos_name.view());
-  if (resolved.path.last_found) Host().inspect(resolved.path.path, &resolved.entry);
+  if (resolved.path.last_found) resolved.entry = InspectHostPath(resolved.path.path);
   return resolved;
 }
 
@@ -239,7 +238,7 @@ void CheckBulletinPath(const Settings& s, Report& report) {
       bulletin.entry.exists ? FaultOfBackupName(s.bulletin_path) : BackupNameFault::kNone;
   if (backup == BackupNameFault::kIsBulletin) report.Add(Problem::kBackupIsBulletin);
   if (backup == BackupNameFault::kInAnotherFolder) report.Add(Problem::kBackupInAnotherFolder);
-  if (!Host().may_create_in(Directory(bulletin.path.path))) {
+  if (!MayCreateFileIn(Directory(bulletin.path.path))) {
     report.Add(Problem::kBulletinFolderNotWritable);
   }
 }

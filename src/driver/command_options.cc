@@ -9,7 +9,6 @@
 #include "driver/program.h"
 #include "dos/command_line.h"
 #include "dos/host_io.h"
-#include "dos/session.h"
 #include "userfile/birthday_scan.h"
 
 namespace {
@@ -102,7 +101,7 @@ int RunCommandOption(CommandOption option, const Edition& edition, int argc,
       // The parameters after --check, read as a run reads its own.
       return CheckBoard(edition, ConfigPath(argc - 1, argv + 1), argc > 2 ? argv[2] : "");
     case CommandOption::kMisplacedOption:
-      WriteAllToHost(Host().standard_stream(HostStream::kError),
+      WriteAllToHost(StandardError(),
                      std::string(edition.program_name) + ": " + MisplacedOption(argc, argv) +
                          " must be the first parameter\n" + Usage(edition));
       return 2;

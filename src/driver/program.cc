@@ -37,19 +37,12 @@ Outcome CheckBannerWrite(CodePlace place) {
 }
 
 // Ctrl-Break and the stop signals, noticed at a checkpoint: the new
-// bulletin is dropped unless it is already in place, the console's line is
-// ended, the terminal is given back, and the process ends: with 255 after a
-// break, by the signal itself after a stop. The files come first, so that
+// bulletin is dropped unless it is already in place, then the run ends as
+// every stopped run does (EndRunForStop). The files come first, so that
 // standard output that cannot take the last line costs nothing on disk.
-void OnStopRequest(void* context, StopRequest request) {
-  RunState& run = *static_cast<RunState*>(context);
+void OnStopRequest(RunState& run, StopRequest request) {
   DropNewBulletin(run.bulletin);
-  ConsoleEndForStop(request);
-  ConsoleClose();
-  const HostCalls& host = Host();
-  if (request.kind == StopKind::kBreak) host.end_process(255);
-  host.end_by_signal(request.signal_number);
-  std::abort();
+  EndRunForStop(request);
 }
 
 Outcome RunSteps(const Edition& edition, int argc, const char* const* argv, RunState& run) {
@@ -98,15 +91,15 @@ void ShowFreeMemory() {
   ConsoleWriteLineEnd();
 }
 
-int RunProgram(const Edition& edition, const HostCalls& host, int argc, const char* const* argv) {
-  host.prepare_standard_streams();
+int RunProgram(const Edition& edition, Host& host, int argc, const char* const* argv) {
+  host.PrepareStandardStreams();
   PlatformSession session(host);
   SetProgramName(edition.program_name);
   CommandOption option = ReadCommandOption(argc, argv);
   if (option != CommandOption::kRun) return RunCommandOption(option, edition, argc, argv);
 
   RunState run;
-  SetStopHandler(OnStopRequest, &run);
+  SetStopHandler([&run](StopRequest request) { OnStopRequest(run, request); });
   ConsoleStart();
   Outcome outcome;
   try {
@@ -124,13 +117,12 @@ int RunProgram(const Edition& edition, const HostCalls& host, int argc, const ch
   return outcome.exit_code;
 }
 
-void RunProgramAndExit(const Edition& edition, int argc, const char* const* argv) {
-  const HostCalls& host = SystemHost();
-  std::vector<std::string> arguments = host.arguments(argc, argv);
+void RunProgramAndExit(const Edition& edition, Host& host, int argc, const char* const* argv) {
+  std::vector<std::string> arguments = host.Arguments(argc, argv);
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   pointers.push_back(nullptr);
   int exit_code = RunProgram(edition, host, static_cast<int>(arguments.size()), pointers.data());
-  host.end_process(exit_code);
+  host.EndProcess(exit_code);
   std::abort();
 }

@@ -13,11 +13,12 @@
 // is to end with. Everything the run sets up belongs to this call. A break
 // or stop request ends the process through the host and does not return
 // (an in-memory host unwinds to its harness instead).
-int RunProgram(const Edition& edition, const HostCalls& host, int argc, const char* const* argv);
+int RunProgram(const Edition& edition, Host& host, int argc, const char* const* argv);
 
-// Runs the program and ends the process with its exit code: the whole of
-// each program's main.
-[[noreturn]] void RunProgramAndExit(const Edition& edition, int argc, const char* const* argv);
+// Runs the program on `host` and ends the process with its exit code: the
+// whole of each program's main, which passes SystemHost().
+[[noreturn]] void RunProgramAndExit(const Edition& edition, Host& host, int argc,
+                                    const char* const* argv);
 
 // Writes the three banner lines' texts; each write is tested, and a failure
 // ends the run with the runtime error report.

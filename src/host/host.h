@@ -3,9 +3,10 @@
 // Everything above it keeps the DOS rules (the pending I/O result, text-file
 // buffering, record files, name cutting and case-insensitive lookup, the
 // read-only mapping, the console's line model) and never calls the system
-// itself. A host is a table of plain functions chosen once when a run starts:
-// the real one of the system the program is built for (posix/, win32/), or
-// an in-memory one for tests and fuzzing.
+// itself. A host is an object whose members are the calls, handed to a run
+// when it starts: the real one of the system the program is built for
+// (posix/, win32/), or an in-memory one for tests and fuzzing, alone or
+// inside a wrapper that changes some of its calls (host_wrapper.h).
 //
 // Paths given to a host are host paths: the bytes of the names as the board
 // spells them, with '/' between components ("bbs/mwork/users.dat",
@@ -34,7 +35,7 @@ inline constexpr HostHandle kNoHandle = -1;
 // caller checks for a stop request and tries again.
 inline constexpr int kHostInterrupted = -1;
 
-// Returned by rename_no_replace when the file system cannot rename without
+// Returned by RenameNoReplace when the file system cannot rename without
 // replacing (the caller falls back to link and erase), and by link when it
 // has no second names for a file (a FAT partition: the caller moves the
 // file instead).
@@ -68,7 +69,7 @@ struct HostEntry {
 // The standard streams.
 enum class HostStream { kInput = 0, kOutput = 1, kError = 2 };
 
-// What key_poll and key_read give besides a key byte (0 to 255).
+// What KeyPoll and KeyRead give besides a key byte (0 to 255).
 inline constexpr int kNoKey = -1;             // no key is waiting
 inline constexpr int kKeyboardFinished = -2;  // the input has ended or is closed
 
@@ -88,120 +89,126 @@ enum class HostReason {
 enum class StopKind { kNone, kBreak, kStop };
 struct StopRequest {
   StopKind kind = StopKind::kNone;
-  int signal_number = 0;  // kStop: the host's number for it, given back to end_by_signal
+  int signal_number = 0;  // kStop: the host's number for it, given back to EndBySignal
 };
 
-struct HostCalls {
+class Host {
+ public:
+  Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  virtual ~Host() = default;
+
   // --- Files -------------------------------------------------------------
   // Describes the entry at `path`. An entry that does not exist is not a
   // failure: `entry->exists` is false and the result 0.
-  int (*inspect)(const std::string& path, HostEntry* entry);
+  virtual int Inspect(const std::string& path, HostEntry* entry) = 0;
   // The names in the directory ("" is the working directory), without "."
   // and "..", in no particular order.
-  int (*list_directory)(const std::string& path, std::vector<std::string>* names);
-  int (*open)(const std::string& path, HostOpenMode mode, HostHandle* handle);
+  virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  virtual int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) = 0;
   // Reads up to `count` bytes; `*got` is 0 at the end of the file.
-  int (*read)(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got);
+  virtual int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) = 0;
   // Writes up to `count` bytes; `*written` may be less than `count`.
-  int (*write)(HostHandle handle, const unsigned char* bytes, std::size_t count,
-               std::size_t* written);
-  int (*close)(HostHandle handle);
+  virtual int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                    std::size_t* written) = 0;
+  virtual int Close(HostHandle handle) = 0;
   // The file's length in bytes now.
-  int (*length)(HostHandle handle, std::int64_t* bytes);
-  int (*erase)(const std::string& path);
+  virtual int Length(HostHandle handle, std::int64_t* bytes) = 0;
+  virtual int Erase(const std::string& path) = 0;
   // Renames; fails (5) when `to` exists, never replacing it.
-  int (*rename_no_replace)(const std::string& from, const std::string& to);
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   // Renames `from` to `to` in one step, replacing the file that `to` names
   // (never a directory). `held` is kNoHandle, or a handle of this run that
   // holds `from` (kCreateNew): a Windows host renames the file through it,
   // since a held file is not shared.
-  int (*replace)(const std::string& from, const std::string& to, HostHandle held);
+  virtual int Replace(const std::string& from, const std::string& to, HostHandle held) = 0;
   // A second name for the file `from` (fails when `to` exists);
   // kHostUnsupported on a file system without second names.
-  int (*link)(const std::string& from, const std::string& to);
+  virtual int Link(const std::string& from, const std::string& to) = 0;
   // A second handle on the file open at `handle`: it holds the file as
   // `handle` does, also once `handle` is closed.
-  int (*duplicate)(HostHandle handle, HostHandle* copy);
+  virtual int Duplicate(HostHandle handle, HostHandle* copy) = 0;
   // Makes what was written to the file reach the disk. 0 where the file
   // system has no such flush.
-  int (*sync)(HostHandle handle);
+  virtual int Sync(HostHandle handle) = 0;
   // Makes the changes of the directory's names (made, erased, renamed)
   // reach the disk ("" is the working directory). 0 where the system has no
   // such flush.
-  int (*sync_directory)(const std::string& path);
+  virtual int SyncDirectory(const std::string& path) = 0;
   // Erases what stands at `path` (a file left by a run that was killed, or
   // anything else but a directory), unless a live run holds it: kHostHeld
   // then. An entry that is not there is no failure.
-  int (*remove_stale)(const std::string& path);
+  virtual int RemoveStale(const std::string& path) = 0;
   // Erases `path`, a file this run made and holds at `handle` (kCreateNew),
   // and closes the handle.
-  int (*discard)(HostHandle handle, const std::string& path);
+  virtual int Discard(HostHandle handle, const std::string& path) = 0;
   // True when the running user may create a file in the directory ("" is
   // the working directory). Asked by the board check only; creates nothing.
-  bool (*may_create_in)(const std::string& directory);
+  virtual bool MayCreateIn(const std::string& directory) = 0;
   // The handle of a standard stream (never closed by the program).
-  HostHandle (*standard_stream)(HostStream stream);
+  virtual HostHandle StandardStream(HostStream stream) = 0;
 
   // --- Failure reasons ---------------------------------------------------
   // The system's own words for `reason`: for kLastFailure the error of the
   // last call of this host that failed ("Permission denied", "Access is
   // denied."), for the others what the system says of such a file.
-  std::string (*reason_text)(HostReason reason);
+  virtual std::string ReasonText(HostReason reason) = 0;
   // `path` in full, as the system spells it ("" is the working directory):
   //   "C:/BBS/TXT/BDAY.ANS" -> "/srv/bbs/C:/BBS/TXT/BDAY.ANS" (POSIX),
   //                            "C:\BBS\TXT\BDAY.ANS" (Windows)
-  std::string (*full_path)(const std::string& path);
+  virtual std::string FullPath(const std::string& path) = 0;
 
   // --- Console and keyboard ----------------------------------------------
   // True when standard output is a terminal (a console on Windows).
-  bool (*output_is_terminal)();
+  virtual bool OutputIsTerminal() = 0;
   // True when standard input is a terminal keyboard.
-  bool (*keyboard_is_terminal)();
+  virtual bool KeyboardIsTerminal() = 0;
   // Takes a key without waiting: its byte, kNoKey or kKeyboardFinished. A
   // run in the background of a terminal never reads it.
-  int (*key_poll)();
+  virtual int KeyPoll() = 0;
   // Waits for a key: its byte, kKeyboardFinished, or kHostInterrupted when a
   // signal arrived first.
-  int (*key_read)();
+  virtual int KeyRead() = 0;
   // Drops whatever else was typed (the rest of an arrow key's bytes).
-  void (*discard_typed_input)();
+  virtual void DiscardTypedInput() = 0;
   // Takes over the console for the run: break and stop requests are noticed
   // from here on, and a terminal keyboard in the foreground is switched to
   // single keys without echo. Called once, first.
-  void (*console_start)();
+  virtual void ConsoleStart() = 0;
   // Gives the terminal back as it was found. Safe to call more than once.
-  void (*console_restore)();
+  virtual void ConsoleRestore() = 0;
   // The stop request noticed since the last call, taken (kind kNone if none).
-  StopRequest (*take_stop_request)();
+  virtual StopRequest TakeStopRequest() = 0;
   // A word that is set (non-zero) as a break or stop request arrives, from
   // the signal handler or the console's control thread, and cleared by the
-  // take_stop_request that takes the last one. The console loads it at its
-  // checkpoints and asks take_stop_request only when it is set: a check
+  // TakeStopRequest that takes the last one. The console loads it at its
+  // checkpoints and asks TakeStopRequest only when it is set: a check
   // costs a load while nothing waits. Valid for the whole process.
-  const std::atomic<int>* (*stop_request_flag)();
+  virtual const std::atomic<int>* StopRequestFlag() = 0;
 
   // --- Clock -------------------------------------------------------------
   // Today's local date, weekday included, in one reading.
-  ClockReading (*read_clock)();
+  virtual ClockReading ReadClock() = 0;
   // A clock that only moves forward, in nanoseconds.
-  std::int64_t (*monotonic_ns)();
+  virtual std::int64_t MonotonicNs() = 0;
 
   // --- Process -----------------------------------------------------------
   // The command line (the program's name, then its arguments) in the bytes
   // of host paths: POSIX gives argv as it is; Windows takes the wide command
   // line, so that a name in any script reaches the program whole, in code
   // page 437 (a character code page 437 lacks becomes '?').
-  std::vector<std::string> (*arguments)(int argc, const char* const* argv);
+  virtual std::vector<std::string> Arguments(int argc, const char* const* argv) = 0;
   // Before anything else: a closed standard input or error is opened on the
   // null device, so that no file the program opens takes its place.
-  void (*prepare_standard_streams)();
+  virtual void PrepareStandardStreams() = 0;
   // Ends the process with `exit_code`. Does not return (an in-memory host
   // unwinds to the harness that started the run).
-  void (*end_process)(int exit_code);
+  virtual void EndProcess(int exit_code) = 0;
   // Ends the process by the stop request's signal, as its default action
   // would. Does not return.
-  void (*end_by_signal)(int signal_number);
+  virtual void EndBySignal(int signal_number) = 0;
 };
 
-// The real host of the system the program is built for.
-const HostCalls& SystemHost();
+// The real host of the system the program is built for: the process has one.
+Host& SystemHost();

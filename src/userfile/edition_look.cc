@@ -7,7 +7,6 @@
 #include "dos/dos_files.h"
 #include "dos/host_io.h"
 #include "dos/io_result.h"
-#include "dos/session.h"
 
 namespace {
 
@@ -45,8 +44,7 @@ bool UserFileLooksLikeOtherEdition(const UserRecordLayout& ours, const Text& nam
     return false;
   }
   // A small file takes a buffer of its own size.
-  std::int64_t length = 0;
-  if (Host().length(handle, &length) != 0) length = 0;
+  std::int64_t length = OpenFileLength(handle);
   auto size = std::clamp<std::int64_t>(length, 0, kEditionLookBytes);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   std::size_t filled = 0;

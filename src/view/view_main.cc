@@ -108,14 +108,14 @@ Options ParseOptions(int argc, char** argv) {
 // run finds it. Fails with the reason of the first try when neither is a
 // file.
 HostHandle OpenBulletin(const std::string& path) {
-  const HostCalls& host = Host();
+  Host& host = SystemHost();
   HostHandle handle = kNoHandle;
   int code;
   do {
-    code = host.open(path, HostOpenMode::kRead, &handle);
+    code = host.Open(path, HostOpenMode::kRead, &handle);
   } while (code == kHostInterrupted);
   if (code == 0) return handle;
-  std::string why = host.reason_text(HostReason::kLastFailure);
+  std::string why = host.ReasonText(HostReason::kLastFailure);
   // A DOS name is cut at 79 characters: a longer path is only this system's.
   HostPath dos = ResolveDosName(path);
   if (CutDosName(path).size() == path.size() && dos.last_found && dos.path != path) {
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   for (;;) {
     std::size_t count = 0;
     if (ReadFromHost(input, block, sizeof block, &count) != 0) {
-      ExitWithError("cannot read " + name + ": " + Host().reason_text(HostReason::kLastFailure));
+      ExitWithError("cannot read " + name + ": " + SystemHost().ReasonText(HostReason::kLastFailure));
     }
     if (count == 0) break;
     PaintBulletin(painter, std::string_view(reinterpret_cast<const char*>(block), count), sink);

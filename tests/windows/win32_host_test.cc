@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const HostCalls& Host() { return SystemHost(); }
+Host& Host() { return SystemHost(); }
 
 // The system's reading of a code-page-437 byte.
 wchar_t SystemCp437(unsigned char byte) {
@@ -47,38 +47,38 @@ void WriteWhole(const fs::path& path, const std::string& bytes) {
 // Creates `path` through the host with `bytes` in it; false when any call fails.
 bool CreateThroughHost(const std::string& path, const std::string& bytes) {
   HostHandle handle = kNoHandle;
-  if (Host().open(path, HostOpenMode::kCreate, &handle) != 0) return false;
+  if (Host().Open(path, HostOpenMode::kCreate, &handle) != 0) return false;
   std::size_t written = 0;
-  int code = Host().write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
+  int code = Host().Write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
                           bytes.size(), &written);
-  int closed = Host().close(handle);
+  int closed = Host().Close(handle);
   return code == 0 && written == bytes.size() && closed == 0;
 }
 
 // Everything the host reads from `path`, or "<failed N>" with the DOS code.
 std::string ReadThroughHost(const std::string& path) {
   HostHandle handle = kNoHandle;
-  if (int code = Host().open(path, HostOpenMode::kRead, &handle); code != 0) {
+  if (int code = Host().Open(path, HostOpenMode::kRead, &handle); code != 0) {
     return "<failed " + std::to_string(code) + ">";
   }
   std::string bytes;
   unsigned char buffer[7];  // small, so that reads end inside the file
   for (;;) {
     std::size_t got = 0;
-    if (int code = Host().read(handle, buffer, sizeof buffer, &got); code != 0) {
-      Host().close(handle);
+    if (int code = Host().Read(handle, buffer, sizeof buffer, &got); code != 0) {
+      Host().Close(handle);
       return "<failed " + std::to_string(code) + ">";
     }
     if (got == 0) break;
     bytes.append(reinterpret_cast<const char*>(buffer), got);
   }
-  Host().close(handle);
+  Host().Close(handle);
   return bytes;
 }
 
 std::vector<std::string> Listed(const std::string& path) {
   std::vector<std::string> names;
-  EXPECT_EQ(Host().list_directory(path, &names), 0) << path;
+  EXPECT_EQ(Host().ListDirectory(path, &names), 0) << path;
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -132,7 +132,7 @@ TEST(Win32NamesTest, ANameWithoutCodePage437CharactersIsLeftOutOfTheListing) {
 TEST(Win32NamesTest, ListingAMissingDirectoryFailsWithPathNotFound) {
   unit::TempDir dir;
   std::vector<std::string> names{"stale"};
-  EXPECT_EQ(Host().list_directory(dir.Path("none"), &names), 3);
+  EXPECT_EQ(Host().ListDirectory(dir.Path("none"), &names), 3);
   EXPECT_TRUE(names.empty());
 }
 
@@ -160,7 +160,7 @@ TEST(Win32InspectTest, TellsFilesDirectoriesAndTheReadOnlyAttribute) {
   };
   for (const auto& c : cases) {
     HostEntry entry{true, true, true};
-    EXPECT_EQ(Host().inspect(dir.Path(c.name), &entry), 0) << c.name;
+    EXPECT_EQ(Host().Inspect(dir.Path(c.name), &entry), 0) << c.name;
     EXPECT_EQ(entry.exists, c.expected.exists) << c.name;
     EXPECT_EQ(entry.directory, c.expected.directory) << c.name;
     EXPECT_EQ(entry.read_only, c.expected.read_only) << c.name;
@@ -170,10 +170,10 @@ TEST(Win32InspectTest, TellsFilesDirectoriesAndTheReadOnlyAttribute) {
 TEST(Win32InspectTest, MayCreateOnlyInAnExistingDirectory) {
   unit::TempDir dir;
   WriteWhole(fs::path(dir.path()) / "file.txt", "x");
-  EXPECT_TRUE(Host().may_create_in(dir.path()));
-  EXPECT_TRUE(Host().may_create_in(""));  // the working directory
-  EXPECT_FALSE(Host().may_create_in(dir.Path("missing")));
-  EXPECT_FALSE(Host().may_create_in(dir.Path("file.txt")));
+  EXPECT_TRUE(Host().MayCreateIn(dir.path()));
+  EXPECT_TRUE(Host().MayCreateIn(""));  // the working directory
+  EXPECT_FALSE(Host().MayCreateIn(dir.Path("missing")));
+  EXPECT_FALSE(Host().MayCreateIn(dir.Path("file.txt")));
 }
 
 // --- Files -------------------------------------------------------------------
@@ -191,17 +191,17 @@ TEST(Win32FilesTest, CreateEmptiesAFileAndReadWriteKeepsIt) {
   unit::TempDir dir;
   WriteWhole(fs::path(dir.path()) / "kept.txt", "kept");
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(Host().open(dir.Path("kept.txt"), HostOpenMode::kReadWrite, &handle), 0);
+  ASSERT_EQ(Host().Open(dir.Path("kept.txt"), HostOpenMode::kReadWrite, &handle), 0);
   std::int64_t length = -1;
-  EXPECT_EQ(Host().length(handle, &length), 0);
+  EXPECT_EQ(Host().Length(handle, &length), 0);
   EXPECT_EQ(length, 4);
-  EXPECT_EQ(Host().close(handle), 0);
+  EXPECT_EQ(Host().Close(handle), 0);
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "kept.txt"), "kept");
 
-  ASSERT_EQ(Host().open(dir.Path("kept.txt"), HostOpenMode::kCreate, &handle), 0);
-  EXPECT_EQ(Host().length(handle, &length), 0);
+  ASSERT_EQ(Host().Open(dir.Path("kept.txt"), HostOpenMode::kCreate, &handle), 0);
+  EXPECT_EQ(Host().Length(handle, &length), 0);
   EXPECT_EQ(length, 0);
-  EXPECT_EQ(Host().close(handle), 0);
+  EXPECT_EQ(Host().Close(handle), 0);
 }
 
 TEST(Win32FilesTest, LengthIsTheWholeSixtyFourBitSize) {
@@ -221,11 +221,11 @@ TEST(Win32FilesTest, LengthIsTheWholeSixtyFourBitSize) {
     CloseHandle(file);
 
     HostHandle handle = kNoHandle;
-    ASSERT_EQ(Host().open(dir.Path("big.dat"), HostOpenMode::kRead, &handle), 0);
+    ASSERT_EQ(Host().Open(dir.Path("big.dat"), HostOpenMode::kRead, &handle), 0);
     std::int64_t length = -1;
-    EXPECT_EQ(Host().length(handle, &length), 0);
+    EXPECT_EQ(Host().Length(handle, &length), 0);
     EXPECT_EQ(length, size);
-    EXPECT_EQ(Host().close(handle), 0);
+    EXPECT_EQ(Host().Close(handle), 0);
   }
 }
 
@@ -234,9 +234,9 @@ TEST(Win32FilesTest, ReplaceTakesTheNameOfAFileAndLinkAddsASecondName) {
   WriteWhole(fs::path(dir.path()) / "bday.txt", "bulletin");
   WriteWhole(fs::path(dir.path()) / "bday.bak", "backup");
 
-  EXPECT_EQ(Host().link(dir.Path("bday.txt"), dir.Path("BDAY.BAK")), 5);
-  EXPECT_EQ(Host().link(dir.Path("bday.txt"), dir.Path("second.txt")), 0);
-  EXPECT_EQ(Host().replace(dir.Path("second.txt"), dir.Path("bday.bak"), kNoHandle), 0);
+  EXPECT_EQ(Host().Link(dir.Path("bday.txt"), dir.Path("BDAY.BAK")), 5);
+  EXPECT_EQ(Host().Link(dir.Path("bday.txt"), dir.Path("second.txt")), 0);
+  EXPECT_EQ(Host().Replace(dir.Path("second.txt"), dir.Path("bday.bak"), kNoHandle), 0);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.bak", "bday.txt"}));
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.bak"), "bulletin");
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.txt"), "bulletin");
@@ -250,34 +250,34 @@ TEST(Win32FilesTest, ANewFileIsHeldUntilItsLastHandleClosesAndTakesItsNameThroug
 
   // Made only where nothing stands; held against removal meanwhile
   HostHandle writer = kNoHandle, hold = kNoHandle;
-  EXPECT_EQ(Host().open(dir.Path("bday.txt"), HostOpenMode::kCreateNew, &writer), 5);
-  ASSERT_EQ(Host().open(made, HostOpenMode::kCreateNew, &writer), 0);
+  EXPECT_EQ(Host().Open(dir.Path("bday.txt"), HostOpenMode::kCreateNew, &writer), 5);
+  ASSERT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer), 0);
   std::size_t written = 0;
-  ASSERT_EQ(Host().write(writer, reinterpret_cast<const unsigned char*>("new"), 3, &written), 0);
-  EXPECT_EQ(Host().sync(writer), 0);
-  EXPECT_EQ(Host().remove_stale(made), kHostHeld);
-  ASSERT_EQ(Host().duplicate(writer, &hold), 0);
-  EXPECT_EQ(Host().close(writer), 0);
-  EXPECT_EQ(Host().remove_stale(made), kHostHeld) << "held by the second handle";
+  ASSERT_EQ(Host().Write(writer, reinterpret_cast<const unsigned char*>("new"), 3, &written), 0);
+  EXPECT_EQ(Host().Sync(writer), 0);
+  EXPECT_EQ(Host().RemoveStale(made), kHostHeld);
+  ASSERT_EQ(Host().Duplicate(writer, &hold), 0);
+  EXPECT_EQ(Host().Close(writer), 0);
+  EXPECT_EQ(Host().RemoveStale(made), kHostHeld) << "held by the second handle";
 
   // What nobody holds goes; a directory and a missing name are no stale file
-  EXPECT_EQ(Host().remove_stale(dir.Path("left.new")), 0);
-  EXPECT_EQ(Host().remove_stale(dir.Path("none.new")), 0);
+  EXPECT_EQ(Host().RemoveStale(dir.Path("left.new")), 0);
+  EXPECT_EQ(Host().RemoveStale(dir.Path("none.new")), 0);
   fs::create_directory(fs::path(dir.path()) / "sub");
-  EXPECT_EQ(Host().remove_stale(dir.Path("sub")), 5);
+  EXPECT_EQ(Host().RemoveStale(dir.Path("sub")), 5);
 
   // The held file takes the bulletin's name through its handle
-  EXPECT_EQ(Host().replace(made, dir.Path("bday.txt"), hold), 0);
-  EXPECT_EQ(Host().sync_directory(dir.path()), 0);
-  EXPECT_EQ(Host().close(hold), 0);
+  EXPECT_EQ(Host().Replace(made, dir.Path("bday.txt"), hold), 0);
+  EXPECT_EQ(Host().SyncDirectory(dir.path()), 0);
+  EXPECT_EQ(Host().Close(hold), 0);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.txt", "sub"}));
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.txt"), "new");
 
   // A new file given up is erased through its handle
-  ASSERT_EQ(Host().open(made, HostOpenMode::kCreateNew, &writer), 0);
-  ASSERT_EQ(Host().duplicate(writer, &hold), 0);
-  EXPECT_EQ(Host().close(writer), 0);
-  EXPECT_EQ(Host().discard(hold, made), 0);
+  ASSERT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer), 0);
+  ASSERT_EQ(Host().Duplicate(writer, &hold), 0);
+  EXPECT_EQ(Host().Close(writer), 0);
+  EXPECT_EQ(Host().Discard(hold, made), 0);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.txt", "sub"}));
 }
 
@@ -290,22 +290,22 @@ TEST(Win32ReasonTest, TheLastFailureIsToldInWindowsWordsWithTheFullPath) {
   const char* const kNoPath = "The system cannot find the path specified.";
   HostHandle handle = kNoHandle;
   // Each reason is the one of the call that failed last.
-  EXPECT_EQ(Host().open(dir.Path("none.txt"), HostOpenMode::kRead, &handle), 2);
-  EXPECT_EQ(Host().reason_text(HostReason::kLastFailure), kNoFile);
-  EXPECT_EQ(Host().open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle), 3);
-  EXPECT_EQ(Host().reason_text(HostReason::kLastFailure), kNoPath);
-  EXPECT_EQ(Host().open(dir.Path("sub"), HostOpenMode::kRead, &handle), 5);
-  EXPECT_EQ(Host().reason_text(HostReason::kLastFailure), "Access is denied.");
+  EXPECT_EQ(Host().Open(dir.Path("none.txt"), HostOpenMode::kRead, &handle), 2);
+  EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure), kNoFile);
+  EXPECT_EQ(Host().Open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle), 3);
+  EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure), kNoPath);
+  EXPECT_EQ(Host().Open(dir.Path("sub"), HostOpenMode::kRead, &handle), 5);
+  EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure), "Access is denied.");
   // What the DOS rules find themselves, in the same words.
-  EXPECT_EQ(Host().reason_text(HostReason::kNotFound), kNoFile);
-  EXPECT_EQ(Host().reason_text(HostReason::kPathNotFound), kNoPath);
-  EXPECT_EQ(Host().reason_text(HostReason::kReadOnly), "The file's read-only attribute is set.");
+  EXPECT_EQ(Host().ReasonText(HostReason::kNotFound), kNoFile);
+  EXPECT_EQ(Host().ReasonText(HostReason::kPathNotFound), kNoPath);
+  EXPECT_EQ(Host().ReasonText(HostReason::kReadOnly), "The file's read-only attribute is set.");
 
   // A relative path is named from the working directory, with backslashes.
   std::string working = fs::current_path().string();
-  EXPECT_EQ(Host().full_path("bbs/mwork/users.dat"), working + "\\bbs\\mwork\\users.dat");
-  EXPECT_EQ(Host().full_path(""), working);
-  std::string full = Host().full_path(dir.Path("sub/BDAY.TXT"));
+  EXPECT_EQ(Host().FullPath("bbs/mwork/users.dat"), working + "\\bbs\\mwork\\users.dat");
+  EXPECT_EQ(Host().FullPath(""), working);
+  std::string full = Host().FullPath(dir.Path("sub/BDAY.TXT"));
   EXPECT_TRUE(full.ends_with("\\sub\\BDAY.TXT")) << full;
   EXPECT_EQ(full.find('/'), std::string::npos) << full;
 }
@@ -326,22 +326,22 @@ TEST(Win32FilesTest, FailuresGiveTheirDosCodes) {
     int code;
     int expected;
   } cases[] = {
-      {"open a missing file", Host().open(dir.Path("none.txt"), HostOpenMode::kRead, &handle), 2},
+      {"open a missing file", Host().Open(dir.Path("none.txt"), HostOpenMode::kRead, &handle), 2},
       {"open in a missing directory",
-       Host().open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle), 3},
+       Host().Open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle), 3},
       {"create in a missing directory",
-       Host().open(dir.Path("none/x.txt"), HostOpenMode::kCreate, &handle), 3},
-      {"open a directory", Host().open(dir.Path("sub"), HostOpenMode::kRead, &handle), 5},
-      {"erase a missing file", Host().erase(dir.Path("none.txt")), 2},
-      {"erase in a missing directory", Host().erase(dir.Path("none/x.txt")), 3},
-      {"erase a read-only file", Host().erase(dir.Path("locked.txt")), 5},
+       Host().Open(dir.Path("none/x.txt"), HostOpenMode::kCreate, &handle), 3},
+      {"open a directory", Host().Open(dir.Path("sub"), HostOpenMode::kRead, &handle), 5},
+      {"erase a missing file", Host().Erase(dir.Path("none.txt")), 2},
+      {"erase in a missing directory", Host().Erase(dir.Path("none/x.txt")), 3},
+      {"erase a read-only file", Host().Erase(dir.Path("locked.txt")), 5},
       {"rename a missing file",
-       Host().replace(dir.Path("none.txt"), dir.Path("n.txt"), kNoHandle), 2},
-      {"rename onto a directory", Host().replace(dir.Path("file.txt"), dir.Path("sub"), kNoHandle),
+       Host().Replace(dir.Path("none.txt"), dir.Path("n.txt"), kNoHandle), 2},
+      {"rename onto a directory", Host().Replace(dir.Path("file.txt"), dir.Path("sub"), kNoHandle),
        5},
-      {"link onto a file", Host().link(dir.Path("file.txt"), dir.Path("other.txt")), 5},
+      {"link onto a file", Host().Link(dir.Path("file.txt"), dir.Path("other.txt")), 5},
       {"make a new file over a file",
-       Host().open(dir.Path("other.txt"), HostOpenMode::kCreateNew, &handle), 5},
+       Host().Open(dir.Path("other.txt"), HostOpenMode::kCreateNew, &handle), 5},
   };
   for (const auto& c : cases) EXPECT_EQ(c.code, c.expected) << c.what;
   EXPECT_EQ(handle, kNoHandle);
@@ -352,14 +352,14 @@ TEST(Win32FilesTest, ReadingAtTheEndGivesNothingAndNoFailure) {
   unit::TempDir dir;
   WriteWhole(fs::path(dir.path()) / "one.txt", "1");
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(Host().open(dir.Path("one.txt"), HostOpenMode::kRead, &handle), 0);
+  ASSERT_EQ(Host().Open(dir.Path("one.txt"), HostOpenMode::kRead, &handle), 0);
   unsigned char buffer[4];
   std::size_t got = 99;
-  EXPECT_EQ(Host().read(handle, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(Host().Read(handle, buffer, sizeof buffer, &got), 0);
   EXPECT_EQ(got, 1u);
-  EXPECT_EQ(Host().read(handle, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(Host().Read(handle, buffer, sizeof buffer, &got), 0);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(Host().close(handle), 0);
+  EXPECT_EQ(Host().Close(handle), 0);
 }
 
 // --- Standard streams ------------------------------------------------------------
@@ -450,8 +450,8 @@ TEST(Win32StreamsTest, PipesFilesAndTheNullDeviceAreNoTerminal) {
   for (const auto& c : cases) {
     SetStdHandle(STD_INPUT_HANDLE, c.input);
     SetStdHandle(STD_OUTPUT_HANDLE, c.output);
-    EXPECT_FALSE(Host().keyboard_is_terminal()) << c.what;
-    EXPECT_FALSE(Host().output_is_terminal()) << c.what;
+    EXPECT_FALSE(Host().KeyboardIsTerminal()) << c.what;
+    EXPECT_FALSE(Host().OutputIsTerminal()) << c.what;
   }
   CloseHandle(file);
   CloseHandle(nul_in);
@@ -462,17 +462,17 @@ TEST(Win32StreamsTest, StandardOutputGetsTheBytesAsTheyAre) {
   StandardHandles saved;
   Pipe pipe;
   SetStdHandle(STD_OUTPUT_HANDLE, pipe.write);
-  Host().console_start();
+  Host().ConsoleStart();
   // Off a console the cursor sequence is not translated either.
   const std::string bytes = "Processing\x1b[25G12\r\nline\n\x1a\x82";
-  HostHandle output = Host().standard_stream(HostStream::kOutput);
+  HostHandle output = Host().StandardStream(HostStream::kOutput);
   EXPECT_EQ(output, reinterpret_cast<HostHandle>(pipe.write));
   std::size_t written = 0;
-  EXPECT_EQ(Host().write(output, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+  EXPECT_EQ(Host().Write(output, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                          &written),
             0);
   EXPECT_EQ(written, bytes.size());
-  Host().console_restore();
+  Host().ConsoleRestore();
   SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
   EXPECT_EQ(pipe.Drain(), bytes);
 }
@@ -482,7 +482,7 @@ TEST(Win32StreamsTest, WritingToAPipeNobodyReadsIsAWriteFault) {
   pipe.CloseRead();
   std::size_t written = 0;
   const unsigned char byte = 'x';
-  EXPECT_EQ(Host().write(reinterpret_cast<HostHandle>(pipe.write), &byte, 1, &written), 101);
+  EXPECT_EQ(Host().Write(reinterpret_cast<HostHandle>(pipe.write), &byte, 1, &written), 101);
   EXPECT_EQ(written, 0u);
 }
 
@@ -492,7 +492,7 @@ TEST(Win32StreamsTest, MissingInputAndErrorAreOpenedOnTheNullDevice) {
   SetStdHandle(STD_INPUT_HANDLE, nullptr);
   SetStdHandle(STD_OUTPUT_HANDLE, output.write);
   SetStdHandle(STD_ERROR_HANDLE, INVALID_HANDLE_VALUE);
-  Host().prepare_standard_streams();
+  Host().PrepareStandardStreams();
 
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
@@ -519,9 +519,9 @@ class KeyboardTest : public ::testing::Test {
  protected:
   void Use(HANDLE input) {
     SetStdHandle(STD_INPUT_HANDLE, input);
-    Host().console_start();
+    Host().ConsoleStart();
   }
-  void TearDown() override { Host().console_restore(); }
+  void TearDown() override { Host().ConsoleRestore(); }
 
   StandardHandles saved_;
 };
@@ -530,15 +530,15 @@ TEST_F(KeyboardTest, APipeGivesItsBytesThenNoKeyUntilItEnds) {
   Pipe pipe;
   pipe.Send("ab");
   Use(pipe.read);
-  EXPECT_FALSE(Host().keyboard_is_terminal());
-  EXPECT_EQ(Host().key_poll(), 'a');
-  EXPECT_EQ(Host().key_poll(), 'b');
-  EXPECT_EQ(Host().key_poll(), kNoKey);  // the writer may still send one
+  EXPECT_FALSE(Host().KeyboardIsTerminal());
+  EXPECT_EQ(Host().KeyPoll(), 'a');
+  EXPECT_EQ(Host().KeyPoll(), 'b');
+  EXPECT_EQ(Host().KeyPoll(), kNoKey);  // the writer may still send one
   pipe.Send("\x82");
-  EXPECT_EQ(Host().key_poll(), 0x82);
+  EXPECT_EQ(Host().KeyPoll(), 0x82);
   pipe.CloseWrite();
-  EXPECT_EQ(Host().key_poll(), kKeyboardFinished);
-  EXPECT_EQ(Host().key_read(), kKeyboardFinished);
+  EXPECT_EQ(Host().KeyPoll(), kKeyboardFinished);
+  EXPECT_EQ(Host().KeyRead(), kKeyboardFinished);
 }
 
 TEST_F(KeyboardTest, ReadingAPipeWaitsForTheKey) {
@@ -550,8 +550,8 @@ TEST_F(KeyboardTest, ReadingAPipeWaitsForTheKey) {
     Sleep(100);
     pipe.CloseWrite();
   });
-  EXPECT_EQ(Host().key_read(), 'z');
-  EXPECT_EQ(Host().key_read(), kKeyboardFinished);
+  EXPECT_EQ(Host().KeyRead(), 'z');
+  EXPECT_EQ(Host().KeyRead(), kKeyboardFinished);
   typist.join();
 }
 
@@ -559,12 +559,12 @@ TEST_F(KeyboardTest, AFileGivesOneByteAtATimeThenItsEnd) {
   unit::TempDir dir;
   HANDLE file = FileWith(dir, "xyz");
   Use(file);
-  EXPECT_EQ(Host().key_poll(), 'x');
-  EXPECT_EQ(Host().key_read(), 'y');
-  EXPECT_EQ(Host().key_poll(), 'z');
-  EXPECT_EQ(Host().key_poll(), kKeyboardFinished);
-  EXPECT_EQ(Host().key_read(), kKeyboardFinished);
-  Host().console_restore();
+  EXPECT_EQ(Host().KeyPoll(), 'x');
+  EXPECT_EQ(Host().KeyRead(), 'y');
+  EXPECT_EQ(Host().KeyPoll(), 'z');
+  EXPECT_EQ(Host().KeyPoll(), kKeyboardFinished);
+  EXPECT_EQ(Host().KeyRead(), kKeyboardFinished);
+  Host().ConsoleRestore();
   CloseHandle(file);
 }
 
@@ -572,11 +572,11 @@ TEST_F(KeyboardTest, TheNullDeviceAndNoInputAreNeverAKey) {
   HANDLE nul = OpenNul(GENERIC_READ);
   for (HANDLE input : {nul, static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE}) {
     Use(input);
-    EXPECT_FALSE(Host().keyboard_is_terminal());
-    EXPECT_EQ(Host().key_poll(), kKeyboardFinished);
-    EXPECT_EQ(Host().key_read(), kKeyboardFinished);
-    Host().discard_typed_input();  // nothing to drop, and no failure
-    Host().console_restore();
+    EXPECT_FALSE(Host().KeyboardIsTerminal());
+    EXPECT_EQ(Host().KeyPoll(), kKeyboardFinished);
+    EXPECT_EQ(Host().KeyRead(), kKeyboardFinished);
+    Host().DiscardTypedInput();  // nothing to drop, and no failure
+    Host().ConsoleRestore();
   }
   CloseHandle(nul);
 }
@@ -584,7 +584,7 @@ TEST_F(KeyboardTest, TheNullDeviceAndNoInputAreNeverAKey) {
 TEST_F(KeyboardTest, NoRequestIsPendingAfterTheStart) {
   Pipe pipe;
   Use(pipe.read);
-  StopRequest request = Host().take_stop_request();
+  StopRequest request = Host().TakeStopRequest();
   EXPECT_EQ(request.kind, StopKind::kNone);
 }
 
@@ -604,7 +604,7 @@ TEST(Win32ClockTest, TodayIsTheLocalDateWithItsWeekday) {
   // Read again should the date change between the readings.
   for (int attempt = 0; attempt < 3; ++attempt) {
     GetLocalTime(&before);
-    reading = Host().read_clock();
+    reading = Host().ReadClock();
     GetLocalTime(&after);
     if (before.wDay == after.wDay) break;
   }
@@ -615,15 +615,15 @@ TEST(Win32ClockTest, TodayIsTheLocalDateWithItsWeekday) {
 }
 
 TEST(Win32ClockTest, MonotonicClockCountsNanoseconds) {
-  std::int64_t start = Host().monotonic_ns();
+  std::int64_t start = Host().MonotonicNs();
   ULONGLONG start_ms = GetTickCount64();
   Sleep(60);
-  std::int64_t end = Host().monotonic_ns();
+  std::int64_t end = Host().MonotonicNs();
   ULONGLONG elapsed_ms = GetTickCount64() - start_ms;
   EXPECT_GE(end - start, 40'000'000);  // the time slept, in nanoseconds
   // Within 100 ms of what the tick count saw, however busy the machine.
   EXPECT_LE(end - start, static_cast<std::int64_t>(elapsed_ms + 100) * 1'000'000);
-  EXPECT_LE(start, Host().monotonic_ns());
+  EXPECT_LE(start, Host().MonotonicNs());
 }
 
 }  // namespace

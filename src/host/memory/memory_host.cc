@@ -9,8 +9,6 @@
 
 namespace {
 
-MemoryHost* g_active = nullptr;
-
 // True when `path` is canonical already: no leading, trailing or doubled
 // '/', and no "." or ".." component. Most paths a run uses are.
 bool IsCanonical(const std::string& path) {
@@ -30,568 +28,516 @@ bool IsCanonical(const std::string& path) {
 
 }  // namespace
 
-// The host calls, acting on the active MemoryHost.
-struct MemoryHostAccess {
-  static MemoryHost& H() {
-    if (g_active == nullptr) std::abort();
-    return *g_active;
-  }
+std::string MemoryHost::Parent(const std::string& canonical) {
+  std::size_t slash = canonical.rfind('/');
+  return slash == std::string::npos ? std::string() : canonical.substr(0, slash);
+}
 
-  static std::string Parent(const std::string& canonical) {
-    std::size_t slash = canonical.rfind('/');
-    return slash == std::string::npos ? std::string() : canonical.substr(0, slash);
-  }
-
-  // Counts the call and runs what was put on it; the code of a fault on it,
-  // or 0. What an action puts on calls counts from the next call on.
-  static int Enter(HostCall call, const std::string& path) {
-    MemoryHost& h = H();
-    // After a crash nothing reaches the tree any more.
-    if (h.crashed_) return io_code::kDiskWriteError;
-    if (!h.durability_started_) {
-      // The names alone: the model is told a file's bytes before they change.
-      FileTree names;
-      for (const auto& [p, entry] : h.entries_) {
-        names[p] = TreeEntry{entry.directory, entry.read_only, {}, entry.file_id};
-      }
-      h.durability_.Start(names);
-      h.durability_started_ = true;
+// Counts the call and runs what was put on it; the code of a fault on it,
+// or 0. What an action puts on calls counts from the next call on.
+int MemoryHost::Enter(HostCall call, const std::string& path) {
+  // After a crash nothing reaches the tree any more.
+  if (crashed_) return io_code::kDiskWriteError;
+  if (!durability_started_) {
+    // The names alone: the model is told a file's bytes before they change.
+    FileTree names;
+    for (const auto& [p, entry] : entries_) {
+      names[p] = TreeEntry{entry.directory, entry.read_only, {}, entry.file_id};
     }
-    if (++h.total_calls_ == h.crash_before_) {
-      h.crashed_ = true;
-      throw MemoryRunCrashed{};
-    }
-    ++h.counts_[static_cast<std::size_t>(call)];
-    if (auto request = h.stop_requests_.find(++h.calls_); request != h.stop_requests_.end()) {
-      h.RequestStopNext(request->second);
-    }
-    int code = 0;
-    const std::size_t put_before = h.triggers_.size();
-    for (std::size_t i = 0; i < put_before; ++i) {
-      MemoryHost::Trigger& t = h.triggers_[i];
-      if (t.disarmed || t.call != call || (!t.path.empty() && t.path != path)) continue;
-      if (++t.seen != t.nth) continue;
-      if (t.code != 0 && code == 0) code = t.code;
-      // A copy: the action may add to the triggers and move them.
-      if (std::function<void(MemoryHost&)> action = t.action) action(h);
-    }
-    if (code != 0) h.fired_.push_back(FiredFault{call, path, code});
-    if (code > 0) h.last_failure_ = code;
-    return code;
+    durability_.Start(names);
+    durability_started_ = true;
   }
-
-  // A call fails with `code`: kept for its reason text.
-  static int Failed(int code) {
-    H().last_failure_ = code;
-    return code;
+  if (++total_calls_ == crash_before_) {
+    crashed_ = true;
+    throw MemoryRunCrashed{};
   }
-
-  static const std::string& HandlePath(HostHandle handle) {
-    static const std::string kNone;
-    MemoryHost& h = H();
-    auto it = h.open_.find(handle);
-    return it == h.open_.end() ? kNone : it->second.path;
+  ++counts_[static_cast<std::size_t>(call)];
+  if (auto request = stop_requests_.find(++calls_); request != stop_requests_.end()) {
+    RequestStopNext(request->second);
   }
-
-  static bool IsStandard(HostHandle handle) { return handle >= 0 && handle <= 2; }
-
-  // Tells the durability model what a file held before the host changes or
-  // drops its bytes.
-  static void Keep(const MemoryHost::Entry& entry) {
-    if (!entry.directory) H().durability_.Keep(entry.file_id, entry.bytes);
+  int code = 0;
+  const std::size_t put_before = triggers_.size();
+  for (std::size_t i = 0; i < put_before; ++i) {
+    Trigger& t = triggers_[i];
+    if (t.disarmed || t.call != call || (!t.path.empty() && t.path != path)) continue;
+    if (++t.seen != t.nth) continue;
+    if (t.code != 0 && code == 0) code = t.code;
+    // A copy: the action may add to the triggers and move them.
+    if (std::function<void(MemoryHost&)> action = t.action) action(*this);
   }
+  if (code != 0) fired_.push_back(FiredFault{call, path, code});
+  if (code > 0) last_failure_ = code;
+  return code;
+}
 
-  // A new, empty file at canonical `p`.
-  static MemoryHost::Entry& Make(const std::string& p) {
-    MemoryHost& h = H();
-    MemoryHost::Entry& entry = h.entries_[p];
-    entry = MemoryHost::Entry();
-    entry.file_id = h.next_file_id_++;
-    h.durability_.Made(p, entry.file_id);
-    return entry;
+// A call fails with `code`: kept for its reason text.
+int MemoryHost::Failed(int code) {
+  last_failure_ = code;
+  return code;
+}
+
+const std::string& MemoryHost::HandlePath(HostHandle handle) const {
+  static const std::string kNone;
+  auto it = open_.find(handle);
+  return it == open_.end() ? kNone : it->second.path;
+}
+
+bool MemoryHost::IsStandard(HostHandle handle) { return handle >= 0 && handle <= 2; }
+
+// Tells the durability model what a file held before the host changes or
+// drops its bytes.
+void MemoryHost::Keep(const MemoryHost::Entry& entry) {
+  if (!entry.directory) durability_.Keep(entry.file_id, entry.bytes);
+}
+
+// A new, empty file at canonical `p`.
+MemoryHost::Entry& MemoryHost::Make(const std::string& p) {
+  MemoryHost::Entry& entry = entries_[p];
+  entry = MemoryHost::Entry();
+  entry.file_id = next_file_id_++;
+  durability_.Made(p, entry.file_id);
+  return entry;
+}
+
+// Drops the entry (a file) at `it`.
+void MemoryHost::Drop(std::map<std::string, MemoryHost::Entry>::iterator it) {
+  Keep(it->second);
+  durability_.Erased(it->first);
+  entries_.erase(it);
+  ++erasures_;
+}
+
+// True when a live run holds the file at canonical `p`: this one through
+// an open handle, or another one.
+bool MemoryHost::IsHeld(const std::string& p) const {
+  if (held_by_other_.count(p) != 0) return true;
+  for (const auto& [handle, open] : open_) {
+    if (open.holds && open.path == p) return true;
   }
+  return false;
+}
 
-  // Drops the entry (a file) at `it`.
-  static void Drop(std::map<std::string, MemoryHost::Entry>::iterator it) {
-    MemoryHost& h = H();
-    Keep(it->second);
-    h.durability_.Erased(it->first);
-    h.entries_.erase(it);
-    ++h.erasures_;
-  }
-
-  // True when a live run holds the file at canonical `p`: this one through
-  // an open handle, or another one.
-  static bool IsHeld(const std::string& p) {
-    MemoryHost& h = H();
-    if (h.held_by_other_.count(p) != 0) return true;
-    for (const auto& [handle, open] : h.open_) {
-      if (open.holds && open.path == p) return true;
-    }
-    return false;
-  }
-
-  // The entry an open file stands for, looked up by its path once and then
-  // kept until an entry is erased (inserts leave a map's entries in place).
-  // Null when no entry has the path; with `create`, a missing one is made,
-  // as a write to a file erased while open makes it again.
-  static MemoryHost::Entry* OpenEntry(MemoryHost::OpenFile& open, bool create) {
-    MemoryHost& h = H();
-    if (open.entry == nullptr || open.erasures_seen != h.erasures_) {
-      open.erasures_seen = h.erasures_;
-      auto it = h.entries_.find(open.path);
-      if (it != h.entries_.end()) {
-        open.entry = &it->second;
-      } else {
-        open.entry = create ? &Make(open.path) : nullptr;
-      }
-    }
-    return open.entry;
-  }
-
-  // False when a "." or ".." component of `path` stands after a name that is
-  // no directory: a real file system refuses "missing/." and "BDAY.TXT/..",
-  // which the canonical form alone would take for "missing" and "".
-  static bool WayExists(const std::string& path) {
-    if (IsCanonical(path)) return true;
-    std::string at;
-    for (std::size_t start = 0; start <= path.size();) {
-      std::size_t slash = std::min(path.find('/', start), path.size());
-      std::string part = path.substr(start, slash - start);
-      start = slash + 1;
-      if (part.empty()) continue;
-      if (part == "." || part == "..") {
-        auto it = H().entries_.find(at);
-        if (it == H().entries_.end() || !it->second.directory) return false;
-        if (part == "..") at = Parent(at);
-      } else {
-        at = at.empty() ? part : at + "/" + part;
-      }
-    }
-    return true;
-  }
-
-  static int Inspect(const std::string& path, HostEntry* entry) {
-    std::string p = MemoryHost::Canonical(path);
-    *entry = HostEntry();
-    if (int code = Enter(HostCall::kInspect, p)) return code;
-    if (!WayExists(path)) return 0;
-    auto it = H().entries_.find(p);
-    if (it == H().entries_.end()) return 0;
-    entry->exists = true;
-    entry->directory = it->second.directory;
-    entry->read_only = it->second.read_only;
-    return 0;
-  }
-
-  static int ListDirectory(const std::string& path, std::vector<std::string>* names) {
-    std::string p = MemoryHost::Canonical(path);
-    names->clear();
-    if (int code = Enter(HostCall::kListDirectory, p)) return code;
-    if (!WayExists(path)) return Failed(io_code::kPathNotFound);
-    auto it = H().entries_.find(p);
-    if (it == H().entries_.end()) return Failed(io_code::kPathNotFound);
-    if (!it->second.directory) return Failed(io_code::kPathNotFound);
-    // The entries inside `p` sort together, from "p/" on; its children are
-    // those with no further '/'.
-    const std::string inside = p.empty() ? std::string() : p + "/";
-    for (auto child = H().entries_.lower_bound(inside);
-         child != H().entries_.end() && child->first.starts_with(inside); ++child) {
-      const std::string& name = child->first;
-      if (name.empty() || name.find('/', inside.size()) != std::string::npos) continue;
-      names->push_back(name.substr(inside.size()));
-    }
-    return 0;
-  }
-
-  static int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
-    std::string p = MemoryHost::Canonical(path);
-    *handle = kNoHandle;
-    if (int code = Enter(HostCall::kOpen, p)) return code;
-    if (!WayExists(path)) return Failed(io_code::kPathNotFound);
-    MemoryHost& h = H();
-    auto parent = h.entries_.find(Parent(p));
-    if (parent == h.entries_.end()) return Failed(io_code::kPathNotFound);
-    if (!parent->second.directory) return Failed(io_code::kPathNotFound);
-    auto it = h.entries_.find(p);
-    if (mode == HostOpenMode::kCreateNew) {
-      if (it != h.entries_.end()) return Failed(io_code::kAccessDenied);
-      Make(p);
-    } else if (mode == HostOpenMode::kCreate) {
-      if (it != h.entries_.end() && (it->second.directory || it->second.read_only)) {
-        return Failed(io_code::kAccessDenied);
-      }
-      if (it == h.entries_.end()) {
-        Make(p);
-      } else {
-        Keep(it->second);
-        it->second.bytes.clear();
-      }
+// The entry an open file stands for, looked up by its path once and then
+// kept until an entry is erased (inserts leave a map's entries in place).
+// Null when no entry has the path; with `create`, a missing one is made,
+// as a write to a file erased while open makes it again.
+MemoryHost::Entry* MemoryHost::OpenEntry(OpenFile& open, bool create) {
+  if (open.entry == nullptr || open.erasures_seen != erasures_) {
+    open.erasures_seen = erasures_;
+    auto it = entries_.find(open.path);
+    if (it != entries_.end()) {
+      open.entry = &it->second;
     } else {
-      if (it == h.entries_.end()) return Failed(io_code::kFileNotFound);
-      if (it->second.directory) return Failed(io_code::kAccessDenied);
-      if (mode == HostOpenMode::kReadWrite && it->second.read_only) {
-        return Failed(io_code::kAccessDenied);
-      }
+      open.entry = create ? &Make(open.path) : nullptr;
     }
-    *handle = h.next_handle_++;
-    MemoryHost::OpenFile& open = h.open_[*handle];
-    open = MemoryHost::OpenFile{p, mode, 0};
-    open.holds = mode == HostOpenMode::kCreateNew;
-    return 0;
   }
+  return open.entry;
+}
 
-  static int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
-    *got = 0;
-    MemoryHost& h = H();
-    if (int code = Enter(HostCall::kRead, HandlePath(handle))) return code;
-    if (h.max_read_bytes_ != 0) count = std::min(count, h.max_read_bytes_);
-    if (handle == 0) {
-      std::size_t take = std::min(count, h.stdin_bytes_.size() - h.stdin_next_);
-      std::memcpy(into, h.stdin_bytes_.data() + h.stdin_next_, take);
-      h.stdin_next_ += take;
-      *got = take;
-      return 0;
+// False when a "." or ".." component of `path` stands after a name that is
+// no directory: a real file system refuses "missing/." and "BDAY.TXT/..",
+// which the canonical form alone would take for "missing" and "".
+bool MemoryHost::WayExists(const std::string& path) const {
+  if (IsCanonical(path)) return true;
+  std::string at;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t slash = std::min(path.find('/', start), path.size());
+    std::string part = path.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty()) continue;
+    if (part == "." || part == "..") {
+      auto it = entries_.find(at);
+      if (it == entries_.end() || !it->second.directory) return false;
+      if (part == "..") at = Parent(at);
+    } else {
+      at = at.empty() ? part : at + "/" + part;
     }
-    auto it = h.open_.find(handle);
-    if (it == h.open_.end() || it->second.mode == HostOpenMode::kCreate) {
-      return Failed(io_code::kDiskReadError);
+  }
+  return true;
+}
+
+int MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
+  std::string p = Canonical(path);
+  *entry = HostEntry();
+  if (int code = Enter(HostCall::kInspect, p)) return code;
+  if (!WayExists(path)) return 0;
+  auto it = entries_.find(p);
+  if (it == entries_.end()) return 0;
+  entry->exists = true;
+  entry->directory = it->second.directory;
+  entry->read_only = it->second.read_only;
+  return 0;
+}
+
+int MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  std::string p = Canonical(path);
+  names->clear();
+  if (int code = Enter(HostCall::kListDirectory, p)) return code;
+  if (!WayExists(path)) return Failed(io_code::kPathNotFound);
+  auto it = entries_.find(p);
+  if (it == entries_.end()) return Failed(io_code::kPathNotFound);
+  if (!it->second.directory) return Failed(io_code::kPathNotFound);
+  // The entries inside `p` sort together, from "p/" on; its children are
+  // those with no further '/'.
+  const std::string inside = p.empty() ? std::string() : p + "/";
+  for (auto child = entries_.lower_bound(inside);
+       child != entries_.end() && child->first.starts_with(inside); ++child) {
+    const std::string& name = child->first;
+    if (name.empty() || name.find('/', inside.size()) != std::string::npos) continue;
+    names->push_back(name.substr(inside.size()));
+  }
+  return 0;
+}
+
+int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+  std::string p = Canonical(path);
+  *handle = kNoHandle;
+  if (int code = Enter(HostCall::kOpen, p)) return code;
+  if (!WayExists(path)) return Failed(io_code::kPathNotFound);
+  auto parent = entries_.find(Parent(p));
+  if (parent == entries_.end()) return Failed(io_code::kPathNotFound);
+  if (!parent->second.directory) return Failed(io_code::kPathNotFound);
+  auto it = entries_.find(p);
+  if (mode == HostOpenMode::kCreateNew) {
+    if (it != entries_.end()) return Failed(io_code::kAccessDenied);
+    Make(p);
+  } else if (mode == HostOpenMode::kCreate) {
+    if (it != entries_.end() && (it->second.directory || it->second.read_only)) {
+      return Failed(io_code::kAccessDenied);
     }
-    const MemoryHost::Entry* entry = OpenEntry(it->second, false);
-    if (entry == nullptr) return Failed(io_code::kDiskReadError);
-    const std::string& bytes = entry->bytes;
-    auto position = static_cast<std::size_t>(it->second.position);
-    if (position >= bytes.size()) return 0;
-    std::size_t take = std::min(count, bytes.size() - position);
-    std::memcpy(into, bytes.data() + position, take);
-    it->second.position += static_cast<std::int64_t>(take);
+    if (it == entries_.end()) {
+      Make(p);
+    } else {
+      Keep(it->second);
+      it->second.bytes.clear();
+    }
+  } else {
+    if (it == entries_.end()) return Failed(io_code::kFileNotFound);
+    if (it->second.directory) return Failed(io_code::kAccessDenied);
+    if (mode == HostOpenMode::kReadWrite && it->second.read_only) {
+      return Failed(io_code::kAccessDenied);
+    }
+  }
+  *handle = next_handle_++;
+  OpenFile& open = open_[*handle];
+  open = OpenFile{p, mode, 0};
+  open.holds = mode == HostOpenMode::kCreateNew;
+  return 0;
+}
+
+int MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+  *got = 0;
+  if (int code = Enter(HostCall::kRead, HandlePath(handle))) return code;
+  if (max_read_bytes_ != 0) count = std::min(count, max_read_bytes_);
+  if (handle == 0) {
+    std::size_t take = std::min(count, stdin_bytes_.size() - stdin_next_);
+    std::memcpy(into, stdin_bytes_.data() + stdin_next_, take);
+    stdin_next_ += take;
     *got = take;
     return 0;
   }
+  auto it = open_.find(handle);
+  if (it == open_.end() || it->second.mode == HostOpenMode::kCreate) {
+    return Failed(io_code::kDiskReadError);
+  }
+  const Entry* entry = OpenEntry(it->second, false);
+  if (entry == nullptr) return Failed(io_code::kDiskReadError);
+  const std::string& bytes = entry->bytes;
+  auto position = static_cast<std::size_t>(it->second.position);
+  if (position >= bytes.size()) return 0;
+  std::size_t take = std::min(count, bytes.size() - position);
+  std::memcpy(into, bytes.data() + position, take);
+  it->second.position += static_cast<std::int64_t>(take);
+  *got = take;
+  return 0;
+}
 
-  static int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-                   std::size_t* written) {
-    *written = 0;
-    MemoryHost& h = H();
-    static const std::string kStdout = "<stdout>";
-    if (int code = Enter(HostCall::kWrite, handle == 1 ? kStdout : HandlePath(handle))) return code;
-    if (h.max_write_bytes_ != 0) count = std::min(count, h.max_write_bytes_);
-    if (handle == 1 || handle == 2) {
-      (handle == 1 ? h.stdout_bytes_ : h.stderr_bytes_)
-          .append(reinterpret_cast<const char*>(bytes), count);
-      *written = count;
-      return 0;
-    }
-    auto it = h.open_.find(handle);
-    if (it == h.open_.end() || it->second.mode == HostOpenMode::kRead) {
-      return Failed(io_code::kDiskWriteError);
-    }
-    MemoryHost::Entry& entry = *OpenEntry(it->second, true);
-    Keep(entry);
-    std::string& file = entry.bytes;
-    auto position = static_cast<std::size_t>(it->second.position);
-    // A write past the end fills the gap with NULs; replace() overwrites
-    // what stands at `position` and appends the rest.
-    if (file.size() < position) file.resize(position, '\0');
-    file.replace(position, count, reinterpret_cast<const char*>(bytes), count);
-    it->second.position += static_cast<std::int64_t>(count);
+int MemoryHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                 std::size_t* written) {
+  *written = 0;
+  static const std::string kStdout = "<stdout>";
+  if (int code = Enter(HostCall::kWrite, handle == 1 ? kStdout : HandlePath(handle))) return code;
+  if (max_write_bytes_ != 0) count = std::min(count, max_write_bytes_);
+  if (handle == 1 || handle == 2) {
+    (handle == 1 ? stdout_bytes_ : stderr_bytes_)
+        .append(reinterpret_cast<const char*>(bytes), count);
     *written = count;
     return 0;
   }
-
-  static int Close(HostHandle handle) {
-    MemoryHost& h = H();
-    int code = Enter(HostCall::kClose, HandlePath(handle));
-    if (IsStandard(handle)) return code;
-    // The descriptor is gone whatever the close reports.
-    if (h.open_.erase(handle) == 0 && code == 0) return Failed(io_code::kFileNotOpen);
-    return code;
+  auto it = open_.find(handle);
+  if (it == open_.end() || it->second.mode == HostOpenMode::kRead) {
+    return Failed(io_code::kDiskWriteError);
   }
-
-  static int Length(HostHandle handle, std::int64_t* bytes) {
-    *bytes = 0;
-    MemoryHost& h = H();
-    if (int code = Enter(HostCall::kLength, HandlePath(handle))) return code;
-    auto it = h.open_.find(handle);
-    if (it == h.open_.end()) return Failed(io_code::kFileNotOpen);
-    auto entry = h.entries_.find(it->second.path);
-    if (entry != h.entries_.end()) *bytes = static_cast<std::int64_t>(entry->second.bytes.size());
-    return 0;
-  }
-
-  static int Erase(const std::string& path) {
-    std::string p = MemoryHost::Canonical(path);
-    if (int code = Enter(HostCall::kErase, p)) return code;
-    if (!WayExists(path)) return Failed(io_code::kPathNotFound);
-    auto it = H().entries_.find(p);
-    if (it == H().entries_.end()) return Failed(io_code::kFileNotFound);
-    if (it->second.directory) return Failed(io_code::kAccessDenied);
-    Drop(it);
-    return 0;
-  }
-
-  static int RenameNoReplace(const std::string& from, const std::string& to) {
-    std::string f = MemoryHost::Canonical(from);
-    std::string t = MemoryHost::Canonical(to);
-    if (int code = Enter(HostCall::kRename, f)) return code;
-    if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
-    MemoryHost& h = H();
-    auto source = h.entries_.find(f);
-    if (source == h.entries_.end()) return Failed(io_code::kFileNotFound);
-    if (h.entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
-    auto parent = h.entries_.find(Parent(t));
-    if (parent == h.entries_.end() || !parent->second.directory) {
-      return Failed(io_code::kPathNotFound);
-    }
-    MemoryHost::Entry moved = source->second;
-    h.entries_.erase(source);
-    ++h.erasures_;
-    h.entries_[t] = moved;
-    h.durability_.Renamed(f, t);
-    for (auto& [handle, open] : h.open_) {
-      if (open.path == f) open.path = t;
-    }
-    return 0;
-  }
-
-  static int Replace(const std::string& from, const std::string& to, HostHandle) {
-    std::string f = MemoryHost::Canonical(from);
-    std::string t = MemoryHost::Canonical(to);
-    if (int code = Enter(HostCall::kReplace, f)) return code;
-    if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
-    MemoryHost& h = H();
-    auto source = h.entries_.find(f);
-    if (source == h.entries_.end()) return Failed(io_code::kFileNotFound);
-    if (source->second.directory) return Failed(io_code::kAccessDenied);
-    auto parent = h.entries_.find(Parent(t));
-    if (parent == h.entries_.end() || !parent->second.directory) {
-      return Failed(io_code::kPathNotFound);
-    }
-    if (f == t) return 0;
-    auto target = h.entries_.find(t);
-    if (target != h.entries_.end()) {
-      if (target->second.directory) return Failed(io_code::kAccessDenied);
-      Keep(target->second);
-    }
-    MemoryHost::Entry moved = source->second;
-    h.entries_.erase(source);
-    ++h.erasures_;
-    h.entries_[t] = moved;
-    h.durability_.Renamed(f, t);
-    for (auto& [handle, open] : h.open_) {
-      if (open.path == f) open.path = t;
-    }
-    return 0;
-  }
-
-  static int Link(const std::string& from, const std::string& to) {
-    std::string f = MemoryHost::Canonical(from);
-    std::string t = MemoryHost::Canonical(to);
-    if (int code = Enter(HostCall::kLink, f)) return code;
-    if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
-    MemoryHost& h = H();
-    auto source = h.entries_.find(f);
-    if (source == h.entries_.end()) return Failed(io_code::kFileNotFound);
-    if (source->second.directory) return Failed(io_code::kAccessDenied);
-    if (h.entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
-    auto parent = h.entries_.find(Parent(t));
-    if (parent == h.entries_.end() || !parent->second.directory) {
-      return Failed(io_code::kPathNotFound);
-    }
-    // A copy with the same file number stands for the second name: the
-    // program never writes a file that has two names.
-    h.entries_[t] = source->second;
-    h.durability_.Linked(f, t);
-    return 0;
-  }
-
-  static int Duplicate(HostHandle handle, HostHandle* copy) {
-    *copy = kNoHandle;
-    MemoryHost& h = H();
-    if (int code = Enter(HostCall::kDuplicate, HandlePath(handle))) return code;
-    auto it = h.open_.find(handle);
-    if (it == h.open_.end()) return Failed(io_code::kFileNotOpen);
-    MemoryHost::OpenFile duplicate = it->second;
-    *copy = h.next_handle_++;
-    h.open_[*copy] = duplicate;
-    return 0;
-  }
-
-  static int Sync(HostHandle handle) {
-    MemoryHost& h = H();
-    if (int code = Enter(HostCall::kSync, HandlePath(handle))) return code;
-    auto it = h.open_.find(handle);
-    if (it == h.open_.end()) return Failed(io_code::kFileNotOpen);
-    if (const MemoryHost::Entry* entry = OpenEntry(it->second, false)) {
-      h.durability_.FileFlushed(entry->file_id, entry->bytes);
-    }
-    return 0;
-  }
-
-  static int SyncDirectory(const std::string& path) {
-    std::string p = MemoryHost::Canonical(path);
-    if (int code = Enter(HostCall::kSyncDirectory, p)) return code;
-    auto it = H().entries_.find(p);
-    if (!WayExists(path) || it == H().entries_.end() || !it->second.directory) {
-      return Failed(io_code::kPathNotFound);
-    }
-    H().durability_.DirectoryFlushed(p);
-    return 0;
-  }
-
-  static int RemoveStale(const std::string& path) {
-    std::string p = MemoryHost::Canonical(path);
-    if (int code = Enter(HostCall::kRemoveStale, p)) return code;
-    if (!WayExists(path)) return 0;
-    auto it = H().entries_.find(p);
-    if (it == H().entries_.end()) return 0;
-    if (it->second.directory) return Failed(io_code::kAccessDenied);
-    if (IsHeld(p)) return kHostHeld;
-    Drop(it);
-    return 0;
-  }
-
-  static int Discard(HostHandle handle, const std::string& path) {
-    std::string p = MemoryHost::Canonical(path);
-    MemoryHost& h = H();
-    int code = Enter(HostCall::kDiscard, p);
-    if (code == 0) {
-      auto it = h.entries_.find(p);
-      if (it != h.entries_.end() && !it->second.directory) Drop(it);
-    }
-    // The handle is closed whatever becomes of the file.
-    h.open_.erase(handle);
-    return code;
-  }
-
-  static bool MayCreateIn(const std::string& directory) {
-    if (!WayExists(directory)) return false;
-    auto it = H().entries_.find(MemoryHost::Canonical(directory));
-    return it != H().entries_.end() && it->second.directory && !it->second.read_only;
-  }
-
-  static HostHandle StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
-
-  // The words of a small DOS for its codes; the working directory is the
-  // tree's root.
-  static std::string CodeText(int code) {
-    switch (code) {
-      case io_code::kFileNotFound:
-        return "file not found";
-      case io_code::kPathNotFound:
-        return "path not found";
-      case io_code::kAccessDenied:
-        return "access denied";
-      case io_code::kDiskReadError:
-        return "read fault";
-      case io_code::kDiskWriteError:
-        return "write fault";
-      default:
-        return "error " + std::to_string(code);
-    }
-  }
-
-  static std::string ReasonText(HostReason reason) {
-    switch (reason) {
-      case HostReason::kLastFailure:
-        return CodeText(H().last_failure_);
-      case HostReason::kNotFound:
-        return CodeText(io_code::kFileNotFound);
-      case HostReason::kPathNotFound:
-        return CodeText(io_code::kPathNotFound);
-      case HostReason::kIsDirectory:
-        return "is a directory";
-      case HostReason::kReadOnly:
-        break;
-    }
-    return "read-only";
-  }
-
-  static std::string FullPath(const std::string& path) { return "/" + MemoryHost::Canonical(path); }
-  static bool OutputIsTerminal() { return H().output_terminal_; }
-  static bool KeyboardIsTerminal() { return H().keyboard_terminal_; }
-
-  static int KeyPoll() {
-    MemoryHost& h = H();
-    if (int code = Enter(HostCall::kKeyPoll, "")) return code;
-    ++h.polls_;
-    if (h.stdin_next_ >= h.stdin_bytes_.size()) return kKeyboardFinished;
-    if (h.polls_ < h.key_from_poll_) return kNoKey;
-    return static_cast<unsigned char>(h.stdin_bytes_[h.stdin_next_++]);
-  }
-
-  static int KeyRead() {
-    MemoryHost& h = H();
-    if (int code = Enter(HostCall::kKeyRead, "")) return code;
-    if (h.stdin_next_ >= h.stdin_bytes_.size()) return kKeyboardFinished;
-    return static_cast<unsigned char>(h.stdin_bytes_[h.stdin_next_++]);
-  }
-
-  static void DiscardTypedInput() {
-    MemoryHost& h = H();
-    ++h.discards_;
-    h.stdin_next_ = h.stdin_bytes_.size();
-  }
-
-  static void ConsoleStart() {}
-  static void ConsoleRestore() {}
-
-  static StopRequest TakeStopRequest() {
-    MemoryHost& h = H();
-    ++h.stop_calls_;
-    if (h.arrived_.empty()) return StopRequest();
-    StopRequest request = h.arrived_.front();
-    h.arrived_.erase(h.arrived_.begin());
-    if (h.arrived_.empty()) h.stop_flag_.store(0);
-    return request;
-  }
-
-  static const std::atomic<int>* StopRequestFlag() { return &H().stop_flag_; }
-
-  static ClockReading ReadClock() { return H().clock_; }
-  static std::int64_t MonotonicNs() {
-    MemoryHost& h = H();
-    if (h.monotonic_clock_) return h.monotonic_clock_();
-    h.now_ns_ += h.tick_ns_;
-    return h.now_ns_;
-  }
-
-  static std::vector<std::string> Arguments(int argc, const char* const* argv) {
-    return std::vector<std::string>(argv, argv + argc);
-  }
-
-  static void PrepareStandardStreams() {}
-
-  static void EndProcess(int exit_code) { throw MemoryRunEnded{exit_code, 0}; }
-  static void EndBySignal(int signal_number) {
-    throw MemoryRunEnded{128 + signal_number, signal_number};
-  }
-
-  static constexpr HostCalls kCalls{
-      Inspect,        ListDirectory,      Open,
-      Read,           Write,              Close,
-      Length,         Erase,              RenameNoReplace,
-      Replace,        Link,               Duplicate,
-      Sync,           SyncDirectory,      RemoveStale,
-      Discard,        MayCreateIn,        StandardStream,
-      ReasonText,     FullPath,
-      OutputIsTerminal, KeyboardIsTerminal, KeyPoll,
-      KeyRead,        DiscardTypedInput,  ConsoleStart,
-      ConsoleRestore, TakeStopRequest,    StopRequestFlag,
-      ReadClock,      MonotonicNs,        Arguments,
-      PrepareStandardStreams, EndProcess, EndBySignal,
-  };
-};
-
-MemoryHost::MemoryHost() {
-  if (g_active != nullptr) std::abort();
-  g_active = this;
-  entries_[""] = Entry{true, false, {}, 0};
+  Entry& entry = *OpenEntry(it->second, true);
+  Keep(entry);
+  std::string& file = entry.bytes;
+  auto position = static_cast<std::size_t>(it->second.position);
+  // A write past the end fills the gap with NULs; replace() overwrites
+  // what stands at `position` and appends the rest.
+  if (file.size() < position) file.resize(position, '\0');
+  file.replace(position, count, reinterpret_cast<const char*>(bytes), count);
+  it->second.position += static_cast<std::int64_t>(count);
+  *written = count;
+  return 0;
 }
 
-MemoryHost::~MemoryHost() { g_active = nullptr; }
+int MemoryHost::Close(HostHandle handle) {
+  int code = Enter(HostCall::kClose, HandlePath(handle));
+  if (IsStandard(handle)) return code;
+  // The descriptor is gone whatever the close reports.
+  if (open_.erase(handle) == 0 && code == 0) return Failed(io_code::kFileNotOpen);
+  return code;
+}
 
-const HostCalls& MemoryHost::Calls() const { return MemoryHostAccess::kCalls; }
+int MemoryHost::Length(HostHandle handle, std::int64_t* bytes) {
+  *bytes = 0;
+  if (int code = Enter(HostCall::kLength, HandlePath(handle))) return code;
+  auto it = open_.find(handle);
+  if (it == open_.end()) return Failed(io_code::kFileNotOpen);
+  auto entry = entries_.find(it->second.path);
+  if (entry != entries_.end()) *bytes = static_cast<std::int64_t>(entry->second.bytes.size());
+  return 0;
+}
+
+int MemoryHost::Erase(const std::string& path) {
+  std::string p = Canonical(path);
+  if (int code = Enter(HostCall::kErase, p)) return code;
+  if (!WayExists(path)) return Failed(io_code::kPathNotFound);
+  auto it = entries_.find(p);
+  if (it == entries_.end()) return Failed(io_code::kFileNotFound);
+  if (it->second.directory) return Failed(io_code::kAccessDenied);
+  Drop(it);
+  return 0;
+}
+
+int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) {
+  std::string f = Canonical(from);
+  std::string t = Canonical(to);
+  if (int code = Enter(HostCall::kRename, f)) return code;
+  if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
+  auto source = entries_.find(f);
+  if (source == entries_.end()) return Failed(io_code::kFileNotFound);
+  if (entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
+  auto parent = entries_.find(Parent(t));
+  if (parent == entries_.end() || !parent->second.directory) {
+    return Failed(io_code::kPathNotFound);
+  }
+  Entry moved = source->second;
+  entries_.erase(source);
+  ++erasures_;
+  entries_[t] = moved;
+  durability_.Renamed(f, t);
+  for (auto& [handle, open] : open_) {
+    if (open.path == f) open.path = t;
+  }
+  return 0;
+}
+
+int MemoryHost::Replace(const std::string& from, const std::string& to, HostHandle) {
+  std::string f = Canonical(from);
+  std::string t = Canonical(to);
+  if (int code = Enter(HostCall::kReplace, f)) return code;
+  if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
+  auto source = entries_.find(f);
+  if (source == entries_.end()) return Failed(io_code::kFileNotFound);
+  if (source->second.directory) return Failed(io_code::kAccessDenied);
+  auto parent = entries_.find(Parent(t));
+  if (parent == entries_.end() || !parent->second.directory) {
+    return Failed(io_code::kPathNotFound);
+  }
+  if (f == t) return 0;
+  auto target = entries_.find(t);
+  if (target != entries_.end()) {
+    if (target->second.directory) return Failed(io_code::kAccessDenied);
+    Keep(target->second);
+  }
+  Entry moved = source->second;
+  entries_.erase(source);
+  ++erasures_;
+  entries_[t] = moved;
+  durability_.Renamed(f, t);
+  for (auto& [handle, open] : open_) {
+    if (open.path == f) open.path = t;
+  }
+  return 0;
+}
+
+int MemoryHost::Link(const std::string& from, const std::string& to) {
+  std::string f = Canonical(from);
+  std::string t = Canonical(to);
+  if (int code = Enter(HostCall::kLink, f)) return code;
+  if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
+  auto source = entries_.find(f);
+  if (source == entries_.end()) return Failed(io_code::kFileNotFound);
+  if (source->second.directory) return Failed(io_code::kAccessDenied);
+  if (entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
+  auto parent = entries_.find(Parent(t));
+  if (parent == entries_.end() || !parent->second.directory) {
+    return Failed(io_code::kPathNotFound);
+  }
+  // A copy with the same file number stands for the second name: the
+  // program never writes a file that has two names.
+  entries_[t] = source->second;
+  durability_.Linked(f, t);
+  return 0;
+}
+
+int MemoryHost::Duplicate(HostHandle handle, HostHandle* copy) {
+  *copy = kNoHandle;
+  if (int code = Enter(HostCall::kDuplicate, HandlePath(handle))) return code;
+  auto it = open_.find(handle);
+  if (it == open_.end()) return Failed(io_code::kFileNotOpen);
+  OpenFile duplicate = it->second;
+  *copy = next_handle_++;
+  open_[*copy] = duplicate;
+  return 0;
+}
+
+int MemoryHost::Sync(HostHandle handle) {
+  if (int code = Enter(HostCall::kSync, HandlePath(handle))) return code;
+  auto it = open_.find(handle);
+  if (it == open_.end()) return Failed(io_code::kFileNotOpen);
+  if (const Entry* entry = OpenEntry(it->second, false)) {
+    durability_.FileFlushed(entry->file_id, entry->bytes);
+  }
+  return 0;
+}
+
+int MemoryHost::SyncDirectory(const std::string& path) {
+  std::string p = Canonical(path);
+  if (int code = Enter(HostCall::kSyncDirectory, p)) return code;
+  auto it = entries_.find(p);
+  if (!WayExists(path) || it == entries_.end() || !it->second.directory) {
+    return Failed(io_code::kPathNotFound);
+  }
+  durability_.DirectoryFlushed(p);
+  return 0;
+}
+
+int MemoryHost::RemoveStale(const std::string& path) {
+  std::string p = Canonical(path);
+  if (int code = Enter(HostCall::kRemoveStale, p)) return code;
+  if (!WayExists(path)) return 0;
+  auto it = entries_.find(p);
+  if (it == entries_.end()) return 0;
+  if (it->second.directory) return Failed(io_code::kAccessDenied);
+  if (IsHeld(p)) return kHostHeld;
+  Drop(it);
+  return 0;
+}
+
+int MemoryHost::Discard(HostHandle handle, const std::string& path) {
+  std::string p = Canonical(path);
+  int code = Enter(HostCall::kDiscard, p);
+  if (code == 0) {
+    auto it = entries_.find(p);
+    if (it != entries_.end() && !it->second.directory) Drop(it);
+  }
+  // The handle is closed whatever becomes of the file.
+  open_.erase(handle);
+  return code;
+}
+
+bool MemoryHost::MayCreateIn(const std::string& directory) {
+  if (!WayExists(directory)) return false;
+  auto it = entries_.find(Canonical(directory));
+  return it != entries_.end() && it->second.directory && !it->second.read_only;
+}
+
+HostHandle MemoryHost::StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
+
+// The words of a small DOS for its codes; the working directory is the
+// tree's root.
+std::string MemoryHost::CodeText(int code) {
+  switch (code) {
+    case io_code::kFileNotFound:
+      return "file not found";
+    case io_code::kPathNotFound:
+      return "path not found";
+    case io_code::kAccessDenied:
+      return "access denied";
+    case io_code::kDiskReadError:
+      return "read fault";
+    case io_code::kDiskWriteError:
+      return "write fault";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
+
+std::string MemoryHost::ReasonText(HostReason reason) {
+  switch (reason) {
+    case HostReason::kLastFailure:
+      return CodeText(last_failure_);
+    case HostReason::kNotFound:
+      return CodeText(io_code::kFileNotFound);
+    case HostReason::kPathNotFound:
+      return CodeText(io_code::kPathNotFound);
+    case HostReason::kIsDirectory:
+      return "is a directory";
+    case HostReason::kReadOnly:
+      break;
+  }
+  return "read-only";
+}
+
+std::string MemoryHost::FullPath(const std::string& path) { return "/" + Canonical(path); }
+bool MemoryHost::OutputIsTerminal() { return output_terminal_; }
+bool MemoryHost::KeyboardIsTerminal() { return keyboard_terminal_; }
+
+int MemoryHost::KeyPoll() {
+  if (int code = Enter(HostCall::kKeyPoll, "")) return code;
+  ++polls_;
+  if (stdin_next_ >= stdin_bytes_.size()) return kKeyboardFinished;
+  if (polls_ < key_from_poll_) return kNoKey;
+  return static_cast<unsigned char>(stdin_bytes_[stdin_next_++]);
+}
+
+int MemoryHost::KeyRead() {
+  if (int code = Enter(HostCall::kKeyRead, "")) return code;
+  if (stdin_next_ >= stdin_bytes_.size()) return kKeyboardFinished;
+  return static_cast<unsigned char>(stdin_bytes_[stdin_next_++]);
+}
+
+void MemoryHost::DiscardTypedInput() {
+  ++discards_;
+  stdin_next_ = stdin_bytes_.size();
+}
+
+void MemoryHost::ConsoleStart() {}
+void MemoryHost::ConsoleRestore() {}
+
+StopRequest MemoryHost::TakeStopRequest() {
+  ++stop_calls_;
+  if (arrived_.empty()) return StopRequest();
+  StopRequest request = arrived_.front();
+  arrived_.erase(arrived_.begin());
+  if (arrived_.empty()) stop_flag_.store(0);
+  return request;
+}
+
+const std::atomic<int>* MemoryHost::StopRequestFlag() { return &stop_flag_; }
+
+ClockReading MemoryHost::ReadClock() { return clock_; }
+std::int64_t MemoryHost::MonotonicNs() {
+  if (monotonic_clock_) return monotonic_clock_();
+  now_ns_ += tick_ns_;
+  return now_ns_;
+}
+
+std::vector<std::string> MemoryHost::Arguments(int argc, const char* const* argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void MemoryHost::PrepareStandardStreams() {}
+
+void MemoryHost::EndProcess(int exit_code) { throw MemoryRunEnded{exit_code, 0}; }
+void MemoryHost::EndBySignal(int signal_number) {
+  throw MemoryRunEnded{128 + signal_number, signal_number};
+}
+
+
+MemoryHost::MemoryHost() { entries_[""] = Entry{true, false, {}, 0}; }
 
 
 std::string MemoryHost::Canonical(const std::string& path) {

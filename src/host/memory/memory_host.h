@@ -10,12 +10,13 @@
 //   host.WriteFile("candles.cfg", config);
 //   host.WriteFile("bbs/mwork/users.dat", users);
 //   MemoryRun run = RunOnMemoryHost(host, [&] {
-//     return RunProgram(kEdition5xx, host.Calls(), argc, argv); });
+//     return RunProgram(kEdition5xx, host, argc, argv); });
 //   // run.exit_code, host.StandardOutputBytes(), host.ReadFile("BDAY.TXT")
 //
 // Paths are host paths ('/' between components); "." components are
 // dropped and a leading '/' is ignored, so "a/./b", "/a/b" and "a/b" name
-// one entry. Only one MemoryHost may be active (live) at a time.
+// one entry. Each MemoryHost is a machine of its own: several may live side
+// by side, and runs on two of them share nothing.
 #pragma once
 
 #include <array>
@@ -65,15 +66,47 @@ struct MemoryRun {
   bool crashed = false;        // at the call CrashBeforeCall named
 };
 
-class MemoryHost {
+class MemoryHost final : public Host {
  public:
   MemoryHost();
-  ~MemoryHost();
-  MemoryHost(const MemoryHost&) = delete;
-  MemoryHost& operator=(const MemoryHost&) = delete;
 
-  // The table of host calls that act on this object.
-  const HostCalls& Calls() const;
+  // --- The host calls, on this object's tree, streams and clock -----------
+  int Inspect(const std::string& path, HostEntry* entry) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
+  int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
+  int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+            std::size_t* written) override;
+  int Close(HostHandle handle) override;
+  int Length(HostHandle handle, std::int64_t* bytes) override;
+  int Erase(const std::string& path) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int Replace(const std::string& from, const std::string& to, HostHandle held) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int Duplicate(HostHandle handle, HostHandle* copy) override;
+  int Sync(HostHandle handle) override;
+  int SyncDirectory(const std::string& path) override;
+  int RemoveStale(const std::string& path) override;
+  int Discard(HostHandle handle, const std::string& path) override;
+  bool MayCreateIn(const std::string& directory) override;
+  HostHandle StandardStream(HostStream stream) override;
+  std::string ReasonText(HostReason reason) override;
+  std::string FullPath(const std::string& path) override;
+  bool OutputIsTerminal() override;
+  bool KeyboardIsTerminal() override;
+  int KeyPoll() override;
+  int KeyRead() override;
+  void DiscardTypedInput() override;
+  void ConsoleStart() override;
+  void ConsoleRestore() override;
+  StopRequest TakeStopRequest() override;
+  const std::atomic<int>* StopRequestFlag() override;
+  ClockReading ReadClock() override;
+  std::int64_t MonotonicNs() override;
+  std::vector<std::string> Arguments(int argc, const char* const* argv) override;
+  void PrepareStandardStreams() override;
+  void EndProcess(int exit_code) override;
+  void EndBySignal(int signal_number) override;
 
   // --- The file tree -------------------------------------------------------
   void MakeDirectory(const std::string& path);  // parents too
@@ -180,7 +213,6 @@ class MemoryHost {
   static std::string Canonical(const std::string& path);
 
  private:
-  friend struct MemoryHostAccess;
 
   struct OpenFile {
     std::string path;
@@ -199,6 +231,32 @@ class MemoryHost {
     int seen = 0;
     bool disarmed = false;
   };
+
+  static std::string Parent(const std::string& canonical);
+  // Counts the call and runs what was put on it; the code of a fault on it,
+  // or 0. What an action puts on calls counts from the next call on.
+  int Enter(HostCall call, const std::string& path);
+  // A call fails with `code`: kept for its reason text.
+  int Failed(int code);
+  const std::string& HandlePath(HostHandle handle) const;
+  static bool IsStandard(HostHandle handle);
+  // Tells the durability model what a file held before the host changes or
+  // drops its bytes.
+  void Keep(const Entry& entry);
+  // A new, empty file at canonical `p`.
+  Entry& Make(const std::string& p);
+  // Drops the entry (a file) at `it`.
+  void Drop(std::map<std::string, Entry>::iterator it);
+  // True when a live run holds the file at canonical `p`: this one through
+  // an open handle, or another one.
+  bool IsHeld(const std::string& p) const;
+  // The entry an open file stands for (see the definition).
+  Entry* OpenEntry(OpenFile& open, bool create);
+  // False when a "." or ".." component of `path` stands after a name that
+  // is no directory.
+  bool WayExists(const std::string& path) const;
+  // The words of a small DOS for its codes.
+  static std::string CodeText(int code);
 
   std::map<std::string, Entry> entries_;  // "" is the root directory
   std::uint64_t erasures_ = 0;            // entries erased so far

@@ -21,6 +21,48 @@
 #include "host/dos_error_code.h"
 #include "host/posix/dos_errno.h"
 
+// The process's one POSIX host (SystemHost): the signals and the terminal it
+// takes over are the process's.
+class PosixHost final : public Host {
+ public:
+  int Inspect(const std::string& path, HostEntry* entry) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
+  int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
+  int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+            std::size_t* written) override;
+  int Close(HostHandle handle) override;
+  int Length(HostHandle handle, std::int64_t* bytes) override;
+  int Erase(const std::string& path) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int Replace(const std::string& from, const std::string& to, HostHandle held) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int Duplicate(HostHandle handle, HostHandle* copy) override;
+  int Sync(HostHandle handle) override;
+  int SyncDirectory(const std::string& path) override;
+  int RemoveStale(const std::string& path) override;
+  int Discard(HostHandle handle, const std::string& path) override;
+  bool MayCreateIn(const std::string& directory) override;
+  HostHandle StandardStream(HostStream stream) override;
+  std::string ReasonText(HostReason reason) override;
+  std::string FullPath(const std::string& path) override;
+  bool OutputIsTerminal() override;
+  bool KeyboardIsTerminal() override;
+  int KeyPoll() override;
+  int KeyRead() override;
+  void DiscardTypedInput() override;
+  void ConsoleStart() override;
+  void ConsoleRestore() override;
+  StopRequest TakeStopRequest() override;
+  const std::atomic<int>* StopRequestFlag() override;
+  ClockReading ReadClock() override;
+  std::int64_t MonotonicNs() override;
+  std::vector<std::string> Arguments(int argc, const char* const* argv) override;
+  void PrepareStandardStreams() override;
+  void EndProcess(int exit_code) override;
+  void EndBySignal(int signal_number) override;
+};
+
 namespace {
 
 // --- Files -----------------------------------------------------------------
@@ -28,46 +70,12 @@ namespace {
 // The errno of the last call that failed, for its reason text.
 int g_last_errno = 0;
 
-int Fail(IoOperation operation) {
+int NoteFailure(IoOperation operation) {
   g_last_errno = errno;
   return DosCodeFromErrno(errno, operation);
 }
 
-int Inspect(const std::string& path, HostEntry* entry) {
-  *entry = HostEntry();
-  struct stat info;
-  int result;
-  do {
-    result = lstat(path.c_str(), &info);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    // No entry of that name, or a file where a directory should be: the
-    // entry is not there. Anything else (no permission to look, a disk
-    // fault) leaves it unknown.
-    if (errno == ENOENT || errno == ENOTDIR) return 0;
-    return Fail(IoOperation::kOpen);
-  }
-  entry->exists = true;
-  // The kind and the attribute are those of what a link points to.
-  if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return 0;
-  entry->directory = S_ISDIR(info.st_mode);
-  // The owner's write bit stands for the absence of DOS's read-only
-  // attribute; root is held to it too.
-  entry->read_only = (info.st_mode & S_IWUSR) == 0;
-  return 0;
-}
 
-int ListDirectory(const std::string& path, std::vector<std::string>* names) {
-  names->clear();
-  DIR* dir = opendir(path.empty() ? "." : path.c_str());
-  if (dir == nullptr) return Fail(IoOperation::kOpen);
-  while (const dirent* entry = readdir(dir)) {
-    std::string name(entry->d_name);
-    if (name != "." && name != "..") names->push_back(std::move(name));
-  }
-  closedir(dir);
-  return 0;
-}
 
 // True when `fd` and `path` are the same file: the entry at `path` is the
 // one the descriptor has open.
@@ -95,7 +103,7 @@ bool TakeHold(int fd) {
 // then, or has already put its own file in its place.
 int CreateAndHold(const std::string& path, HostHandle* handle) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(IoOperation::kOpen);
+  if (fd < 0) return NoteFailure(IoOperation::kOpen);
   if (!TakeHold(fd) || !SameFile(fd, path)) {
     close(fd);
     return kHostHeld;
@@ -104,117 +112,15 @@ int CreateAndHold(const std::string& path, HostHandle* handle) {
   return 0;
 }
 
-int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
-  *handle = kNoHandle;
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case HostOpenMode::kRead:
-      flags |= O_RDONLY;
-      break;
-    case HostOpenMode::kReadWrite:
-      flags |= O_RDWR;
-      break;
-    case HostOpenMode::kCreate:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
-      break;
-    case HostOpenMode::kCreateNew:
-      return CreateAndHold(path, handle);
-  }
-  int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) return Fail(IoOperation::kOpen);
-  // Files opened for reading are read once from start to end: the kernel
-  // may read further ahead. A file system that takes no advice reads as it
-  // would anyway.
-  if (mode == HostOpenMode::kRead) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  *handle = fd;
-  return 0;
-}
 
-int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
-  ssize_t result = read(static_cast<int>(handle), into, count);
-  if (result < 0) {
-    *got = 0;
-    return Fail(IoOperation::kRead);
-  }
-  *got = static_cast<std::size_t>(result);
-  return 0;
-}
 
-int Write(HostHandle handle, const unsigned char* bytes, std::size_t count, std::size_t* written) {
-  ssize_t result = write(static_cast<int>(handle), bytes, count);
-  if (result < 0) {
-    *written = 0;
-    return Fail(IoOperation::kWrite);
-  }
-  *written = static_cast<std::size_t>(result);
-  return 0;
-}
 
-int Close(HostHandle handle) {
-  // Linux closes the descriptor even when close() reports EINTR.
-  if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return Fail(IoOperation::kClose);
-  return 0;
-}
 
-int Length(HostHandle handle, std::int64_t* bytes) {
-  struct stat info;
-  if (fstat(static_cast<int>(handle), &info) != 0) {
-    *bytes = 0;
-    return Fail(IoOperation::kRead);
-  }
-  *bytes = static_cast<std::int64_t>(info.st_size);
-  return 0;
-}
 
-int Erase(const std::string& path) {
-  int result;
-  do {
-    result = unlink(path.c_str());
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : Fail(IoOperation::kErase);
-}
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  int result;
-  do {
-    result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return 0;
-  if (errno == EINVAL || errno == ENOSYS) return kHostUnsupported;
-  return Fail(IoOperation::kRename);
-}
 
-int Replace(const std::string& from, const std::string& to, HostHandle) {
-  int result;
-  do {
-    result = rename(from.c_str(), to.c_str());
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : Fail(IoOperation::kRename);
-}
 
-int Link(const std::string& from, const std::string& to) {
-  int result;
-  do {
-    result = link(from.c_str(), to.c_str());
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return 0;
-  // A FAT partition answers EPERM; others have no such call, or no more
-  // names for the file.
-  if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK) {
-    return kHostUnsupported;
-  }
-  return Fail(IoOperation::kRename);
-}
 
-int Duplicate(HostHandle handle, HostHandle* copy) {
-  int fd = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) {
-    *copy = kNoHandle;
-    return Fail(IoOperation::kOpen);
-  }
-  *copy = fd;
-  return 0;
-}
 
 // A file system that cannot flush (EINVAL, ENOTSUP) has nothing to flush.
 int SyncDescriptor(int fd) {
@@ -223,80 +129,18 @@ int SyncDescriptor(int fd) {
     result = fsync(fd);
   } while (result != 0 && errno == EINTR);
   if (result == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
-  return Fail(IoOperation::kWrite);
+  return NoteFailure(IoOperation::kWrite);
 }
 
-int Sync(HostHandle handle) { return SyncDescriptor(static_cast<int>(handle)); }
 
-int SyncDirectory(const std::string& path) {
-  int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Fail(IoOperation::kOpen);
-  int code = SyncDescriptor(fd);
-  close(fd);
-  return code;
-}
 
-int RemoveStale(const std::string& path) {
-  struct stat named;
-  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : Fail(IoOperation::kErase);
-  if (S_ISDIR(named.st_mode)) return io_code::kAccessDenied;
-  // What no run can hold (a link, a pipe, a device) is erased as it is.
-  // A file is opened without following links or waiting, checked to be the
-  // entry at `path`, and erased only while this run holds it in turn.
-  int held = -1;
-  if (S_ISREG(named.st_mode)) {
-    held = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (held < 0) return errno == ENOENT ? 0 : Fail(IoOperation::kErase);
-    if (!TakeHold(held) || !SameFile(held, path)) {
-      close(held);
-      return kHostHeld;
-    }
-  }
-  int result = unlink(path.c_str());
-  int code = result == 0 || errno == ENOENT ? 0 : Fail(IoOperation::kErase);
-  if (held >= 0) close(held);
-  return code;
-}
 
-int Discard(HostHandle handle, const std::string& path) {
-  // Erased while still held, so that no other run takes the name for one
-  // left behind and makes a file of its own there first.
-  int code = Erase(path);
-  int closed = Close(handle);
-  return code != 0 ? code : closed;
-}
 
-bool MayCreateIn(const std::string& directory) {
-  return access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
-}
 
-HostHandle StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
 
 // --- Failure reasons -----------------------------------------------------------
 
-std::string ReasonText(HostReason reason) {
-  switch (reason) {
-    case HostReason::kLastFailure:
-      return std::strerror(g_last_errno);
-    case HostReason::kNotFound:
-    case HostReason::kPathNotFound:
-      return std::strerror(ENOENT);
-    case HostReason::kIsDirectory:
-      return std::strerror(EISDIR);
-    case HostReason::kReadOnly:
-      break;
-  }
-  return "read-only (no write permission for its owner)";
-}
 
-std::string FullPath(const std::string& path) {
-  if (!path.empty() && path.front() == '/') return path;
-  std::string directory(4096, '\0');
-  if (getcwd(directory.data(), directory.size()) == nullptr) return path;
-  directory.resize(std::strlen(directory.c_str()));
-  if (path.empty()) return directory;
-  return directory == "/" ? "/" + path : directory + "/" + path;
-}
 
 // --- Console and keyboard ----------------------------------------------------
 
@@ -313,34 +157,10 @@ struct TerminalMode {
 };
 TerminalMode g_terminal;
 
-bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
-bool KeyboardIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
-int KeyPoll() {
-  // A run in the background of a terminal never reads it: that would stop it.
-  if (KeyboardIsTerminal() && !InForeground()) return kNoKey;
-  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-  int ready = poll(&input, 1, 0);
-  if (ready < 0) return errno == EINTR ? kNoKey : kKeyboardFinished;
-  if (ready == 0) return kNoKey;
-  if (input.revents & POLLNVAL) return kKeyboardFinished;
-  unsigned char key;
-  ssize_t got = read(STDIN_FILENO, &key, 1);
-  if (got == 1) return key;
-  if (got == 0 || (errno != EINTR && errno != EAGAIN)) return kKeyboardFinished;
-  return kNoKey;
-}
 
-int KeyRead() {
-  unsigned char key;
-  ssize_t got = read(STDIN_FILENO, &key, 1);
-  if (got == 1) return key;
-  if (got < 0 && errno == EINTR) return kHostInterrupted;
-  return kKeyboardFinished;
-}
 
-void DiscardTypedInput() { tcflush(STDIN_FILENO, TCIFLUSH); }
 
 void RestoreTerminalMode() {
   if (!g_terminal.changed) return;
@@ -389,7 +209,271 @@ void SetTerminalModeForRun() {
   for (int fatal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) Handle(fatal, OnFatalSignal);
 }
 
-void ConsoleStart() {
+
+
+
+// --- Clock -------------------------------------------------------------------
+
+
+
+// --- Process -----------------------------------------------------------------
+
+
+
+
+
+
+}  // namespace
+
+int PosixHost::Inspect(const std::string& path, HostEntry* entry) {
+  *entry = HostEntry();
+  struct stat info;
+  int result;
+  do {
+    result = lstat(path.c_str(), &info);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    // No entry of that name, or a file where a directory should be: the
+    // entry is not there. Anything else (no permission to look, a disk
+    // fault) leaves it unknown.
+    if (errno == ENOENT || errno == ENOTDIR) return 0;
+    return NoteFailure(IoOperation::kOpen);
+  }
+  entry->exists = true;
+  // The kind and the attribute are those of what a link points to.
+  if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return 0;
+  entry->directory = S_ISDIR(info.st_mode);
+  // The owner's write bit stands for the absence of DOS's read-only
+  // attribute; root is held to it too.
+  entry->read_only = (info.st_mode & S_IWUSR) == 0;
+  return 0;
+}
+
+int PosixHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = opendir(path.empty() ? "." : path.c_str());
+  if (dir == nullptr) return NoteFailure(IoOperation::kOpen);
+  while (const dirent* entry = readdir(dir)) {
+    std::string name(entry->d_name);
+    if (name != "." && name != "..") names->push_back(std::move(name));
+  }
+  closedir(dir);
+  return 0;
+}
+
+int PosixHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+  *handle = kNoHandle;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case HostOpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case HostOpenMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
+    case HostOpenMode::kCreate:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case HostOpenMode::kCreateNew:
+      return CreateAndHold(path, handle);
+  }
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) return NoteFailure(IoOperation::kOpen);
+  // Files opened for reading are read once from start to end: the kernel
+  // may read further ahead. A file system that takes no advice reads as it
+  // would anyway.
+  if (mode == HostOpenMode::kRead) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  *handle = fd;
+  return 0;
+}
+
+int PosixHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+  ssize_t result = read(static_cast<int>(handle), into, count);
+  if (result < 0) {
+    *got = 0;
+    return NoteFailure(IoOperation::kRead);
+  }
+  *got = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int PosixHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                     std::size_t* written) {
+  ssize_t result = write(static_cast<int>(handle), bytes, count);
+  if (result < 0) {
+    *written = 0;
+    return NoteFailure(IoOperation::kWrite);
+  }
+  *written = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int PosixHost::Close(HostHandle handle) {
+  // Linux closes the descriptor even when close() reports EINTR.
+  if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return NoteFailure(IoOperation::kClose);
+  return 0;
+}
+
+int PosixHost::Length(HostHandle handle, std::int64_t* bytes) {
+  struct stat info;
+  if (fstat(static_cast<int>(handle), &info) != 0) {
+    *bytes = 0;
+    return NoteFailure(IoOperation::kRead);
+  }
+  *bytes = static_cast<std::int64_t>(info.st_size);
+  return 0;
+}
+
+int PosixHost::Erase(const std::string& path) {
+  int result;
+  do {
+    result = unlink(path.c_str());
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : NoteFailure(IoOperation::kErase);
+}
+
+int PosixHost::RenameNoReplace(const std::string& from, const std::string& to) {
+  int result;
+  do {
+    result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return 0;
+  if (errno == EINVAL || errno == ENOSYS) return kHostUnsupported;
+  return NoteFailure(IoOperation::kRename);
+}
+
+int PosixHost::Replace(const std::string& from, const std::string& to, HostHandle) {
+  int result;
+  do {
+    result = rename(from.c_str(), to.c_str());
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : NoteFailure(IoOperation::kRename);
+}
+
+int PosixHost::Link(const std::string& from, const std::string& to) {
+  int result;
+  do {
+    result = link(from.c_str(), to.c_str());
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return 0;
+  // A FAT partition answers EPERM; others have no such call, or no more
+  // names for the file.
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK) {
+    return kHostUnsupported;
+  }
+  return NoteFailure(IoOperation::kRename);
+}
+
+int PosixHost::Duplicate(HostHandle handle, HostHandle* copy) {
+  int fd = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    *copy = kNoHandle;
+    return NoteFailure(IoOperation::kOpen);
+  }
+  *copy = fd;
+  return 0;
+}
+
+int PosixHost::Sync(HostHandle handle) { return SyncDescriptor(static_cast<int>(handle)); }
+
+int PosixHost::SyncDirectory(const std::string& path) {
+  int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return NoteFailure(IoOperation::kOpen);
+  int code = SyncDescriptor(fd);
+  close(fd);
+  return code;
+}
+
+int PosixHost::RemoveStale(const std::string& path) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : NoteFailure(IoOperation::kErase);
+  if (S_ISDIR(named.st_mode)) return io_code::kAccessDenied;
+  // What no run can hold (a link, a pipe, a device) is erased as it is.
+  // A file is opened without following links or waiting, checked to be the
+  // entry at `path`, and erased only while this run holds it in turn.
+  int held = -1;
+  if (S_ISREG(named.st_mode)) {
+    held = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (held < 0) return errno == ENOENT ? 0 : NoteFailure(IoOperation::kErase);
+    if (!TakeHold(held) || !SameFile(held, path)) {
+      close(held);
+      return kHostHeld;
+    }
+  }
+  int result = unlink(path.c_str());
+  int code = result == 0 || errno == ENOENT ? 0 : NoteFailure(IoOperation::kErase);
+  if (held >= 0) close(held);
+  return code;
+}
+
+int PosixHost::Discard(HostHandle handle, const std::string& path) {
+  // Erased while still held, so that no other run takes the name for one
+  // left behind and makes a file of its own there first.
+  int code = Erase(path);
+  int closed = Close(handle);
+  return code != 0 ? code : closed;
+}
+
+bool PosixHost::MayCreateIn(const std::string& directory) {
+  return access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
+}
+
+HostHandle PosixHost::StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
+
+std::string PosixHost::ReasonText(HostReason reason) {
+  switch (reason) {
+    case HostReason::kLastFailure:
+      return std::strerror(g_last_errno);
+    case HostReason::kNotFound:
+    case HostReason::kPathNotFound:
+      return std::strerror(ENOENT);
+    case HostReason::kIsDirectory:
+      return std::strerror(EISDIR);
+    case HostReason::kReadOnly:
+      break;
+  }
+  return "read-only (no write permission for its owner)";
+}
+
+std::string PosixHost::FullPath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  std::string directory(4096, '\0');
+  if (getcwd(directory.data(), directory.size()) == nullptr) return path;
+  directory.resize(std::strlen(directory.c_str()));
+  if (path.empty()) return directory;
+  return directory == "/" ? "/" + path : directory + "/" + path;
+}
+
+bool PosixHost::OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool PosixHost::KeyboardIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+int PosixHost::KeyPoll() {
+  // A run in the background of a terminal never reads it: that would stop it.
+  if (KeyboardIsTerminal() && !InForeground()) return kNoKey;
+  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+  int ready = poll(&input, 1, 0);
+  if (ready < 0) return errno == EINTR ? kNoKey : kKeyboardFinished;
+  if (ready == 0) return kNoKey;
+  if (input.revents & POLLNVAL) return kKeyboardFinished;
+  unsigned char key;
+  ssize_t got = read(STDIN_FILENO, &key, 1);
+  if (got == 1) return key;
+  if (got == 0 || (errno != EINTR && errno != EAGAIN)) return kKeyboardFinished;
+  return kNoKey;
+}
+
+int PosixHost::KeyRead() {
+  unsigned char key;
+  ssize_t got = read(STDIN_FILENO, &key, 1);
+  if (got == 1) return key;
+  if (got < 0 && errno == EINTR) return kHostInterrupted;
+  return kKeyboardFinished;
+}
+
+void PosixHost::DiscardTypedInput() { tcflush(STDIN_FILENO, TCIFLUSH); }
+
+void PosixHost::ConsoleStart() {
   g_break_requested = 0;
   g_stop_signal = 0;
   g_request_waiting.store(0);
@@ -401,7 +485,7 @@ void ConsoleStart() {
   if (KeyboardIsTerminal() && InForeground()) SetTerminalModeForRun();
 }
 
-StopRequest TakeStopRequest() {
+StopRequest PosixHost::TakeStopRequest() {
   g_request_waiting.store(0);
   StopRequest request;
   if (g_stop_signal != 0) {
@@ -417,30 +501,26 @@ StopRequest TakeStopRequest() {
   return request;
 }
 
-const std::atomic<int>* StopRequestFlag() { return &g_request_waiting; }
+const std::atomic<int>* PosixHost::StopRequestFlag() { return &g_request_waiting; }
 
-// --- Clock -------------------------------------------------------------------
-
-ClockReading ReadLocalClock() {
+ClockReading PosixHost::ReadClock() {
   time_t now = time(nullptr);
   struct tm local = {};
   localtime_r(&now, &local);
   return ClockReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
 }
 
-std::int64_t MonotonicNs() {
+std::int64_t PosixHost::MonotonicNs() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// --- Process -----------------------------------------------------------------
-
-std::vector<std::string> Arguments(int argc, const char* const* argv) {
+std::vector<std::string> PosixHost::Arguments(int argc, const char* const* argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-void PrepareStandardStreams() {
+void PosixHost::PrepareStandardStreams() {
   for (int fd : {STDIN_FILENO, STDERR_FILENO}) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is `fd` itself.
@@ -452,12 +532,12 @@ void PrepareStandardStreams() {
   }
 }
 
-void EndProcess(int exit_code) {
+void PosixHost::EndProcess(int exit_code) {
   RestoreTerminalMode();
   std::exit(exit_code);
 }
 
-void EndBySignal(int signal_number) {
+void PosixHost::EndBySignal(int signal_number) {
   RestoreTerminalMode();
   std::fflush(nullptr);
   signal(signal_number, SIG_DFL);
@@ -469,44 +549,9 @@ void EndBySignal(int signal_number) {
   _exit(128 + signal_number);
 }
 
-constexpr HostCalls kPosixHost{
-    Inspect,
-    ListDirectory,
-    Open,
-    Read,
-    Write,
-    Close,
-    Length,
-    Erase,
-    RenameNoReplace,
-    Replace,
-    Link,
-    Duplicate,
-    Sync,
-    SyncDirectory,
-    RemoveStale,
-    Discard,
-    MayCreateIn,
-    StandardStream,
-    ReasonText,
-    FullPath,
-    OutputIsTerminal,
-    KeyboardIsTerminal,
-    KeyPoll,
-    KeyRead,
-    DiscardTypedInput,
-    ConsoleStart,
-    RestoreTerminalMode,
-    TakeStopRequest,
-    StopRequestFlag,
-    ReadLocalClock,
-    MonotonicNs,
-    Arguments,
-    PrepareStandardStreams,
-    EndProcess,
-    EndBySignal,
-};
+void PosixHost::ConsoleRestore() { RestoreTerminalMode(); }
 
-}  // namespace
-
-const HostCalls& SystemHost() { return kPosixHost; }
+Host& SystemHost() {
+  static PosixHost host;
+  return host;
+}

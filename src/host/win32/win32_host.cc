@@ -25,6 +25,48 @@
 #include "host/win32/dos_error.h"
 #include "text/cp437.h"
 
+// The process's one Windows host (SystemHost): the console and the control
+// handler it takes over are the process's.
+class Win32Host final : public Host {
+ public:
+  int Inspect(const std::string& path, HostEntry* entry) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
+  int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
+  int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+            std::size_t* written) override;
+  int Close(HostHandle handle) override;
+  int Length(HostHandle handle, std::int64_t* bytes) override;
+  int Erase(const std::string& path) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int Replace(const std::string& from, const std::string& to, HostHandle held) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int Duplicate(HostHandle handle, HostHandle* copy) override;
+  int Sync(HostHandle handle) override;
+  int SyncDirectory(const std::string& path) override;
+  int RemoveStale(const std::string& path) override;
+  int Discard(HostHandle handle, const std::string& path) override;
+  bool MayCreateIn(const std::string& directory) override;
+  HostHandle StandardStream(HostStream stream) override;
+  std::string ReasonText(HostReason reason) override;
+  std::string FullPath(const std::string& path) override;
+  bool OutputIsTerminal() override;
+  bool KeyboardIsTerminal() override;
+  int KeyPoll() override;
+  int KeyRead() override;
+  void DiscardTypedInput() override;
+  void ConsoleStart() override;
+  void ConsoleRestore() override;
+  StopRequest TakeStopRequest() override;
+  const std::atomic<int>* StopRequestFlag() override;
+  ClockReading ReadClock() override;
+  std::int64_t MonotonicNs() override;
+  std::vector<std::string> Arguments(int argc, const char* const* argv) override;
+  void PrepareStandardStreams() override;
+  void EndProcess(int exit_code) override;
+  void EndBySignal(int signal_number) override;
+};
+
 namespace {
 
 // --- Code page 437 -----------------------------------------------------------
@@ -81,12 +123,12 @@ HANDLE AsHandle(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 // The error of the last call that failed, for its reason text.
 DWORD g_last_error = NO_ERROR;
 
-int FailWith(DWORD error, IoOperation operation) {
+int NoteFailure(DWORD error, IoOperation operation) {
   g_last_error = error;
   return DosCodeFromWindowsError(error, operation);
 }
 
-int Fail(IoOperation operation) { return FailWith(GetLastError(), operation); }
+int NoteFailure(IoOperation operation) { return NoteFailure(GetLastError(), operation); }
 
 // One call reads or writes at most this much (the count is a DWORD).
 constexpr std::size_t kMaxTransferBytes = 1u << 30;
@@ -95,121 +137,9 @@ DWORD TransferCount(std::size_t count) {
   return static_cast<DWORD>(count < kMaxTransferBytes ? count : kMaxTransferBytes);
 }
 
-int Inspect(const std::string& path, HostEntry* entry) {
-  *entry = HostEntry();
-  std::wstring wide = WidePath(path);
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    // No entry of that name, a file where a directory should be, or a name
-    // Windows cannot hold: the entry is not there. Anything else (no
-    // permission to look, a disk fault) leaves it unknown.
-    switch (GetLastError()) {
-      case ERROR_FILE_NOT_FOUND:
-      case ERROR_PATH_NOT_FOUND:
-      case ERROR_INVALID_NAME:
-      case ERROR_BAD_PATHNAME:
-      case ERROR_DIRECTORY:
-        return 0;
-      default:
-        return Fail(IoOperation::kOpen);
-    }
-  }
-  entry->exists = true;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    // The kind and the attribute are those of what a link points to; a
-    // link to nothing is an entry of neither kind.
-    HANDLE target = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (target == INVALID_HANDLE_VALUE) return 0;
-    BY_HANDLE_FILE_INFORMATION info;
-    BOOL known = GetFileInformationByHandle(target, &info);
-    CloseHandle(target);
-    if (!known) return 0;
-    attributes = info.dwFileAttributes;
-  }
-  entry->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  entry->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  return 0;
-}
 
-int ListDirectory(const std::string& path, std::vector<std::string>* names) {
-  names->clear();
-  // "C:" is the working directory of drive C, as inspect takes it.
-  std::wstring pattern = WidePath(path);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L':') pattern += L'\\';
-  pattern += L'*';
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return 0;  // a root without entries
-    return Fail(IoOperation::kOpen);
-  }
-  std::string name;
-  do {
-    std::wstring_view wide = found.cFileName;
-    if (wide == L"." || wide == L"..") continue;
-    if (NarrowName(found.cFileName, &name)) names->push_back(name);
-  } while (FindNextFileW(search, &found));
-  DWORD error = GetLastError();
-  FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) {
-    names->clear();
-    return FailWith(error, IoOperation::kOpen);
-  }
-  return 0;
-}
 
-int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
-  DWORD access = GENERIC_READ;
-  DWORD disposition = OPEN_EXISTING;
-  DWORD flags = FILE_ATTRIBUTE_NORMAL;
-  // Others may read, write, rename and erase the file while it is open, as
-  // on DOS without SHARE.
-  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  switch (mode) {
-    case HostOpenMode::kRead:
-      flags |= FILE_FLAG_SEQUENTIAL_SCAN;
-      break;
-    case HostOpenMode::kReadWrite:
-      access = GENERIC_READ | GENERIC_WRITE;
-      break;
-    case HostOpenMode::kCreate:
-      access = GENERIC_WRITE;
-      disposition = CREATE_ALWAYS;
-      break;
-    case HostOpenMode::kCreateNew:
-      // Held: others may read the new file, but neither write, rename nor
-      // erase it while a handle is open; the run renames and erases it
-      // through its own handle (DELETE access).
-      access = GENERIC_WRITE | DELETE;
-      disposition = CREATE_NEW;
-      sharing = FILE_SHARE_READ;
-      break;
-  }
-  // The handle is not inherited.
-  HANDLE file = CreateFileW(WidePath(path).c_str(), access, sharing, nullptr, disposition, flags,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    *handle = kNoHandle;
-    return Fail(IoOperation::kOpen);
-  }
-  *handle = reinterpret_cast<HostHandle>(file);
-  return 0;
-}
 
-int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
-  DWORD done = 0;
-  *got = 0;
-  if (!ReadFile(AsHandle(handle), into, TransferCount(count), &done, nullptr)) {
-    DWORD error = GetLastError();
-    // A pipe whose writer has gone has ended.
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    return FailWith(error, IoOperation::kRead);
-  }
-  *got = done;
-  return 0;
-}
 
 // The console that standard output is, as console_start found it.
 struct ConsoleOutput {
@@ -222,7 +152,7 @@ ConsoleOutput g_output;
 int WriteAll(HANDLE file, const unsigned char* bytes, std::size_t count) {
   while (count > 0) {
     DWORD done = 0;
-    if (!WriteFile(file, bytes, TransferCount(count), &done, nullptr)) return Fail(IoOperation::kWrite);
+    if (!WriteFile(file, bytes, TransferCount(count), &done, nullptr)) return NoteFailure(IoOperation::kWrite);
     if (done == 0) return io_code::kDiskWriteError;
     bytes += done;
     count -= done;
@@ -277,37 +207,9 @@ int WriteMovingCursor(HANDLE console, const unsigned char* bytes, std::size_t co
   return WriteAll(console, bytes + start, count - start);
 }
 
-int Write(HostHandle handle, const unsigned char* bytes, std::size_t count, std::size_t* written) {
-  HANDLE file = AsHandle(handle);
-  *written = 0;
-  if (g_output.moves_by_calls && file == g_output.handle) {
-    int code = WriteMovingCursor(file, bytes, count);
-    if (code == 0) *written = count;
-    return code;
-  }
-  DWORD done = 0;
-  if (!WriteFile(file, bytes, TransferCount(count), &done, nullptr)) return Fail(IoOperation::kWrite);
-  *written = done;
-  return 0;
-}
 
-int Close(HostHandle handle) {
-  return CloseHandle(AsHandle(handle)) ? 0 : Fail(IoOperation::kClose);
-}
 
-int Length(HostHandle handle, std::int64_t* bytes) {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(AsHandle(handle), &size)) {
-    *bytes = 0;
-    return Fail(IoOperation::kRead);
-  }
-  *bytes = size.QuadPart;
-  return 0;
-}
 
-int Erase(const std::string& path) {
-  return DeleteFileW(WidePath(path).c_str()) ? 0 : Fail(IoOperation::kErase);
-}
 
 // The NT form of `path` (\??\C:\BBS\BDAY.TXT), which a rename through a
 // handle takes.
@@ -321,94 +223,13 @@ std::wstring NtPath(const std::string& path) {
   return L"\\??\\" + full;
 }
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  // Without MOVEFILE_REPLACE_EXISTING an existing `to` is refused; without
-  // MOVEFILE_COPY_ALLOWED a move to another volume is too.
-  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0) ? 0
-                                                                      : Fail(IoOperation::kRename);
-}
 
-int Replace(const std::string& from, const std::string& to, HostHandle held) {
-  if (held == kNoHandle) {
-    // Write-through: the call returns once the new name is on the disk.
-    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : Fail(IoOperation::kRename);
-  }
-  // A held file is not shared: it is renamed through the run's own handle,
-  // then flushed, as a write-through move does.
-  std::wstring target = NtPath(to);
-  if (target.empty()) return Fail(IoOperation::kRename);
-  std::size_t name_bytes = target.size() * sizeof(wchar_t);
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = TRUE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(name_bytes);
-  std::copy(target.begin(), target.end(), info->FileName);
-  if (!SetFileInformationByHandle(AsHandle(held), FileRenameInfo, info,
-                                  static_cast<DWORD>(buffer.size()))) {
-    return Fail(IoOperation::kRename);
-  }
-  return FlushFileBuffers(AsHandle(held)) ? 0 : Fail(IoOperation::kWrite);
-}
 
-int Link(const std::string& from, const std::string& to) {
-  if (CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr)) return 0;
-  // FAT volumes have no second names.
-  DWORD error = GetLastError();
-  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return kHostUnsupported;
-  return FailWith(error, IoOperation::kRename);
-}
 
-int Duplicate(HostHandle handle, HostHandle* copy) {
-  HANDLE duplicate = nullptr;
-  *copy = kNoHandle;
-  if (!DuplicateHandle(GetCurrentProcess(), AsHandle(handle), GetCurrentProcess(), &duplicate, 0,
-                       FALSE, DUPLICATE_SAME_ACCESS)) {
-    return Fail(IoOperation::kOpen);
-  }
-  *copy = reinterpret_cast<HostHandle>(duplicate);
-  return 0;
-}
 
-int Sync(HostHandle handle) {
-  return FlushFileBuffers(AsHandle(handle)) ? 0 : Fail(IoOperation::kWrite);
-}
 
-// A directory's names reach the disk with the write-through renames above;
-// Windows has no flush of a directory for a program without administrator
-// rights.
-int SyncDirectory(const std::string&) { return 0; }
 
-int RemoveStale(const std::string& path) {
-  std::wstring wide = WidePath(path);
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
-    return FailWith(error, IoOperation::kErase);
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return io_code::kAccessDenied;
-  if (DeleteFileW(wide.c_str())) return 0;
-  // A file that a live run holds is not shared for erasing.
-  DWORD error = GetLastError();
-  if (error == ERROR_SHARING_VIOLATION) return kHostHeld;
-  if (error == ERROR_FILE_NOT_FOUND) return 0;
-  return FailWith(error, IoOperation::kErase);
-}
 
-int Discard(HostHandle handle, const std::string& path) {
-  // Erased through the run's own handle, which is the only one that may.
-  FILE_DISPOSITION_INFO disposition = {TRUE};
-  BOOL marked = SetFileInformationByHandle(AsHandle(handle), FileDispositionInfo, &disposition,
-                                           sizeof disposition);
-  int code = marked ? 0 : Fail(IoOperation::kErase);
-  CloseHandle(AsHandle(handle));
-  if (!marked && DeleteFileW(WidePath(path).c_str())) code = 0;
-  return code;
-}
 
 // The access check of the directory's security against the running user;
 // true when it cannot be made (a file system without security).
@@ -440,14 +261,6 @@ bool SecurityAllowsAdding(const std::wstring& directory) {
   return !checked || allowed;
 }
 
-bool MayCreateIn(const std::string& directory) {
-  std::wstring wide = WideDirectory(directory);
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return false;
-  }
-  return SecurityAllowsAdding(wide);
-}
 
 DWORD StandardHandleId(HostStream stream) {
   switch (stream) {
@@ -461,9 +274,6 @@ DWORD StandardHandleId(HostStream stream) {
   return STD_ERROR_HANDLE;
 }
 
-HostHandle StandardStream(HostStream stream) {
-  return reinterpret_cast<HostHandle>(GetStdHandle(StandardHandleId(stream)));
-}
 
 // --- Failure reasons -----------------------------------------------------------
 
@@ -525,37 +335,7 @@ std::string ErrorMessage(DWORD error) {
   return SystemMessage(error);
 }
 
-std::string ReasonText(HostReason reason) {
-  switch (reason) {
-    case HostReason::kLastFailure:
-      return ErrorMessage(g_last_error);
-    case HostReason::kNotFound:
-      return ErrorMessage(ERROR_FILE_NOT_FOUND);
-    case HostReason::kPathNotFound:
-      return ErrorMessage(ERROR_PATH_NOT_FOUND);
-    case HostReason::kIsDirectory:
-      return "It is a folder, not a file.";
-    case HostReason::kReadOnly:
-      break;
-  }
-  return "The file's read-only attribute is set.";
-}
 
-std::string FullPath(const std::string& path) {
-  std::wstring wide = WideDirectory(path);
-  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return path;
-  full.resize(length);
-  std::string bytes;
-  for (wchar_t c : full) {
-    int byte = Cp437Byte(c);
-    bytes.push_back(byte >= 0 ? static_cast<char>(byte) : '?');
-  }
-  return bytes;
-}
 
 // --- Console and keyboard ----------------------------------------------------
 
@@ -581,8 +361,6 @@ bool IsConsole(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
-bool OutputIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
-bool KeyboardIsTerminal() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)); }
 
 // What standard input is, for the keyboard.
 enum class InputKind {
@@ -660,20 +438,6 @@ int DiskKeyRead(HANDLE input) {
   return key;
 }
 
-int KeyPoll() {
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  switch (Input()) {
-    case InputKind::kConsole:
-      return ConsoleKeyPoll(input);
-    case InputKind::kPipe:
-      return PipeKeyPoll(input);
-    case InputKind::kDisk:
-      return DiskKeyRead(input);
-    case InputKind::kNone:
-      break;
-  }
-  return kKeyboardFinished;
-}
 
 // Waits for `input` or a request; true when a request came first. A stale
 // wake-up (a request already taken) is dropped.
@@ -689,40 +453,7 @@ bool WaitForInputOrRequest(HANDLE input, DWORD timeout_ms) {
   }
 }
 
-int KeyRead() {
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  switch (Input()) {
-    case InputKind::kConsole:
-      for (;;) {
-        if (WaitForInputOrRequest(input, INFINITE)) return kHostInterrupted;
-        INPUT_RECORD record;
-        DWORD count = 0;
-        if (!ReadConsoleInputW(input, &record, 1, &count)) return kKeyboardFinished;
-        if (count == 1 && IsCharacterKey(record)) return KeyByte(record);
-      }
-    case InputKind::kPipe:
-      // A pipe cannot be waited on: it is asked every 10 ms.
-      for (;;) {
-        if (StopPending()) return kHostInterrupted;
-        int key = PipeKeyPoll(input);
-        if (key != kNoKey) return key;
-        if (g_request_signal != nullptr) {
-          WaitForSingleObject(g_request_signal, 10);
-        } else {
-          Sleep(10);
-        }
-      }
-    case InputKind::kDisk:
-      return DiskKeyRead(input);
-    case InputKind::kNone:
-      break;
-  }
-  return kKeyboardFinished;
-}
 
-void DiscardTypedInput() {
-  if (Input() == InputKind::kConsole) FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
-}
 
 // The console gives a close, logoff or shutdown event this long at most
 // before it ends the process; the handler holds the process that long, so
@@ -765,7 +496,370 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void ConsoleStart() {
+
+
+
+// --- Clock -------------------------------------------------------------------
+
+
+
+// --- Process -----------------------------------------------------------------
+
+
+bool HandleMissing(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
+  SetLastError(NO_ERROR);
+  return GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR;
+}
+
+
+// A process ended by a console event: the status Windows gives a console
+// program that a Ctrl-C or a closed console ended.
+constexpr UINT kEndedByConsoleEvent = 0xC000013A;
+
+
+
+
+}  // namespace
+
+int Win32Host::Inspect(const std::string& path, HostEntry* entry) {
+  *entry = HostEntry();
+  std::wstring wide = WidePath(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // No entry of that name, a file where a directory should be, or a name
+    // Windows cannot hold: the entry is not there. Anything else (no
+    // permission to look, a disk fault) leaves it unknown.
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_NAME:
+      case ERROR_BAD_PATHNAME:
+      case ERROR_DIRECTORY:
+        return 0;
+      default:
+        return NoteFailure(IoOperation::kOpen);
+    }
+  }
+  entry->exists = true;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // The kind and the attribute are those of what a link points to; a
+    // link to nothing is an entry of neither kind.
+    HANDLE target = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    BOOL known = GetFileInformationByHandle(target, &info);
+    CloseHandle(target);
+    if (!known) return 0;
+    attributes = info.dwFileAttributes;
+  }
+  entry->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  entry->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return 0;
+}
+
+int Win32Host::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  names->clear();
+  // "C:" is the working directory of drive C, as inspect takes it.
+  std::wstring pattern = WidePath(path);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L':') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return 0;  // a root without entries
+    return NoteFailure(IoOperation::kOpen);
+  }
+  std::string name;
+  do {
+    std::wstring_view wide = found.cFileName;
+    if (wide == L"." || wide == L"..") continue;
+    if (NarrowName(found.cFileName, &name)) names->push_back(name);
+  } while (FindNextFileW(search, &found));
+  DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) {
+    names->clear();
+    return NoteFailure(error, IoOperation::kOpen);
+  }
+  return 0;
+}
+
+int Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+  DWORD access = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  // Others may read, write, rename and erase the file while it is open, as
+  // on DOS without SHARE.
+  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  switch (mode) {
+    case HostOpenMode::kRead:
+      flags |= FILE_FLAG_SEQUENTIAL_SCAN;
+      break;
+    case HostOpenMode::kReadWrite:
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
+    case HostOpenMode::kCreate:
+      access = GENERIC_WRITE;
+      disposition = CREATE_ALWAYS;
+      break;
+    case HostOpenMode::kCreateNew:
+      // Held: others may read the new file, but neither write, rename nor
+      // erase it while a handle is open; the run renames and erases it
+      // through its own handle (DELETE access).
+      access = GENERIC_WRITE | DELETE;
+      disposition = CREATE_NEW;
+      sharing = FILE_SHARE_READ;
+      break;
+  }
+  // The handle is not inherited.
+  HANDLE file = CreateFileW(WidePath(path).c_str(), access, sharing, nullptr, disposition, flags,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *handle = kNoHandle;
+    return NoteFailure(IoOperation::kOpen);
+  }
+  *handle = reinterpret_cast<HostHandle>(file);
+  return 0;
+}
+
+int Win32Host::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+  DWORD done = 0;
+  *got = 0;
+  if (!ReadFile(AsHandle(handle), into, TransferCount(count), &done, nullptr)) {
+    DWORD error = GetLastError();
+    // A pipe whose writer has gone has ended.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    return NoteFailure(error, IoOperation::kRead);
+  }
+  *got = done;
+  return 0;
+}
+
+int Win32Host::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                     std::size_t* written) {
+  HANDLE file = AsHandle(handle);
+  *written = 0;
+  if (g_output.moves_by_calls && file == g_output.handle) {
+    int code = WriteMovingCursor(file, bytes, count);
+    if (code == 0) *written = count;
+    return code;
+  }
+  DWORD done = 0;
+  if (!WriteFile(file, bytes, TransferCount(count), &done, nullptr)) return NoteFailure(IoOperation::kWrite);
+  *written = done;
+  return 0;
+}
+
+int Win32Host::Close(HostHandle handle) {
+  return CloseHandle(AsHandle(handle)) ? 0 : NoteFailure(IoOperation::kClose);
+}
+
+int Win32Host::Length(HostHandle handle, std::int64_t* bytes) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(AsHandle(handle), &size)) {
+    *bytes = 0;
+    return NoteFailure(IoOperation::kRead);
+  }
+  *bytes = size.QuadPart;
+  return 0;
+}
+
+int Win32Host::Erase(const std::string& path) {
+  return DeleteFileW(WidePath(path).c_str()) ? 0 : NoteFailure(IoOperation::kErase);
+}
+
+int Win32Host::RenameNoReplace(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING an existing `to` is refused; without
+  // MOVEFILE_COPY_ALLOWED a move to another volume is too.
+  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0) ? 0
+                                                                      : NoteFailure(IoOperation::kRename);
+}
+
+int Win32Host::Replace(const std::string& from, const std::string& to, HostHandle held) {
+  if (held == kNoHandle) {
+    // Write-through: the call returns once the new name is on the disk.
+    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : NoteFailure(IoOperation::kRename);
+  }
+  // A held file is not shared: it is renamed through the run's own handle,
+  // then flushed, as a write-through move does.
+  std::wstring target = NtPath(to);
+  if (target.empty()) return NoteFailure(IoOperation::kRename);
+  std::size_t name_bytes = target.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::copy(target.begin(), target.end(), info->FileName);
+  if (!SetFileInformationByHandle(AsHandle(held), FileRenameInfo, info,
+                                  static_cast<DWORD>(buffer.size()))) {
+    return NoteFailure(IoOperation::kRename);
+  }
+  return FlushFileBuffers(AsHandle(held)) ? 0 : NoteFailure(IoOperation::kWrite);
+}
+
+int Win32Host::Link(const std::string& from, const std::string& to) {
+  if (CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr)) return 0;
+  // FAT volumes have no second names.
+  DWORD error = GetLastError();
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return kHostUnsupported;
+  return NoteFailure(error, IoOperation::kRename);
+}
+
+int Win32Host::Duplicate(HostHandle handle, HostHandle* copy) {
+  HANDLE duplicate = nullptr;
+  *copy = kNoHandle;
+  if (!DuplicateHandle(GetCurrentProcess(), AsHandle(handle), GetCurrentProcess(), &duplicate, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS)) {
+    return NoteFailure(IoOperation::kOpen);
+  }
+  *copy = reinterpret_cast<HostHandle>(duplicate);
+  return 0;
+}
+
+int Win32Host::Sync(HostHandle handle) {
+  return FlushFileBuffers(AsHandle(handle)) ? 0 : NoteFailure(IoOperation::kWrite);
+}
+
+// A directory's names reach the disk with the write-through renames above;
+// Windows has no flush of a directory for a program without administrator
+// rights.
+int Win32Host::SyncDirectory(const std::string&) { return 0; }
+
+int Win32Host::RemoveStale(const std::string& path) {
+  std::wstring wide = WidePath(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+    return NoteFailure(error, IoOperation::kErase);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return io_code::kAccessDenied;
+  if (DeleteFileW(wide.c_str())) return 0;
+  // A file that a live run holds is not shared for erasing.
+  DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION) return kHostHeld;
+  if (error == ERROR_FILE_NOT_FOUND) return 0;
+  return NoteFailure(error, IoOperation::kErase);
+}
+
+int Win32Host::Discard(HostHandle handle, const std::string& path) {
+  // Erased through the run's own handle, which is the only one that may.
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  BOOL marked = SetFileInformationByHandle(AsHandle(handle), FileDispositionInfo, &disposition,
+                                           sizeof disposition);
+  int code = marked ? 0 : NoteFailure(IoOperation::kErase);
+  CloseHandle(AsHandle(handle));
+  if (!marked && DeleteFileW(WidePath(path).c_str())) code = 0;
+  return code;
+}
+
+bool Win32Host::MayCreateIn(const std::string& directory) {
+  std::wstring wide = WideDirectory(directory);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
+  return SecurityAllowsAdding(wide);
+}
+
+HostHandle Win32Host::StandardStream(HostStream stream) {
+  return reinterpret_cast<HostHandle>(GetStdHandle(StandardHandleId(stream)));
+}
+
+std::string Win32Host::ReasonText(HostReason reason) {
+  switch (reason) {
+    case HostReason::kLastFailure:
+      return ErrorMessage(g_last_error);
+    case HostReason::kNotFound:
+      return ErrorMessage(ERROR_FILE_NOT_FOUND);
+    case HostReason::kPathNotFound:
+      return ErrorMessage(ERROR_PATH_NOT_FOUND);
+    case HostReason::kIsDirectory:
+      return "It is a folder, not a file.";
+    case HostReason::kReadOnly:
+      break;
+  }
+  return "The file's read-only attribute is set.";
+}
+
+std::string Win32Host::FullPath(const std::string& path) {
+  std::wstring wide = WideDirectory(path);
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  std::string bytes;
+  for (wchar_t c : full) {
+    int byte = Cp437Byte(c);
+    bytes.push_back(byte >= 0 ? static_cast<char>(byte) : '?');
+  }
+  return bytes;
+}
+
+bool Win32Host::OutputIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+bool Win32Host::KeyboardIsTerminal() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)); }
+
+int Win32Host::KeyPoll() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  switch (Input()) {
+    case InputKind::kConsole:
+      return ConsoleKeyPoll(input);
+    case InputKind::kPipe:
+      return PipeKeyPoll(input);
+    case InputKind::kDisk:
+      return DiskKeyRead(input);
+    case InputKind::kNone:
+      break;
+  }
+  return kKeyboardFinished;
+}
+
+int Win32Host::KeyRead() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  switch (Input()) {
+    case InputKind::kConsole:
+      for (;;) {
+        if (WaitForInputOrRequest(input, INFINITE)) return kHostInterrupted;
+        INPUT_RECORD record;
+        DWORD count = 0;
+        if (!ReadConsoleInputW(input, &record, 1, &count)) return kKeyboardFinished;
+        if (count == 1 && IsCharacterKey(record)) return KeyByte(record);
+      }
+    case InputKind::kPipe:
+      // A pipe cannot be waited on: it is asked every 10 ms.
+      for (;;) {
+        if (StopPending()) return kHostInterrupted;
+        int key = PipeKeyPoll(input);
+        if (key != kNoKey) return key;
+        if (g_request_signal != nullptr) {
+          WaitForSingleObject(g_request_signal, 10);
+        } else {
+          Sleep(10);
+        }
+      }
+    case InputKind::kDisk:
+      return DiskKeyRead(input);
+    case InputKind::kNone:
+      break;
+  }
+  return kKeyboardFinished;
+}
+
+void Win32Host::DiscardTypedInput() {
+  if (Input() == InputKind::kConsole) FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+void Win32Host::ConsoleStart() {
   g_break_requested.store(false);
   g_stop_event.store(0);
   g_request_waiting.store(0);
@@ -797,7 +891,7 @@ void ConsoleStart() {
 
 // Called only when g_request_waiting is set (and by tests), so that a run
 // without requests never resets the event.
-StopRequest TakeStopRequest() {
+StopRequest Win32Host::TakeStopRequest() {
   StopRequest request;
   g_request_waiting.store(0);
   if (g_request_signal != nullptr) ResetEvent(g_request_signal);
@@ -815,17 +909,15 @@ StopRequest TakeStopRequest() {
   return request;
 }
 
-const std::atomic<int>* StopRequestFlag() { return &g_request_waiting; }
+const std::atomic<int>* Win32Host::StopRequestFlag() { return &g_request_waiting; }
 
-// --- Clock -------------------------------------------------------------------
-
-ClockReading ReadLocalClock() {
+ClockReading Win32Host::ReadClock() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   return ClockReading{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek};
 }
 
-std::int64_t MonotonicNs() {
+std::int64_t Win32Host::MonotonicNs() {
   static const std::int64_t frequency = [] {
     LARGE_INTEGER ticks_per_second;
     QueryPerformanceFrequency(&ticks_per_second);
@@ -837,9 +929,7 @@ std::int64_t MonotonicNs() {
   return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
 }
 
-// --- Process -----------------------------------------------------------------
-
-std::vector<std::string> Arguments(int argc, const char* const* argv) {
+std::vector<std::string> Win32Host::Arguments(int argc, const char* const* argv) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
@@ -856,13 +946,7 @@ std::vector<std::string> Arguments(int argc, const char* const* argv) {
   return arguments;
 }
 
-bool HandleMissing(HANDLE handle) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
-  SetLastError(NO_ERROR);
-  return GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR;
-}
-
-void PrepareStandardStreams() {
+void Win32Host::PrepareStandardStreams() {
   // A drive without a medium fails its call instead of asking the user.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   for (DWORD id : {STD_INPUT_HANDLE, STD_ERROR_HANDLE}) {
@@ -874,58 +958,19 @@ void PrepareStandardStreams() {
   }
 }
 
-// A process ended by a console event: the status Windows gives a console
-// program that a Ctrl-C or a closed console ended.
-constexpr UINT kEndedByConsoleEvent = 0xC000013A;
-
-void EndProcess(int exit_code) {
+void Win32Host::EndProcess(int exit_code) {
   RestoreConsole();
   ExitProcess(static_cast<UINT>(exit_code));
 }
 
-void EndBySignal(int) {
+void Win32Host::EndBySignal(int) {
   RestoreConsole();
   ExitProcess(kEndedByConsoleEvent);
 }
 
-constexpr HostCalls kWin32Host{
-    Inspect,
-    ListDirectory,
-    Open,
-    Read,
-    Write,
-    Close,
-    Length,
-    Erase,
-    RenameNoReplace,
-    Replace,
-    Link,
-    Duplicate,
-    Sync,
-    SyncDirectory,
-    RemoveStale,
-    Discard,
-    MayCreateIn,
-    StandardStream,
-    ReasonText,
-    FullPath,
-    OutputIsTerminal,
-    KeyboardIsTerminal,
-    KeyPoll,
-    KeyRead,
-    DiscardTypedInput,
-    ConsoleStart,
-    RestoreConsole,
-    TakeStopRequest,
-    StopRequestFlag,
-    ReadLocalClock,
-    MonotonicNs,
-    Arguments,
-    PrepareStandardStreams,
-    EndProcess,
-    EndBySignal,
-};
+void Win32Host::ConsoleRestore() { RestoreConsole(); }
 
-}  // namespace
-
-const HostCalls& SystemHost() { return kWin32Host; }
+Host& SystemHost() {
+  static Win32Host host;
+  return host;
+}

@@ -150,7 +150,7 @@ TEST_F(PrepareBulletinTest, ABulletinHeldByAnotherRunIsLeftAlone) {
   EXPECT_EQ(dir_.Read("bday.txt"), "previous bulletin");
   EXPECT_EQ(dir_.Read("bday.BAK"), "older backup");
   EXPECT_TRUE(dir_.Exists(NewVersionName("bday.txt"))) << "the other run's file";
-  Host().close(other.writer);
+  SystemHost().Close(other.writer);
   EndAsideFile(other);
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"bday.BAK", "bday.txt"}));
 }

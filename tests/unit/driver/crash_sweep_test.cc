@@ -99,7 +99,7 @@ Ran RunNight(const Edition& edition, const FileTree& tree, int crash_before = 0)
   if (crash_before != 0) host.CrashBeforeCall(crash_before);
   const char* argv[] = {edition.program_name, nullptr};
   Ran ran;
-  ran.run = RunOnMemoryHost(host, [&] { return RunProgram(edition, host.Calls(), 1, argv); });
+  ran.run = RunOnMemoryHost(host, [&] { return RunProgram(edition, host, 1, argv); });
   ran.tree = host.Tree();
   ran.calls = host.TotalCalls();
   for (std::size_t kept = 0; kept <= host.UnflushedChanges(); ++kept) {

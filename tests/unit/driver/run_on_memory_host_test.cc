@@ -106,7 +106,7 @@ Ran RunBoard(const Edition& edition, const Board& board,
   if (arrange) arrange(host);
   const char* argv[] = {edition.program_name, nullptr};
   MemoryRun run =
-      RunOnMemoryHost(host, [&] { return RunProgram(edition, host.Calls(), 1, argv); });
+      RunOnMemoryHost(host, [&] { return RunProgram(edition, host, 1, argv); });
   // A run stopped in the scan ends the process, which closes what is still
   // open (the user file of the scan).
   if (!board.stopped_in_the_scan && run.signal_number == 0) {

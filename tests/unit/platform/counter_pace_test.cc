@@ -31,7 +31,7 @@ int CountOf(const std::string& text, const std::string& what) {
 int Scan(MemoryHost& host, std::int64_t records, std::int64_t ns_per_record) {
   std::int64_t count = 0;
   host.SetMonotonicClock([&count, ns_per_record] { return count * ns_per_record; });
-  PlatformSession session(host.Calls());
+  PlatformSession session(host);
   ConsoleStart();
   ConsoleWrite(Text(kHeader));
   ConsoleFlush();
@@ -105,7 +105,7 @@ TEST(CounterPaceTest, AKeyOnAPipeIsFoundAtALookAndTheKeyboardIsAskedAtLooksOnly)
   std::int64_t count = 0;
   host.SetMonotonicClock([&count] { return count * 1'000; });
   {
-    PlatformSession session(host.Calls());
+    PlatformSession session(host);
     ConsoleStart();
     CounterPace pace = ConsoleStartCounter(25);
     CounterLook found = CounterLook::kGoOn;
@@ -123,15 +123,6 @@ TEST(CounterPaceTest, AKeyOnAPipeIsFoundAtALookAndTheKeyboardIsAskedAtLooksOnly)
   EXPECT_LT(count, 1'100'000);
 }
 
-// A stop handler that records the request and ends the run, as the
-// program's does.
-void EndForRequest(void* context, StopRequest request) {
-  *static_cast<StopRequest*>(context) = request;
-  ConsoleEndForStop(request);
-  ConsoleClose();
-  Host().end_process(255);
-}
-
 TEST(CounterPaceTest, ARequestIsActedOnAtTheNextRecordAndTakenOnlyThen) {
   // Given a break that arrives before the 3rd key poll (the 3rd look)
   MemoryHost host;
@@ -141,8 +132,13 @@ TEST(CounterPaceTest, ARequestIsActedOnAtTheNextRecordAndTakenOnlyThen) {
   std::int64_t count = 0;
   host.SetMonotonicClock([&count] { return count * 1'000'000; });
   MemoryRun run = RunOnMemoryHost(host, [&] {
-    PlatformSession session(host.Calls());
-    SetStopHandler(EndForRequest, &taken);
+    PlatformSession session(host);
+    // A stop handler that records the request and ends the run, as the
+    // program's does.
+    SetStopHandler([&taken](StopRequest request) {
+      taken = request;
+      EndRunForStop(request);
+    });
     ConsoleStart();
     ConsoleWrite(Text(kHeader));
     CounterPace pace = ConsoleStartCounter(25);

@@ -17,7 +17,7 @@ namespace {
 
 class FailureReasonTest : public ::testing::Test {
  protected:
-  FailureReasonTest() : session_(host_.Calls()) { SetProgramName("candles5"); }
+  FailureReasonTest() : session_(host_) { SetProgramName("candles5"); }
 
   // What the error site writes now.
   std::string Reported() {

@@ -11,10 +11,10 @@
 
 namespace {
 
-// Writes `bytes` to standard output through the host table; the call's result.
-int WriteToStdout(const MemoryHost& host, const std::string& bytes) {
+// Writes `bytes` to standard output through the host; the call's result.
+int WriteToStdout(MemoryHost& host, const std::string& bytes) {
   std::size_t written = 0;
-  return host.Calls().write(1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+  return host.Write(1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                             &written);
 }
 
@@ -42,23 +42,23 @@ TEST(MemoryHostTest, DotsAfterANameThatIsNoDirectoryReachNothing) {
   MemoryHost host;
   host.WriteFile("BDAY.TXT", "bulletin");
   host.MakeDirectory("sub");
-  const HostCalls& calls = host.Calls();
+  Host& calls = host;
   HostEntry entry;
   HostHandle handle = kNoHandle;
 
   // Then "." and ".." only go on from a directory, as on a real file system
-  EXPECT_EQ(calls.open("sub/../BDAY.TXT", HostOpenMode::kRead, &handle), 0);
-  EXPECT_EQ(calls.close(handle), 0);
-  EXPECT_EQ(calls.open("nodir/.", HostOpenMode::kCreate, &handle), io_code::kPathNotFound);
-  EXPECT_EQ(calls.open("nodir/../NEW.TXT", HostOpenMode::kCreate, &handle), io_code::kPathNotFound);
+  EXPECT_EQ(calls.Open("sub/../BDAY.TXT", HostOpenMode::kRead, &handle), 0);
+  EXPECT_EQ(calls.Close(handle), 0);
+  EXPECT_EQ(calls.Open("nodir/.", HostOpenMode::kCreate, &handle), io_code::kPathNotFound);
+  EXPECT_EQ(calls.Open("nodir/../NEW.TXT", HostOpenMode::kCreate, &handle), io_code::kPathNotFound);
   EXPECT_FALSE(host.Exists("nodir"));
   EXPECT_FALSE(host.Exists("NEW.TXT"));
-  EXPECT_EQ(calls.inspect("BDAY.TXT/.", &entry), 0);
+  EXPECT_EQ(calls.Inspect("BDAY.TXT/.", &entry), 0);
   EXPECT_FALSE(entry.exists);
-  EXPECT_EQ(calls.erase("BDAY.TXT/../BDAY.TXT"), io_code::kPathNotFound);
-  EXPECT_EQ(calls.replace("BDAY.TXT", "nodir/../B.TXT", kNoHandle), io_code::kPathNotFound);
+  EXPECT_EQ(calls.Erase("BDAY.TXT/../BDAY.TXT"), io_code::kPathNotFound);
+  EXPECT_EQ(calls.Replace("BDAY.TXT", "nodir/../B.TXT", kNoHandle), io_code::kPathNotFound);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "bulletin");
-  EXPECT_EQ(calls.inspect("./sub/.", &entry), 0);
+  EXPECT_EQ(calls.Inspect("./sub/.", &entry), 0);
   EXPECT_TRUE(entry.exists && entry.directory);
 }
 
@@ -72,14 +72,14 @@ TEST(MemoryHostTest, FiredFaultsNameEachFailedCallItsPathAndCode) {
   host.BeforeCall(HostCall::kOpen, 1, [](MemoryHost&) {});
 
   HostHandle first = kNoHandle, second = kNoHandle;
-  EXPECT_EQ(host.Calls().open("bbs/mwork/users.dat", HostOpenMode::kRead, &first), 0);
-  EXPECT_EQ(host.Calls().open("bbs/./mwork/users.dat", HostOpenMode::kRead, &second),
+  EXPECT_EQ(host.Open("bbs/mwork/users.dat", HostOpenMode::kRead, &first), 0);
+  EXPECT_EQ(host.Open("bbs/./mwork/users.dat", HostOpenMode::kRead, &second),
             io_code::kAccessDenied);
   EXPECT_EQ(WriteToStdout(host, "ab"), io_code::kDiskWriteError);
   EXPECT_EQ(WriteToStdout(host, "ab"), 0);
   unsigned char byte = 0;
   std::size_t got = 0;
-  EXPECT_EQ(host.Calls().read(first, &byte, 1, &got), kHostInterrupted);
+  EXPECT_EQ(host.Read(first, &byte, 1, &got), kHostInterrupted);
 
   const std::vector<FiredFault>& fired = host.FiredFaults();
   ASSERT_EQ(fired.size(), 3u);
@@ -124,62 +124,62 @@ TEST(MemoryHostTest, AListingNamesADirectorysOwnEntriesOnly) {
   host.WriteFile("bbs!/x", "4");
   host.WriteFile("bbs0/y", "5");
   host.WriteFile("bbsz", "6");
-  const HostCalls& calls = host.Calls();
+  Host& calls = host;
   std::vector<std::string> names;
 
   // Then each listing holds its children alone, nested entries not
-  ASSERT_EQ(calls.list_directory("bbs", &names), 0);
+  ASSERT_EQ(calls.ListDirectory("bbs", &names), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"BDAY.TXT", "mwork"}));
-  ASSERT_EQ(calls.list_directory("bbs/mwork", &names), 0);
+  ASSERT_EQ(calls.ListDirectory("bbs/mwork", &names), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"users.dat"}));
-  ASSERT_EQ(calls.list_directory("", &names), 0);
+  ASSERT_EQ(calls.ListDirectory("", &names), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"bbs", "bbs!", "bbs-old", "bbs0", "bbsz"}));
-  ASSERT_EQ(calls.list_directory("bbs/./mwork/..", &names), 0);
+  ASSERT_EQ(calls.ListDirectory("bbs/./mwork/..", &names), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"BDAY.TXT", "mwork"}));
-  EXPECT_EQ(calls.list_directory("bbsz", &names), io_code::kPathNotFound);
-  EXPECT_EQ(calls.list_directory("bbs/missing", &names), io_code::kPathNotFound);
+  EXPECT_EQ(calls.ListDirectory("bbsz", &names), io_code::kPathNotFound);
+  EXPECT_EQ(calls.ListDirectory("bbs/missing", &names), io_code::kPathNotFound);
 }
 
 TEST(MemoryHostTest, AnOpenFileFollowsItsEntryThroughRenamesAndErasures) {
   MemoryHost host;
   host.WriteFile("OLD.TXT", "abcdef");
   host.WriteFile("OTHER.TXT", "other");
-  const HostCalls& calls = host.Calls();
+  Host& calls = host;
   HostHandle reader = kNoHandle, writer = kNoHandle;
   unsigned char bytes[4] = {};
   std::size_t got = 0, written = 0;
-  ASSERT_EQ(calls.open("OLD.TXT", HostOpenMode::kRead, &reader), 0);
-  ASSERT_EQ(calls.open("NEW.TXT", HostOpenMode::kCreate, &writer), 0);
-  ASSERT_EQ(calls.read(reader, bytes, 2, &got), 0);
+  ASSERT_EQ(calls.Open("OLD.TXT", HostOpenMode::kRead, &reader), 0);
+  ASSERT_EQ(calls.Open("NEW.TXT", HostOpenMode::kCreate, &writer), 0);
+  ASSERT_EQ(calls.Read(reader, bytes, 2, &got), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "ab");
 
   // A rename of the open file and the erasure of another: reads go on
-  ASSERT_EQ(calls.replace("OLD.TXT", "MOVED.TXT", kNoHandle), 0);
-  ASSERT_EQ(calls.erase("OTHER.TXT"), 0);
-  ASSERT_EQ(calls.read(reader, bytes, 2, &got), 0);
+  ASSERT_EQ(calls.Replace("OLD.TXT", "MOVED.TXT", kNoHandle), 0);
+  ASSERT_EQ(calls.Erase("OTHER.TXT"), 0);
+  ASSERT_EQ(calls.Read(reader, bytes, 2, &got), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "cd");
 
   // A new file's content, replaced in place by the board, is what is read
   host.WriteFile("MOVED.TXT", "ABCDEFGH");
-  ASSERT_EQ(calls.read(reader, bytes, 4, &got), 0);
+  ASSERT_EQ(calls.Read(reader, bytes, 4, &got), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "EFGH");
 
   // The erased file's reads fail; writes to a renamed one land under its new name
-  ASSERT_EQ(calls.erase("MOVED.TXT"), 0);
-  EXPECT_EQ(calls.read(reader, bytes, 1, &got), io_code::kDiskReadError);
-  ASSERT_EQ(calls.write(writer, reinterpret_cast<const unsigned char*>("12"), 2, &written), 0);
-  ASSERT_EQ(calls.replace("NEW.TXT", "BDAY.TXT", kNoHandle), 0);
-  ASSERT_EQ(calls.write(writer, reinterpret_cast<const unsigned char*>("34"), 2, &written), 0);
+  ASSERT_EQ(calls.Erase("MOVED.TXT"), 0);
+  EXPECT_EQ(calls.Read(reader, bytes, 1, &got), io_code::kDiskReadError);
+  ASSERT_EQ(calls.Write(writer, reinterpret_cast<const unsigned char*>("12"), 2, &written), 0);
+  ASSERT_EQ(calls.Replace("NEW.TXT", "BDAY.TXT", kNoHandle), 0);
+  ASSERT_EQ(calls.Write(writer, reinterpret_cast<const unsigned char*>("34"), 2, &written), 0);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "1234");
   EXPECT_FALSE(host.Exists("NEW.TXT"));
-  EXPECT_EQ(calls.close(reader), 0);
-  EXPECT_EQ(calls.close(writer), 0);
+  EXPECT_EQ(calls.Close(reader), 0);
+  EXPECT_EQ(calls.Close(writer), 0);
 }
 
-// Writes `bytes` to an open file through the host table; the call's result.
-int WriteTo(const MemoryHost& host, HostHandle handle, const std::string& bytes) {
+// Writes `bytes` to an open file through the host; the call's result.
+int WriteTo(MemoryHost& host, HostHandle handle, const std::string& bytes) {
   std::size_t written = 0;
-  return host.Calls().write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
+  return host.Write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
                             bytes.size(), &written);
 }
 
@@ -188,36 +188,36 @@ TEST(MemoryHostTest, ANewFileIsHeldUntilItsLastHandleCloses) {
   host.WriteFile("BDAY.TXT", "previous");
   host.WriteFile("LEFT.NEW", "left by a killed run");
   host.MakeDirectory("sub");
-  const HostCalls& calls = host.Calls();
+  Host& calls = host;
   HostHandle writer = kNoHandle, hold = kNoHandle;
 
   // Made only where no entry stands
-  EXPECT_EQ(calls.open("BDAY.TXT", HostOpenMode::kCreateNew, &writer), io_code::kAccessDenied);
-  EXPECT_EQ(calls.open("sub", HostOpenMode::kCreateNew, &writer), io_code::kAccessDenied);
-  ASSERT_EQ(calls.open("BDAY.NEW", HostOpenMode::kCreateNew, &writer), 0);
+  EXPECT_EQ(calls.Open("BDAY.TXT", HostOpenMode::kCreateNew, &writer), io_code::kAccessDenied);
+  EXPECT_EQ(calls.Open("sub", HostOpenMode::kCreateNew, &writer), io_code::kAccessDenied);
+  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &writer), 0);
   EXPECT_EQ(WriteTo(host, writer, "new"), 0);
 
   // Held through either handle, and then not
-  EXPECT_EQ(calls.remove_stale("BDAY.NEW"), kHostHeld);
-  ASSERT_EQ(calls.duplicate(writer, &hold), 0);
-  EXPECT_EQ(calls.close(writer), 0);
-  EXPECT_EQ(calls.remove_stale("BDAY.NEW"), kHostHeld);
-  EXPECT_EQ(calls.close(hold), 0);
-  EXPECT_EQ(calls.remove_stale("BDAY.NEW"), 0);
+  EXPECT_EQ(calls.RemoveStale("BDAY.NEW"), kHostHeld);
+  ASSERT_EQ(calls.Duplicate(writer, &hold), 0);
+  EXPECT_EQ(calls.Close(writer), 0);
+  EXPECT_EQ(calls.RemoveStale("BDAY.NEW"), kHostHeld);
+  EXPECT_EQ(calls.Close(hold), 0);
+  EXPECT_EQ(calls.RemoveStale("BDAY.NEW"), 0);
   EXPECT_FALSE(host.Exists("BDAY.NEW"));
 
   // Another run's file stays; what nobody holds goes; nothing and a
   // directory are no stale file
   host.SetHeldByAnotherRun("LEFT.NEW", true);
-  EXPECT_EQ(calls.remove_stale("LEFT.NEW"), kHostHeld);
+  EXPECT_EQ(calls.RemoveStale("LEFT.NEW"), kHostHeld);
   host.SetHeldByAnotherRun("LEFT.NEW", false);
-  EXPECT_EQ(calls.remove_stale("LEFT.NEW"), 0);
-  EXPECT_EQ(calls.remove_stale("NONE.NEW"), 0);
-  EXPECT_EQ(calls.remove_stale("sub"), io_code::kAccessDenied);
+  EXPECT_EQ(calls.RemoveStale("LEFT.NEW"), 0);
+  EXPECT_EQ(calls.RemoveStale("NONE.NEW"), 0);
+  EXPECT_EQ(calls.RemoveStale("sub"), io_code::kAccessDenied);
 
   // Given up: erased and closed
-  ASSERT_EQ(calls.open("BDAY.NEW", HostOpenMode::kCreateNew, &writer), 0);
-  EXPECT_EQ(calls.discard(writer, "BDAY.NEW"), 0);
+  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &writer), 0);
+  EXPECT_EQ(calls.Discard(writer, "BDAY.NEW"), 0);
   EXPECT_EQ(host.FilePaths(), std::vector<std::string>{"BDAY.TXT"});
   EXPECT_EQ(host.OpenHandles(), 0);
 }
@@ -227,38 +227,38 @@ TEST(MemoryHostTest, ReplaceTakesTheNameOfAFileNeverOfADirectory) {
   host.WriteFile("BDAY.TXT", "previous");
   host.WriteFile("BDAY.NEW", "new");
   host.MakeDirectory("sub");
-  const HostCalls& calls = host.Calls();
+  Host& calls = host;
   HostHandle reader = kNoHandle;
-  ASSERT_EQ(calls.open("BDAY.NEW", HostOpenMode::kRead, &reader), 0);
+  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kRead, &reader), 0);
 
-  EXPECT_EQ(calls.replace("BDAY.NEW", "sub", kNoHandle), io_code::kAccessDenied);
-  EXPECT_EQ(calls.replace("NONE.NEW", "BDAY.TXT", kNoHandle), io_code::kFileNotFound);
-  EXPECT_EQ(calls.replace("BDAY.NEW", "nodir/BDAY.TXT", kNoHandle), io_code::kPathNotFound);
-  ASSERT_EQ(calls.replace("BDAY.NEW", "BDAY.TXT", kNoHandle), 0);
+  EXPECT_EQ(calls.Replace("BDAY.NEW", "sub", kNoHandle), io_code::kAccessDenied);
+  EXPECT_EQ(calls.Replace("NONE.NEW", "BDAY.TXT", kNoHandle), io_code::kFileNotFound);
+  EXPECT_EQ(calls.Replace("BDAY.NEW", "nodir/BDAY.TXT", kNoHandle), io_code::kPathNotFound);
+  ASSERT_EQ(calls.Replace("BDAY.NEW", "BDAY.TXT", kNoHandle), 0);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "new");
   EXPECT_FALSE(host.Exists("BDAY.NEW"));
   // An open file follows its name
   unsigned char bytes[3] = {};
   std::size_t got = 0;
-  EXPECT_EQ(calls.read(reader, bytes, 3, &got), 0);
+  EXPECT_EQ(calls.Read(reader, bytes, 3, &got), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "new");
-  EXPECT_EQ(calls.close(reader), 0);
+  EXPECT_EQ(calls.Close(reader), 0);
 }
 
 TEST(MemoryHostTest, ACrashStopsTheRunAtItsCallAndNothingChangesAfterIt) {
   MemoryHost host;
   host.WriteFile("BDAY.TXT", "previous");
   host.CrashBeforeCall(3);
-  const HostCalls& calls = host.Calls();
+  Host& calls = host;
   int calls_made = 0;
   MemoryRun run = RunOnMemoryHost(host, [&] {
     HostHandle handle = kNoHandle;
     ++calls_made;
-    calls.open("BDAY.NEW", HostOpenMode::kCreateNew, &handle);
+    calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &handle);
     ++calls_made;
     WriteTo(host, handle, "new");
     ++calls_made;
-    calls.replace("BDAY.NEW", "BDAY.TXT", handle);  // the crash comes here
+    calls.Replace("BDAY.NEW", "BDAY.TXT", handle);  // the crash comes here
     ++calls_made;
     return 0;
   });
@@ -269,7 +269,7 @@ TEST(MemoryHostTest, ACrashStopsTheRunAtItsCallAndNothingChangesAfterIt) {
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "previous");
   EXPECT_EQ(host.ReadFile("BDAY.NEW"), "new");
   // Whatever runs after the crash (a run's clean-up) changes nothing
-  EXPECT_EQ(calls.erase("BDAY.NEW"), io_code::kDiskWriteError);
+  EXPECT_EQ(calls.Erase("BDAY.NEW"), io_code::kDiskWriteError);
   EXPECT_EQ(WriteToStdout(host, "x"), io_code::kDiskWriteError);
   EXPECT_EQ(host.ReadFile("BDAY.NEW"), "new");
   EXPECT_EQ(host.StandardOutputBytes(), "");
@@ -289,27 +289,27 @@ std::map<std::string, std::string> Files(const FileTree& tree) {
 TEST(DurabilityModelTest, BytesReachTheDiskWhenTheFileIsFlushed) {
   MemoryHost host;
   host.WriteFile("OLD.TXT", "old");
-  const HostCalls& calls = host.Calls();
+  Host& calls = host;
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(calls.open("NEW.TXT", HostOpenMode::kCreateNew, &handle), 0);
-  ASSERT_EQ(calls.sync_directory(""), 0);  // the new name is on the disk
+  ASSERT_EQ(calls.Open("NEW.TXT", HostOpenMode::kCreateNew, &handle), 0);
+  ASSERT_EQ(calls.SyncDirectory(""), 0);  // the new name is on the disk
   using Tree = std::map<std::string, std::string>;
   EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}));
 
   ASSERT_EQ(WriteTo(host, handle, "abc"), 0);
   EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}))
       << "written, not flushed";
-  ASSERT_EQ(calls.sync(handle), 0);
+  ASSERT_EQ(calls.Sync(handle), 0);
   EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}));
   ASSERT_EQ(WriteTo(host, handle, "def"), 0);
   EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}))
       << "as last flushed";
-  EXPECT_EQ(calls.close(handle), 0);
+  EXPECT_EQ(calls.Close(handle), 0);
 
   // A file that was on the disk keeps its bytes there until it is flushed
-  ASSERT_EQ(calls.open("OLD.TXT", HostOpenMode::kCreate, &handle), 0);
+  ASSERT_EQ(calls.Open("OLD.TXT", HostOpenMode::kCreate, &handle), 0);
   ASSERT_EQ(WriteTo(host, handle, "emptied and rewritten"), 0);
-  EXPECT_EQ(calls.close(handle), 0);
+  EXPECT_EQ(calls.Close(handle), 0);
   EXPECT_EQ(host.ReadFile("OLD.TXT"), "emptied and rewritten");
   EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}));
 }
@@ -320,15 +320,15 @@ TEST(DurabilityModelTest, NameChangesReachTheDiskInTheirOrderOrWithTheFolderFlus
   MemoryHost host;
   host.WriteFile("BDAY.TXT", "previous");
   host.WriteFile("BDAY.BAK", "older");
-  const HostCalls& calls = host.Calls();
+  Host& calls = host;
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(calls.open("BDAY.NEW", HostOpenMode::kCreateNew, &handle), 0);
+  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &handle), 0);
   ASSERT_EQ(WriteTo(host, handle, "new"), 0);
-  ASSERT_EQ(calls.sync(handle), 0);
-  ASSERT_EQ(calls.link("BDAY.TXT", "BDAY.OLD"), 0);
-  ASSERT_EQ(calls.replace("BDAY.OLD", "BDAY.BAK", kNoHandle), 0);
-  ASSERT_EQ(calls.replace("BDAY.NEW", "BDAY.TXT", handle), 0);
-  EXPECT_EQ(calls.close(handle), 0);
+  ASSERT_EQ(calls.Sync(handle), 0);
+  ASSERT_EQ(calls.Link("BDAY.TXT", "BDAY.OLD"), 0);
+  ASSERT_EQ(calls.Replace("BDAY.OLD", "BDAY.BAK", kNoHandle), 0);
+  ASSERT_EQ(calls.Replace("BDAY.NEW", "BDAY.TXT", handle), 0);
+  EXPECT_EQ(calls.Close(handle), 0);
 
   // Then a power cut keeps any first part of the four changes of names
   using Tree = std::map<std::string, std::string>;
@@ -344,7 +344,7 @@ TEST(DurabilityModelTest, NameChangesReachTheDiskInTheirOrderOrWithTheFolderFlus
   for (std::size_t i = 0; i <= 4; ++i) EXPECT_EQ(Files(host.AfterPowerCut(i)), kept[i]) << i;
 
   // And once the folder is flushed, all of them
-  ASSERT_EQ(calls.sync_directory(""), 0);
+  ASSERT_EQ(calls.SyncDirectory(""), 0);
   EXPECT_EQ(host.UnflushedChanges(), 0u);
   EXPECT_EQ(Files(host.AfterPowerCut(0)), kept[4]);
   EXPECT_EQ(Files(host.Tree()), kept[4]);

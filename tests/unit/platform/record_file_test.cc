@@ -21,7 +21,7 @@ std::string Records(int count, std::size_t size) {
 class RecordFileTest : public ::testing::Test {
  protected:
   MemoryHost host_;
-  PlatformSession session_{host_.Calls()};
+  PlatformSession session_{host_};
 };
 
 TEST_F(RecordFileTest, AFileSmallerThanABlockTakesOneHostReadAndOneAtItsEnd) {

@@ -22,16 +22,16 @@ TEST(PosixClockTest, MonotonicClockCountsNanosecondsOfTheSystemsMonotonicClock) 
   // Each reading lies between two readings of CLOCK_MONOTONIC taken around
   // it, however long the machine takes between them; two readings a
   // sleep apart are at least the sleep apart.
-  const HostCalls& host = SystemHost();
+  Host& host = SystemHost();
   for (int i = 0; i < 3; ++i) {
     std::int64_t before = MonotonicNowNs();
-    std::int64_t reading = host.monotonic_ns();
+    std::int64_t reading = host.MonotonicNs();
     std::int64_t after = MonotonicNowNs();
     EXPECT_LE(before, reading);
     EXPECT_LE(reading, after);
     struct timespec pause = {0, 30'000'000};
     nanosleep(&pause, nullptr);
-    EXPECT_GE(host.monotonic_ns() - reading, 30'000'000);
+    EXPECT_GE(host.MonotonicNs() - reading, 30'000'000);
   }
 }
 
@@ -43,31 +43,31 @@ class PosixRequestTest : public ::testing::Test {
     for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
   }
   void TearDown() override {
-    SystemHost().console_restore();
+    SystemHost().ConsoleRestore();
     for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
   }
   struct sigaction saved_[std::size(kSignals)] = {};
 };
 
 TEST_F(PosixRequestTest, TheWordIsSetByASignalUntilTheLastRequestIsTaken) {
-  const HostCalls& host = SystemHost();
-  host.console_start();
-  const std::atomic<int>& word = *host.stop_request_flag();
+  Host& host = SystemHost();
+  host.ConsoleStart();
+  const std::atomic<int>& word = *host.StopRequestFlag();
   EXPECT_EQ(word.load(), 0);
-  EXPECT_EQ(host.take_stop_request().kind, StopKind::kNone);
+  EXPECT_EQ(host.TakeStopRequest().kind, StopKind::kNone);
 
   // A break and a stop together: the stop is taken first, and the word
   // stays set for the break.
   raise(SIGINT);
   EXPECT_NE(word.load(), 0);
   raise(SIGTERM);
-  StopRequest first = host.take_stop_request();
+  StopRequest first = host.TakeStopRequest();
   EXPECT_EQ(first.kind, StopKind::kStop);
   EXPECT_EQ(first.signal_number, SIGTERM);
   EXPECT_NE(word.load(), 0);
-  EXPECT_EQ(host.take_stop_request().kind, StopKind::kBreak);
+  EXPECT_EQ(host.TakeStopRequest().kind, StopKind::kBreak);
   EXPECT_EQ(word.load(), 0);
-  EXPECT_EQ(host.take_stop_request().kind, StopKind::kNone);
+  EXPECT_EQ(host.TakeStopRequest().kind, StopKind::kNone);
 }
 
 }  // namespace

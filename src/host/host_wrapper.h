@@ -1,0 +1,94 @@
+// A host that passes every call on to another one. A wrapper that changes
+// some calls (faults on the Nth call, a crash, what a power cut would leave)
+// derives from it and overrides only those:
+//
+//   class CountingHost final : public HostWrapper {
+//    public:
+//     using HostWrapper::HostWrapper;
+//     int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
+//       ++opens;
+//       return HostWrapper::Open(path, mode, handle);
+//     }
+//     int opens = 0;
+//   };
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+class HostWrapper : public Host {
+ public:
+  explicit HostWrapper(Host& wrapped) : wrapped_(wrapped) {}
+
+  Host& Wrapped() const { return wrapped_; }
+
+  int Inspect(const std::string& path, HostEntry* entry) override {
+    return wrapped_.Inspect(path, entry);
+  }
+  int ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+    return wrapped_.ListDirectory(path, names);
+  }
+  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
+    return wrapped_.Open(path, mode, handle);
+  }
+  int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override {
+    return wrapped_.Read(handle, into, count, got);
+  }
+  int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+            std::size_t* written) override {
+    return wrapped_.Write(handle, bytes, count, written);
+  }
+  int Close(HostHandle handle) override { return wrapped_.Close(handle); }
+  int Length(HostHandle handle, std::int64_t* bytes) override {
+    return wrapped_.Length(handle, bytes);
+  }
+  int Erase(const std::string& path) override { return wrapped_.Erase(path); }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return wrapped_.RenameNoReplace(from, to);
+  }
+  int Replace(const std::string& from, const std::string& to, HostHandle held) override {
+    return wrapped_.Replace(from, to, held);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    return wrapped_.Link(from, to);
+  }
+  int Duplicate(HostHandle handle, HostHandle* copy) override {
+    return wrapped_.Duplicate(handle, copy);
+  }
+  int Sync(HostHandle handle) override { return wrapped_.Sync(handle); }
+  int SyncDirectory(const std::string& path) override { return wrapped_.SyncDirectory(path); }
+  int RemoveStale(const std::string& path) override { return wrapped_.RemoveStale(path); }
+  int Discard(HostHandle handle, const std::string& path) override {
+    return wrapped_.Discard(handle, path);
+  }
+  bool MayCreateIn(const std::string& directory) override {
+    return wrapped_.MayCreateIn(directory);
+  }
+  HostHandle StandardStream(HostStream stream) override { return wrapped_.StandardStream(stream); }
+  std::string ReasonText(HostReason reason) override { return wrapped_.ReasonText(reason); }
+  std::string FullPath(const std::string& path) override { return wrapped_.FullPath(path); }
+  bool OutputIsTerminal() override { return wrapped_.OutputIsTerminal(); }
+  bool KeyboardIsTerminal() override { return wrapped_.KeyboardIsTerminal(); }
+  int KeyPoll() override { return wrapped_.KeyPoll(); }
+  int KeyRead() override { return wrapped_.KeyRead(); }
+  void DiscardTypedInput() override { wrapped_.DiscardTypedInput(); }
+  void ConsoleStart() override { wrapped_.ConsoleStart(); }
+  void ConsoleRestore() override { wrapped_.ConsoleRestore(); }
+  StopRequest TakeStopRequest() override { return wrapped_.TakeStopRequest(); }
+  const std::atomic<int>* StopRequestFlag() override { return wrapped_.StopRequestFlag(); }
+  ClockReading ReadClock() override { return wrapped_.ReadClock(); }
+  std::int64_t MonotonicNs() override { return wrapped_.MonotonicNs(); }
+  std::vector<std::string> Arguments(int argc, const char* const* argv) override {
+    return wrapped_.Arguments(argc, argv);
+  }
+  void PrepareStandardStreams() override { wrapped_.PrepareStandardStreams(); }
+  void EndProcess(int exit_code) override { wrapped_.EndProcess(exit_code); }
+  void EndBySignal(int signal_number) override { wrapped_.EndBySignal(signal_number); }
+ private:
+  Host& wrapped_;
+};
