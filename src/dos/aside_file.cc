@@ -30,13 +30,13 @@ int CreateNew(const std::string& path, HostHandle* handle) {
 
 // A failure of a host call on the target's names, told as the target's:
 // the code pending, and the host's reason noted.
-void Fail(int code, const std::string& target) {
+void SetTargetFailure(int code, const std::string& target) {
   SetIoResult(code > 0 ? code : io_code::kAccessDenied);
   NoteFailure(target, HostReason::kLastFailure);
 }
 
 AsideStart Failed(int code, const std::string& target) {
-  Fail(code, target);
+  SetTargetFailure(code, target);
   return AsideStart::kFailed;
 }
 
@@ -79,7 +79,7 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
   HostEntry target;
   if (!backup.empty()) {
     if (int code = host.Inspect(aside.target, &target); code != 0) {
-      Fail(code, aside.target);
+      SetTargetFailure(code, aside.target);
       return false;
     }
   }
@@ -101,7 +101,7 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
       moved = code == 0;
     }
     if (code != 0) {
-      Fail(code, aside.target);
+      SetTargetFailure(code, aside.target);
       return false;
     }
   }
@@ -109,7 +109,7 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
   if (code != 0) {
     // The previous version goes back where it was moved from.
     if (moved) host.Replace(backup, aside.target, kNoHandle);
-    Fail(code, aside.target);
+    SetTargetFailure(code, aside.target);
     return false;
   }
   aside.in_place = true;

@@ -24,21 +24,22 @@ void FailAccess(const HostPath& path, const HostEntry& entry) {
   NoteFailure(path.path, entry.directory ? HostReason::kIsDirectory : HostReason::kReadOnly);
 }
 
-// The result of a host call on a path: a "file not found" there is a "path
-// not found" when a directory on the way is missing.
-void Fail(int code, const HostPath& path) {
+// The result of a host call on a path, left pending with its reason: a
+// "file not found" there is a "path not found" when a directory on the way
+// is missing.
+void SetPathFailure(int code, const HostPath& path) {
   if (code == io_code::kFileNotFound && path.directory_missing) code = io_code::kPathNotFound;
   SetIoResult(code);
   NoteFailure(path.path, HostReason::kLastFailure);
 }
 
-HostEntry Inspect(const std::string& path) {
+}  // namespace
+
+HostEntry InspectHostPath(const std::string& path) {
   HostEntry entry;
   SessionHost().Inspect(path, &entry);
   return entry;
 }
-
-}  // namespace
 
 HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
   HostPath path = ResolveDosName(name.view());
@@ -46,7 +47,7 @@ HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
     FailNotFound(path);
     return kNoHandle;
   }
-  HostEntry entry = Inspect(path.path);
+  HostEntry entry = InspectHostPath(path.path);
   if (!entry.exists) {
     FailNotFound(path);
     return kNoHandle;
@@ -61,7 +62,7 @@ HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
   int code;
   while ((code = SessionHost().Open(path.path, mode, &handle)) == kHostInterrupted) ActOnStopRequest();
   if (code != 0) {
-    Fail(code, path);
+    SetPathFailure(code, path);
     return kNoHandle;
   }
   RememberOpenFile(handle, path.path);
@@ -83,13 +84,13 @@ void EraseFile(const Text& name) {
     FailNotFound(path);
     return;
   }
-  HostEntry entry = Inspect(path.path);
+  HostEntry entry = InspectHostPath(path.path);
   if (entry.directory || entry.read_only) {
     FailAccess(path, entry);
     return;
   }
   int code = SessionHost().Erase(path.path);
-  if (code != 0) Fail(code, path);
+  if (code != 0) SetPathFailure(code, path);
 }
 
 void RenameFile(const Text& from, const Text& to) {
@@ -142,13 +143,13 @@ void EraseOtherSpelling(const Text& name) {
   }
   if (other.empty()) return;
   // A read-only file or a directory is not erased, as EraseFile would not.
-  HostEntry entry = Inspect(folder + other);
+  HostEntry entry = InspectHostPath(folder + other);
   if (entry.directory || entry.read_only) {
     SetIoResult(io_code::kAccessDenied);
     return;
   }
   int code = SessionHost().Erase(folder + other);
-  if (code != 0) Fail(code, path);
+  if (code != 0) SetPathFailure(code, path);
 }
 
 FileExistence ExistenceOf(const Text& path) {
@@ -186,12 +187,6 @@ std::int64_t OpenFileLength(HostHandle handle) {
   std::int64_t length = 0;
   if (SessionHost().Length(handle, &length) != 0) length = 0;
   return length;
-}
-
-HostEntry InspectHostPath(const std::string& path) {
-  HostEntry entry;
-  SessionHost().Inspect(path, &entry);
-  return entry;
 }
 
 bool MayCreateFileIn(const std::string& directory) { return SessionHost().MayCreateIn(directory); }

@@ -3,24 +3,19 @@
 #include "dos/console.h"
 #include "dos/io_result.h"
 #include "dos/session_state.h"
+#include "host/write_all.h"
 
 int WriteAllToHost(HostHandle handle, const unsigned char* bytes, std::size_t count,
                    std::size_t* sent) {
   Host& host = SessionHost();
-  while (count > 0) {
-    std::size_t written = 0;
-    int code = host.Write(handle, bytes, count, &written);
-    if (code == kHostInterrupted) {
-      ActOnStopRequest();
-      continue;
-    }
-    if (code != 0) return code;
-    if (written == 0) return io_code::kDiskWriteError;
-    bytes += written;
-    count -= written;
-    if (sent != nullptr) *sent += written;
-  }
-  return 0;
+  auto write_some = [&host, handle](const unsigned char* from, std::size_t left,
+                                    std::size_t* written) {
+    return host.Write(handle, from, left, written);
+  };
+  return WriteAll(bytes, count, sent, write_some, [] {
+    ActOnStopRequest();
+    return true;
+  });
 }
 
 int WriteAllToHost(HostHandle handle, std::string_view bytes, std::size_t* sent) {

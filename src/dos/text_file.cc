@@ -145,8 +145,9 @@ void WriteText(TextFile& file, const Text& text) {
     SetIoResult(io_code::kFileNotOpen);
     return;
   }
-  // The buffer is filled a piece at a time and sent whenever it is full, as
-  // a byte-wise copy would send it; a failed send drops the rest of `text`.
+  // The buffer is filled a piece at a time and sent whenever it is full, so
+  // the file gets the same writes whatever the pieces the text came in; a
+  // failed send drops the rest of `text`.
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t take = std::min(text.size() - at, kTextBufferBytes - file.buffered);

@@ -70,7 +70,9 @@ namespace {
 // The errno of the last call that failed, for its reason text.
 int g_last_errno = 0;
 
-int NoteFailure(IoOperation operation) {
+// A call failed: its errno is kept for the reason text, its DOS code
+// returned.
+int FailedCall(IoOperation operation) {
   g_last_errno = errno;
   return DosCodeFromErrno(errno, operation);
 }
@@ -103,7 +105,7 @@ bool TakeHold(int fd) {
 // then, or has already put its own file in its place.
 int CreateAndHold(const std::string& path, HostHandle* handle) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return NoteFailure(IoOperation::kOpen);
+  if (fd < 0) return FailedCall(IoOperation::kOpen);
   if (!TakeHold(fd) || !SameFile(fd, path)) {
     close(fd);
     return kHostHeld;
@@ -129,7 +131,7 @@ int SyncDescriptor(int fd) {
     result = fsync(fd);
   } while (result != 0 && errno == EINTR);
   if (result == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
-  return NoteFailure(IoOperation::kWrite);
+  return FailedCall(IoOperation::kWrite);
 }
 
 
@@ -237,7 +239,7 @@ int PosixHost::Inspect(const std::string& path, HostEntry* entry) {
     // entry is not there. Anything else (no permission to look, a disk
     // fault) leaves it unknown.
     if (errno == ENOENT || errno == ENOTDIR) return 0;
-    return NoteFailure(IoOperation::kOpen);
+    return FailedCall(IoOperation::kOpen);
   }
   entry->exists = true;
   // The kind and the attribute are those of what a link points to.
@@ -252,7 +254,7 @@ int PosixHost::Inspect(const std::string& path, HostEntry* entry) {
 int PosixHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
   names->clear();
   DIR* dir = opendir(path.empty() ? "." : path.c_str());
-  if (dir == nullptr) return NoteFailure(IoOperation::kOpen);
+  if (dir == nullptr) return FailedCall(IoOperation::kOpen);
   while (const dirent* entry = readdir(dir)) {
     std::string name(entry->d_name);
     if (name != "." && name != "..") names->push_back(std::move(name));
@@ -278,7 +280,7 @@ int PosixHost::Open(const std::string& path, HostOpenMode mode, HostHandle* hand
       return CreateAndHold(path, handle);
   }
   int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) return NoteFailure(IoOperation::kOpen);
+  if (fd < 0) return FailedCall(IoOperation::kOpen);
   // Files opened for reading are read once from start to end: the kernel
   // may read further ahead. A file system that takes no advice reads as it
   // would anyway.
@@ -291,7 +293,7 @@ int PosixHost::Read(HostHandle handle, unsigned char* into, std::size_t count, s
   ssize_t result = read(static_cast<int>(handle), into, count);
   if (result < 0) {
     *got = 0;
-    return NoteFailure(IoOperation::kRead);
+    return FailedCall(IoOperation::kRead);
   }
   *got = static_cast<std::size_t>(result);
   return 0;
@@ -302,7 +304,7 @@ int PosixHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t 
   ssize_t result = write(static_cast<int>(handle), bytes, count);
   if (result < 0) {
     *written = 0;
-    return NoteFailure(IoOperation::kWrite);
+    return FailedCall(IoOperation::kWrite);
   }
   *written = static_cast<std::size_t>(result);
   return 0;
@@ -310,7 +312,7 @@ int PosixHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t 
 
 int PosixHost::Close(HostHandle handle) {
   // Linux closes the descriptor even when close() reports EINTR.
-  if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return NoteFailure(IoOperation::kClose);
+  if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return FailedCall(IoOperation::kClose);
   return 0;
 }
 
@@ -318,7 +320,7 @@ int PosixHost::Length(HostHandle handle, std::int64_t* bytes) {
   struct stat info;
   if (fstat(static_cast<int>(handle), &info) != 0) {
     *bytes = 0;
-    return NoteFailure(IoOperation::kRead);
+    return FailedCall(IoOperation::kRead);
   }
   *bytes = static_cast<std::int64_t>(info.st_size);
   return 0;
@@ -329,7 +331,7 @@ int PosixHost::Erase(const std::string& path) {
   do {
     result = unlink(path.c_str());
   } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : NoteFailure(IoOperation::kErase);
+  return result == 0 ? 0 : FailedCall(IoOperation::kErase);
 }
 
 int PosixHost::RenameNoReplace(const std::string& from, const std::string& to) {
@@ -339,7 +341,7 @@ int PosixHost::RenameNoReplace(const std::string& from, const std::string& to) {
   } while (result != 0 && errno == EINTR);
   if (result == 0) return 0;
   if (errno == EINVAL || errno == ENOSYS) return kHostUnsupported;
-  return NoteFailure(IoOperation::kRename);
+  return FailedCall(IoOperation::kRename);
 }
 
 int PosixHost::Replace(const std::string& from, const std::string& to, HostHandle) {
@@ -347,7 +349,7 @@ int PosixHost::Replace(const std::string& from, const std::string& to, HostHandl
   do {
     result = rename(from.c_str(), to.c_str());
   } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : NoteFailure(IoOperation::kRename);
+  return result == 0 ? 0 : FailedCall(IoOperation::kRename);
 }
 
 int PosixHost::Link(const std::string& from, const std::string& to) {
@@ -361,14 +363,14 @@ int PosixHost::Link(const std::string& from, const std::string& to) {
   if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK) {
     return kHostUnsupported;
   }
-  return NoteFailure(IoOperation::kRename);
+  return FailedCall(IoOperation::kRename);
 }
 
 int PosixHost::Duplicate(HostHandle handle, HostHandle* copy) {
   int fd = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
     *copy = kNoHandle;
-    return NoteFailure(IoOperation::kOpen);
+    return FailedCall(IoOperation::kOpen);
   }
   *copy = fd;
   return 0;
@@ -378,7 +380,7 @@ int PosixHost::Sync(HostHandle handle) { return SyncDescriptor(static_cast<int>(
 
 int PosixHost::SyncDirectory(const std::string& path) {
   int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return NoteFailure(IoOperation::kOpen);
+  if (fd < 0) return FailedCall(IoOperation::kOpen);
   int code = SyncDescriptor(fd);
   close(fd);
   return code;
@@ -386,7 +388,7 @@ int PosixHost::SyncDirectory(const std::string& path) {
 
 int PosixHost::RemoveStale(const std::string& path) {
   struct stat named;
-  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : NoteFailure(IoOperation::kErase);
+  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : FailedCall(IoOperation::kErase);
   if (S_ISDIR(named.st_mode)) return io_code::kAccessDenied;
   // What no run can hold (a link, a pipe, a device) is erased as it is.
   // A file is opened without following links or waiting, checked to be the
@@ -394,14 +396,14 @@ int PosixHost::RemoveStale(const std::string& path) {
   int held = -1;
   if (S_ISREG(named.st_mode)) {
     held = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (held < 0) return errno == ENOENT ? 0 : NoteFailure(IoOperation::kErase);
+    if (held < 0) return errno == ENOENT ? 0 : FailedCall(IoOperation::kErase);
     if (!TakeHold(held) || !SameFile(held, path)) {
       close(held);
       return kHostHeld;
     }
   }
   int result = unlink(path.c_str());
-  int code = result == 0 || errno == ENOENT ? 0 : NoteFailure(IoOperation::kErase);
+  int code = result == 0 || errno == ENOENT ? 0 : FailedCall(IoOperation::kErase);
   if (held >= 0) close(held);
   return code;
 }

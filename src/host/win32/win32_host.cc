@@ -22,6 +22,7 @@
 
 #include "host/host.h"
 #include "host/dos_error_code.h"
+#include "host/write_all.h"
 #include "host/win32/dos_error.h"
 #include "text/cp437.h"
 
@@ -123,12 +124,14 @@ HANDLE AsHandle(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 // The error of the last call that failed, for its reason text.
 DWORD g_last_error = NO_ERROR;
 
-int NoteFailure(DWORD error, IoOperation operation) {
+// A call failed with `error`: kept for the reason text, its DOS code
+// returned.
+int FailedCall(DWORD error, IoOperation operation) {
   g_last_error = error;
   return DosCodeFromWindowsError(error, operation);
 }
 
-int NoteFailure(IoOperation operation) { return NoteFailure(GetLastError(), operation); }
+int FailedCall(IoOperation operation) { return FailedCall(GetLastError(), operation); }
 
 // One call reads or writes at most this much (the count is a DWORD).
 constexpr std::size_t kMaxTransferBytes = 1u << 30;
@@ -150,14 +153,16 @@ struct ConsoleOutput {
 ConsoleOutput g_output;
 
 int WriteAll(HANDLE file, const unsigned char* bytes, std::size_t count) {
-  while (count > 0) {
+  auto write_some = [file](const unsigned char* from, std::size_t left, std::size_t* written) {
     DWORD done = 0;
-    if (!WriteFile(file, bytes, TransferCount(count), &done, nullptr)) return NoteFailure(IoOperation::kWrite);
-    if (done == 0) return io_code::kDiskWriteError;
-    bytes += done;
-    count -= done;
-  }
-  return 0;
+    if (!WriteFile(file, from, TransferCount(left), &done, nullptr)) {
+      return FailedCall(IoOperation::kWrite);
+    }
+    *written = done;
+    return 0;
+  };
+  // A cancelled write is the caller's to see.
+  return ::WriteAll(bytes, count, nullptr, write_some, [] { return false; });
 }
 
 // The length of the cursor sequence "ESC [ n G" at the start of `bytes`, or
@@ -538,7 +543,7 @@ int Win32Host::Inspect(const std::string& path, HostEntry* entry) {
       case ERROR_DIRECTORY:
         return 0;
       default:
-        return NoteFailure(IoOperation::kOpen);
+        return FailedCall(IoOperation::kOpen);
     }
   }
   entry->exists = true;
@@ -570,7 +575,7 @@ int Win32Host::ListDirectory(const std::string& path, std::vector<std::string>* 
   HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return 0;  // a root without entries
-    return NoteFailure(IoOperation::kOpen);
+    return FailedCall(IoOperation::kOpen);
   }
   std::string name;
   do {
@@ -582,7 +587,7 @@ int Win32Host::ListDirectory(const std::string& path, std::vector<std::string>* 
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) {
     names->clear();
-    return NoteFailure(error, IoOperation::kOpen);
+    return FailedCall(error, IoOperation::kOpen);
   }
   return 0;
 }
@@ -619,7 +624,7 @@ int Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandle* hand
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *handle = kNoHandle;
-    return NoteFailure(IoOperation::kOpen);
+    return FailedCall(IoOperation::kOpen);
   }
   *handle = reinterpret_cast<HostHandle>(file);
   return 0;
@@ -632,7 +637,7 @@ int Win32Host::Read(HostHandle handle, unsigned char* into, std::size_t count, s
     DWORD error = GetLastError();
     // A pipe whose writer has gone has ended.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    return NoteFailure(error, IoOperation::kRead);
+    return FailedCall(error, IoOperation::kRead);
   }
   *got = done;
   return 0;
@@ -648,34 +653,34 @@ int Win32Host::Write(HostHandle handle, const unsigned char* bytes, std::size_t 
     return code;
   }
   DWORD done = 0;
-  if (!WriteFile(file, bytes, TransferCount(count), &done, nullptr)) return NoteFailure(IoOperation::kWrite);
+  if (!WriteFile(file, bytes, TransferCount(count), &done, nullptr)) return FailedCall(IoOperation::kWrite);
   *written = done;
   return 0;
 }
 
 int Win32Host::Close(HostHandle handle) {
-  return CloseHandle(AsHandle(handle)) ? 0 : NoteFailure(IoOperation::kClose);
+  return CloseHandle(AsHandle(handle)) ? 0 : FailedCall(IoOperation::kClose);
 }
 
 int Win32Host::Length(HostHandle handle, std::int64_t* bytes) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(AsHandle(handle), &size)) {
     *bytes = 0;
-    return NoteFailure(IoOperation::kRead);
+    return FailedCall(IoOperation::kRead);
   }
   *bytes = size.QuadPart;
   return 0;
 }
 
 int Win32Host::Erase(const std::string& path) {
-  return DeleteFileW(WidePath(path).c_str()) ? 0 : NoteFailure(IoOperation::kErase);
+  return DeleteFileW(WidePath(path).c_str()) ? 0 : FailedCall(IoOperation::kErase);
 }
 
 int Win32Host::RenameNoReplace(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING an existing `to` is refused; without
   // MOVEFILE_COPY_ALLOWED a move to another volume is too.
   return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0) ? 0
-                                                                      : NoteFailure(IoOperation::kRename);
+                                                                      : FailedCall(IoOperation::kRename);
 }
 
 int Win32Host::Replace(const std::string& from, const std::string& to, HostHandle held) {
@@ -684,12 +689,12 @@ int Win32Host::Replace(const std::string& from, const std::string& to, HostHandl
     return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0
-               : NoteFailure(IoOperation::kRename);
+               : FailedCall(IoOperation::kRename);
   }
   // A held file is not shared: it is renamed through the run's own handle,
   // then flushed, as a write-through move does.
   std::wstring target = NtPath(to);
-  if (target.empty()) return NoteFailure(IoOperation::kRename);
+  if (target.empty()) return FailedCall(IoOperation::kRename);
   std::size_t name_bytes = target.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -699,9 +704,9 @@ int Win32Host::Replace(const std::string& from, const std::string& to, HostHandl
   std::copy(target.begin(), target.end(), info->FileName);
   if (!SetFileInformationByHandle(AsHandle(held), FileRenameInfo, info,
                                   static_cast<DWORD>(buffer.size()))) {
-    return NoteFailure(IoOperation::kRename);
+    return FailedCall(IoOperation::kRename);
   }
-  return FlushFileBuffers(AsHandle(held)) ? 0 : NoteFailure(IoOperation::kWrite);
+  return FlushFileBuffers(AsHandle(held)) ? 0 : FailedCall(IoOperation::kWrite);
 }
 
 int Win32Host::Link(const std::string& from, const std::string& to) {
@@ -709,7 +714,7 @@ int Win32Host::Link(const std::string& from, const std::string& to) {
   // FAT volumes have no second names.
   DWORD error = GetLastError();
   if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return kHostUnsupported;
-  return NoteFailure(error, IoOperation::kRename);
+  return FailedCall(error, IoOperation::kRename);
 }
 
 int Win32Host::Duplicate(HostHandle handle, HostHandle* copy) {
@@ -717,14 +722,14 @@ int Win32Host::Duplicate(HostHandle handle, HostHandle* copy) {
   *copy = kNoHandle;
   if (!DuplicateHandle(GetCurrentProcess(), AsHandle(handle), GetCurrentProcess(), &duplicate, 0,
                        FALSE, DUPLICATE_SAME_ACCESS)) {
-    return NoteFailure(IoOperation::kOpen);
+    return FailedCall(IoOperation::kOpen);
   }
   *copy = reinterpret_cast<HostHandle>(duplicate);
   return 0;
 }
 
 int Win32Host::Sync(HostHandle handle) {
-  return FlushFileBuffers(AsHandle(handle)) ? 0 : NoteFailure(IoOperation::kWrite);
+  return FlushFileBuffers(AsHandle(handle)) ? 0 : FailedCall(IoOperation::kWrite);
 }
 
 // A directory's names reach the disk with the write-through renames above;
@@ -738,7 +743,7 @@ int Win32Host::RemoveStale(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
-    return NoteFailure(error, IoOperation::kErase);
+    return FailedCall(error, IoOperation::kErase);
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return io_code::kAccessDenied;
   if (DeleteFileW(wide.c_str())) return 0;
@@ -746,7 +751,7 @@ int Win32Host::RemoveStale(const std::string& path) {
   DWORD error = GetLastError();
   if (error == ERROR_SHARING_VIOLATION) return kHostHeld;
   if (error == ERROR_FILE_NOT_FOUND) return 0;
-  return NoteFailure(error, IoOperation::kErase);
+  return FailedCall(error, IoOperation::kErase);
 }
 
 int Win32Host::Discard(HostHandle handle, const std::string& path) {
@@ -754,7 +759,7 @@ int Win32Host::Discard(HostHandle handle, const std::string& path) {
   FILE_DISPOSITION_INFO disposition = {TRUE};
   BOOL marked = SetFileInformationByHandle(AsHandle(handle), FileDispositionInfo, &disposition,
                                            sizeof disposition);
-  int code = marked ? 0 : NoteFailure(IoOperation::kErase);
+  int code = marked ? 0 : FailedCall(IoOperation::kErase);
   CloseHandle(AsHandle(handle));
   if (!marked && DeleteFileW(WidePath(path).c_str())) code = 0;
   return code;
