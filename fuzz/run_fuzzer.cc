@@ -105,6 +105,7 @@
 #include "lists/name_list.h"
 #include "dos/heap_budget.h"
 #include "host/host.h"
+#include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "text/program_version.h"
 #include "userfile/edition.h"
@@ -897,6 +898,7 @@ void PlaceBulletinFiles(const RunInput& in, MemoryHost& host, Board& board) {
 
 // The run being checked, for the report of a failed check.
 const MemoryHost* g_host = nullptr;
+const FaultInjectingHost* g_faulty = nullptr;  // the faults put on its calls
 
 void PrintBytes(std::string_view bytes) {
   for (unsigned char c : bytes) {
@@ -927,7 +929,7 @@ void PrintBytes(std::string_view bytes) {
       PrintBytes(std::string_view(bytes).substr(0, 60));
       std::fprintf(stderr, "\n");
     }
-    for (const FiredFault& fired : g_host->FiredFaults()) {
+    for (const FiredFault& fired : g_faulty->FiredFaults()) {
       std::fprintf(stderr, "  fault: call %d on \"%s\", code %d\n", static_cast<int>(fired.call),
                    fired.path.c_str(), fired.code);
     }
@@ -1261,9 +1263,9 @@ struct FaultMoment {
   bool finishing = false;  // the new bulletin was whole in its temporary file
 };
 
-Faults ClassifyFaults(const MemoryHost& host, const FaultMoment& moment) {
+Faults ClassifyFaults(const FaultInjectingHost& faulty, const FaultMoment& moment) {
   Faults f;
-  for (const FiredFault& fired : host.FiredFaults()) {
+  for (const FiredFault& fired : faulty.FiredFaults()) {
     if (fired.code == kHostUnsupported) continue;  // the host has no second names, no fault
     f.code = fired.code;
     if (fired.call == HostCall::kWrite && fired.path == kStdoutPath) {
@@ -1481,16 +1483,16 @@ void CheckFiles(const MemoryRun& run, const RunInput& in, const Config& config,
 // ---------------------------------------------------------------------------
 // One run
 
-// Sets up the run's disturbances on the host. `moment` is filled in just
-// before the fault's call.
+// Sets up the run's disturbances on the host and on the faulty host over
+// it. `moment` is filled in just before the fault's call.
 void Disturb(const RunInput& in, const Config& config, const ListModel& model, MemoryHost& host,
-             const Board& board, FaultMoment& moment) {
+             FaultInjectingHost& faulty, const Board& board, FaultMoment& moment) {
   host.SetOutputIsTerminal(in.output_terminal);
   host.SetKeyboardIsTerminal(in.keyboard_terminal);
-  host.SetMaxReadBytes(in.max_read);
-  host.SetMaxWriteBytes(in.max_write);
+  faulty.SetMaxReadBytes(in.max_read);
+  faulty.SetMaxWriteBytes(in.max_write);
   if (in.key) host.SetStandardInput(std::string(1, in.key_byte), in.key_poll);
-  if (in.stop) host.RequestStopAt(in.request_at, in.request);
+  if (in.stop) faulty.RequestStopAt(in.request_at, in.request);
   if (in.fault) {
     std::string path;
     switch (in.fault_target) {
@@ -1518,16 +1520,16 @@ void Disturb(const RunInput& in, const Config& config, const ListModel& model, M
     // An empty path would let every call count: a fault aimed at a file the
     // board does not have goes nowhere.
     if (!path.empty() || in.fault_target == FaultTarget::kAny) {
-      host.FailCall(in.fault_call, in.fault_nth, in.fault_code, path);
-      host.BeforeCall(
+      faulty.FailCall(in.fault_call, in.fault_nth, in.fault_code, path);
+      faulty.BeforeCall(
           in.fault_call, in.fault_nth,
-          [&in, &config, &model, &board, &moment](MemoryHost& h) {
+          [&in, &config, &model, &board, &moment, &host](FaultInjectingHost&) {
             // The bulletin is prepared after the free-memory line and before
             // the scan's first line.
-            const std::string& out = h.StandardOutputBytes();
+            const std::string& out = host.StandardOutputBytes();
             moment.preparing = out.find("\r\nAllocated memory:") != std::string::npos &&
                                out.find("Press any key to abort.") == std::string::npos;
-            const std::string* written = h.FileBytes(NewBulletinPath(board));
+            const std::string* written = host.FileBytes(NewBulletinPath(board));
             moment.finishing = written != nullptr && IsBulletin(*written, in, config, model);
           },
           path);
@@ -1536,7 +1538,7 @@ void Disturb(const RunInput& in, const Config& config, const ListModel& model, M
   // A host without second names for a file: the previous bulletin is moved
   // to the backup's name.
   if (in.no_second_names) {
-    for (int nth = 1; nth <= 8; ++nth) host.FailCall(HostCall::kLink, nth, kHostUnsupported);
+    for (int nth = 1; nth <= 8; ++nth) faulty.FailCall(HostCall::kLink, nth, kHostUnsupported);
   }
 }
 
@@ -1549,19 +1551,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ListModel model = ModelLists(in, config, edition.layout);
 
   MemoryHost host;
+  FaultInjectingHost faulty(host);
   g_host = &host;
+  g_faulty = &faulty;
   host.SetClock(in.clock);
   Board board = BuildBoard(in, host);
   PlaceBulletinFiles(in, host, board);
   FaultMoment moment;
-  Disturb(in, config, model, host, board, moment);
+  Disturb(in, config, model, host, faulty, board, moment);
 
   const char* argument = kConfigArguments[in.config_argument];
   const char* argv[] = {edition.program_name, argument, nullptr};
   int argc = argument == nullptr ? 1 : 2;
   MemoryRun run =
-      RunOnMemoryHost(host, [&] { return RunProgram(edition, host, argc, argv); });
-  Faults faults = ClassifyFaults(host, moment);
+      RunOnMemoryHost(host, [&] { return RunProgram(edition, faulty, argc, argv); });
+  Faults faults = ClassifyFaults(faulty, moment);
 
   // Without a fault or a request, and with a key only where it is asked for
   // before every record, the model knows how the run ends.
@@ -1576,5 +1580,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckFiles(run, in, config, model, host, board, faults);
   g_host = nullptr;
+  g_faulty = nullptr;
   return 0;
 }

@@ -33,53 +33,21 @@ std::string MemoryHost::Parent(const std::string& canonical) {
   return slash == std::string::npos ? std::string() : canonical.substr(0, slash);
 }
 
-// Counts the call and runs what was put on it; the code of a fault on it,
-// or 0. What an action puts on calls counts from the next call on.
-int MemoryHost::Enter(HostCall call, const std::string& path) {
-  // After a crash nothing reaches the tree any more.
-  if (crashed_) return io_code::kDiskWriteError;
-  if (!durability_started_) {
-    // The names alone: the model is told a file's bytes before they change.
-    FileTree names;
-    for (const auto& [p, entry] : entries_) {
-      names[p] = TreeEntry{entry.directory, entry.read_only, {}, entry.file_id};
-    }
-    durability_.Start(names);
-    durability_started_ = true;
+void MemoryHost::StartDurability() {
+  if (durability_started_) return;
+  // The names alone: the model is told a file's bytes before they change.
+  FileTree names;
+  for (const auto& [p, entry] : entries_) {
+    names[p] = TreeEntry{entry.directory, entry.read_only, {}, entry.file_id};
   }
-  if (++total_calls_ == crash_before_) {
-    crashed_ = true;
-    throw MemoryRunCrashed{};
-  }
-  ++counts_[static_cast<std::size_t>(call)];
-  if (auto request = stop_requests_.find(++calls_); request != stop_requests_.end()) {
-    RequestStopNext(request->second);
-  }
-  int code = 0;
-  const std::size_t put_before = triggers_.size();
-  for (std::size_t i = 0; i < put_before; ++i) {
-    Trigger& t = triggers_[i];
-    if (t.disarmed || t.call != call || (!t.path.empty() && t.path != path)) continue;
-    if (++t.seen != t.nth) continue;
-    if (t.code != 0 && code == 0) code = t.code;
-    // A copy: the action may add to the triggers and move them.
-    if (std::function<void(MemoryHost&)> action = t.action) action(*this);
-  }
-  if (code != 0) fired_.push_back(FiredFault{call, path, code});
-  if (code > 0) last_failure_ = code;
-  return code;
+  durability_.Start(names);
+  durability_started_ = true;
 }
 
 // A call fails with `code`: kept for its reason text.
 int MemoryHost::Failed(int code) {
   last_failure_ = code;
   return code;
-}
-
-const std::string& MemoryHost::HandlePath(HostHandle handle) const {
-  static const std::string kNone;
-  auto it = open_.find(handle);
-  return it == open_.end() ? kNone : it->second.path;
 }
 
 bool MemoryHost::IsStandard(HostHandle handle) { return handle >= 0 && handle <= 2; }
@@ -159,7 +127,7 @@ bool MemoryHost::WayExists(const std::string& path) const {
 int MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
   std::string p = Canonical(path);
   *entry = HostEntry();
-  if (int code = Enter(HostCall::kInspect, p)) return code;
+  StartDurability();
   if (!WayExists(path)) return 0;
   auto it = entries_.find(p);
   if (it == entries_.end()) return 0;
@@ -172,7 +140,7 @@ int MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
 int MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
   std::string p = Canonical(path);
   names->clear();
-  if (int code = Enter(HostCall::kListDirectory, p)) return code;
+  StartDurability();
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (it == entries_.end()) return Failed(io_code::kPathNotFound);
@@ -192,7 +160,7 @@ int MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>*
 int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
   std::string p = Canonical(path);
   *handle = kNoHandle;
-  if (int code = Enter(HostCall::kOpen, p)) return code;
+  StartDurability();
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
   auto parent = entries_.find(Parent(p));
   if (parent == entries_.end()) return Failed(io_code::kPathNotFound);
@@ -227,8 +195,7 @@ int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* han
 
 int MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
   *got = 0;
-  if (int code = Enter(HostCall::kRead, HandlePath(handle))) return code;
-  if (max_read_bytes_ != 0) count = std::min(count, max_read_bytes_);
+  StartDurability();
   if (handle == 0) {
     std::size_t take = std::min(count, stdin_bytes_.size() - stdin_next_);
     std::memcpy(into, stdin_bytes_.data() + stdin_next_, take);
@@ -255,9 +222,7 @@ int MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count, 
 int MemoryHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
                  std::size_t* written) {
   *written = 0;
-  static const std::string kStdout = "<stdout>";
-  if (int code = Enter(HostCall::kWrite, handle == 1 ? kStdout : HandlePath(handle))) return code;
-  if (max_write_bytes_ != 0) count = std::min(count, max_write_bytes_);
+  StartDurability();
   if (handle == 1 || handle == 2) {
     (handle == 1 ? stdout_bytes_ : stderr_bytes_)
         .append(reinterpret_cast<const char*>(bytes), count);
@@ -282,16 +247,15 @@ int MemoryHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t
 }
 
 int MemoryHost::Close(HostHandle handle) {
-  int code = Enter(HostCall::kClose, HandlePath(handle));
-  if (IsStandard(handle)) return code;
-  // The descriptor is gone whatever the close reports.
-  if (open_.erase(handle) == 0 && code == 0) return Failed(io_code::kFileNotOpen);
-  return code;
+  StartDurability();
+  if (IsStandard(handle)) return 0;
+  if (open_.erase(handle) == 0) return Failed(io_code::kFileNotOpen);
+  return 0;
 }
 
 int MemoryHost::Length(HostHandle handle, std::int64_t* bytes) {
   *bytes = 0;
-  if (int code = Enter(HostCall::kLength, HandlePath(handle))) return code;
+  StartDurability();
   auto it = open_.find(handle);
   if (it == open_.end()) return Failed(io_code::kFileNotOpen);
   auto entry = entries_.find(it->second.path);
@@ -301,7 +265,7 @@ int MemoryHost::Length(HostHandle handle, std::int64_t* bytes) {
 
 int MemoryHost::Erase(const std::string& path) {
   std::string p = Canonical(path);
-  if (int code = Enter(HostCall::kErase, p)) return code;
+  StartDurability();
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (it == entries_.end()) return Failed(io_code::kFileNotFound);
@@ -313,7 +277,7 @@ int MemoryHost::Erase(const std::string& path) {
 int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
-  if (int code = Enter(HostCall::kRename, f)) return code;
+  StartDurability();
   if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
   auto source = entries_.find(f);
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
@@ -336,7 +300,7 @@ int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) 
 int MemoryHost::Replace(const std::string& from, const std::string& to, HostHandle) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
-  if (int code = Enter(HostCall::kReplace, f)) return code;
+  StartDurability();
   if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
   auto source = entries_.find(f);
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
@@ -365,7 +329,7 @@ int MemoryHost::Replace(const std::string& from, const std::string& to, HostHand
 int MemoryHost::Link(const std::string& from, const std::string& to) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
-  if (int code = Enter(HostCall::kLink, f)) return code;
+  StartDurability();
   if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
   auto source = entries_.find(f);
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
@@ -384,7 +348,7 @@ int MemoryHost::Link(const std::string& from, const std::string& to) {
 
 int MemoryHost::Duplicate(HostHandle handle, HostHandle* copy) {
   *copy = kNoHandle;
-  if (int code = Enter(HostCall::kDuplicate, HandlePath(handle))) return code;
+  StartDurability();
   auto it = open_.find(handle);
   if (it == open_.end()) return Failed(io_code::kFileNotOpen);
   OpenFile duplicate = it->second;
@@ -394,7 +358,7 @@ int MemoryHost::Duplicate(HostHandle handle, HostHandle* copy) {
 }
 
 int MemoryHost::Sync(HostHandle handle) {
-  if (int code = Enter(HostCall::kSync, HandlePath(handle))) return code;
+  StartDurability();
   auto it = open_.find(handle);
   if (it == open_.end()) return Failed(io_code::kFileNotOpen);
   if (const Entry* entry = OpenEntry(it->second, false)) {
@@ -405,7 +369,7 @@ int MemoryHost::Sync(HostHandle handle) {
 
 int MemoryHost::SyncDirectory(const std::string& path) {
   std::string p = Canonical(path);
-  if (int code = Enter(HostCall::kSyncDirectory, p)) return code;
+  StartDurability();
   auto it = entries_.find(p);
   if (!WayExists(path) || it == entries_.end() || !it->second.directory) {
     return Failed(io_code::kPathNotFound);
@@ -416,7 +380,7 @@ int MemoryHost::SyncDirectory(const std::string& path) {
 
 int MemoryHost::RemoveStale(const std::string& path) {
   std::string p = Canonical(path);
-  if (int code = Enter(HostCall::kRemoveStale, p)) return code;
+  StartDurability();
   if (!WayExists(path)) return 0;
   auto it = entries_.find(p);
   if (it == entries_.end()) return 0;
@@ -428,14 +392,11 @@ int MemoryHost::RemoveStale(const std::string& path) {
 
 int MemoryHost::Discard(HostHandle handle, const std::string& path) {
   std::string p = Canonical(path);
-  int code = Enter(HostCall::kDiscard, p);
-  if (code == 0) {
-    auto it = entries_.find(p);
-    if (it != entries_.end() && !it->second.directory) Drop(it);
-  }
-  // The handle is closed whatever becomes of the file.
+  StartDurability();
+  auto it = entries_.find(p);
+  if (it != entries_.end() && !it->second.directory) Drop(it);
   open_.erase(handle);
-  return code;
+  return 0;
 }
 
 bool MemoryHost::MayCreateIn(const std::string& directory) {
@@ -448,7 +409,7 @@ HostHandle MemoryHost::StandardStream(HostStream stream) { return static_cast<Ho
 
 // The words of a small DOS for its codes; the working directory is the
 // tree's root.
-std::string MemoryHost::CodeText(int code) {
+std::string MemoryHost::DosCodeText(int code) {
   switch (code) {
     case io_code::kFileNotFound:
       return "file not found";
@@ -468,11 +429,11 @@ std::string MemoryHost::CodeText(int code) {
 std::string MemoryHost::ReasonText(HostReason reason) {
   switch (reason) {
     case HostReason::kLastFailure:
-      return CodeText(last_failure_);
+      return DosCodeText(last_failure_);
     case HostReason::kNotFound:
-      return CodeText(io_code::kFileNotFound);
+      return DosCodeText(io_code::kFileNotFound);
     case HostReason::kPathNotFound:
-      return CodeText(io_code::kPathNotFound);
+      return DosCodeText(io_code::kPathNotFound);
     case HostReason::kIsDirectory:
       return "is a directory";
     case HostReason::kReadOnly:
@@ -486,7 +447,7 @@ bool MemoryHost::OutputIsTerminal() { return output_terminal_; }
 bool MemoryHost::KeyboardIsTerminal() { return keyboard_terminal_; }
 
 int MemoryHost::KeyPoll() {
-  if (int code = Enter(HostCall::kKeyPoll, "")) return code;
+  StartDurability();
   ++polls_;
   if (stdin_next_ >= stdin_bytes_.size()) return kKeyboardFinished;
   if (polls_ < key_from_poll_) return kNoKey;
@@ -494,7 +455,7 @@ int MemoryHost::KeyPoll() {
 }
 
 int MemoryHost::KeyRead() {
-  if (int code = Enter(HostCall::kKeyRead, "")) return code;
+  StartDurability();
   if (stdin_next_ >= stdin_bytes_.size()) return kKeyboardFinished;
   return static_cast<unsigned char>(stdin_bytes_[stdin_next_++]);
 }
@@ -674,6 +635,8 @@ void MemoryHost::LoadTree(const FileTree& tree) {
 }
 
 FileTree MemoryHost::AfterPowerCut(std::size_t kept) const {
+  // Before the first call nothing has changed: all is on the disk.
+  if (!durability_started_) return Tree();
   return durability_.AfterPowerCut(Tree(), kept);
 }
 
@@ -693,29 +656,10 @@ void MemoryHost::SetStandardInput(const std::string& bytes, int from_poll) {
   key_from_poll_ = from_poll;
 }
 
-void MemoryHost::RequestStopAt(int nth, StopRequest request) { stop_requests_[nth] = request; }
-
 void MemoryHost::RequestStopNext(StopRequest request) {
   arrived_.push_back(request);
   stop_flag_.store(1);
 }
-
-void MemoryHost::FailCall(HostCall call, int nth, int code, const std::string& path) {
-  triggers_.push_back(Trigger{call, nth, path.empty() ? path : Canonical(path), code, {}, 0});
-}
-
-void MemoryHost::BeforeCall(HostCall call, int nth, std::function<void(MemoryHost&)> action,
-                            const std::string& path) {
-  triggers_.push_back(
-      Trigger{call, nth, path.empty() ? path : Canonical(path), 0, std::move(action), 0});
-}
-
-void MemoryHost::DisarmCalls() {
-  // Marked, not erased: an action may run from inside the loop over them.
-  for (Trigger& t : triggers_) t.disarmed = true;
-}
-
-int MemoryHost::CallCount(HostCall call) const { return counts_[static_cast<std::size_t>(call)]; }
 
 MemoryRun RunOnMemoryHost(MemoryHost& host, const std::function<int()>& body) {
   (void)host;

@@ -1,10 +1,11 @@
 // An in-memory host for tests and fuzzing: a file tree, standard streams, a
-// keyboard, a clock and break or stop requests, all held in this object, and
-// faults injected on the Nth call of a kind. A run on it touches no real
-// file and ends by throwing MemoryRunEnded to the code that started it. A
-// run can be made to crash before its Nth host call: the tree then stands
-// as the killed process left it, and the host's durability model
-// (durability_model.h) tells what a power cut at that moment would leave.
+// keyboard, a clock and break or stop requests, all held in this object. A
+// run on it touches no real file and ends by throwing MemoryRunEnded to the
+// code that started it. Faults, call counts and a crash before the Nth call
+// come from a FaultInjectingHost over it (fault_injecting_host.h); after a
+// crash the tree stands as the killed process left it, and the host's
+// durability model (durability_model.h) tells what a power cut at that
+// moment would leave.
 //
 //   MemoryHost host;
 //   host.WriteFile("candles.cfg", config);
@@ -32,38 +33,22 @@
 #include "host/host.h"
 #include "host/memory/durability_model.h"
 
-// The kinds of host call a fault can be put on (kRename is rename_no_replace).
-enum class HostCall {
-  kInspect, kListDirectory, kOpen, kRead, kWrite, kClose, kLength, kErase, kRename, kLink,
-  kKeyPoll, kKeyRead, kDuplicate, kSync, kSyncDirectory, kRemoveStale, kDiscard, kReplace,
-};
-// How many kinds HostCall has.
-inline constexpr std::size_t kHostCallKinds = 18;
-
-// Thrown by end_process and end_by_signal.
+// Thrown by EndProcess and EndBySignal.
 struct MemoryRunEnded {
-  int exit_code = 0;      // end_process's code, or 128 + the signal number
-  int signal_number = 0;  // end_by_signal: the signal; 0 otherwise
+  int exit_code = 0;      // EndProcess's code, or 128 + the signal number
+  int signal_number = 0;  // EndBySignal: the signal; 0 otherwise
 };
 
-// Thrown by the host call that a crash was put before (CrashBeforeCall).
+// Thrown by the host call that a crash was put before
+// (FaultInjectingHost::CrashBeforeCall).
 struct MemoryRunCrashed {};
-
-// A fault that a host call met: the kind of call, the path it was on
-// (canonical; "<stdout>" for a write to standard output, "" for the keyboard
-// and for a handle that is no open file) and the code it returned.
-struct FiredFault {
-  HostCall call;
-  std::string path;
-  int code = 0;
-};
 
 // How a run on the memory host ended.
 struct MemoryRun {
   int exit_code = 0;
   int signal_number = 0;   // the run ended by this stop signal
-  bool ended_by_host = false;  // through end_process or end_by_signal
-  bool crashed = false;        // at the call CrashBeforeCall named
+  bool ended_by_host = false;  // through EndProcess or EndBySignal
+  bool crashed = false;        // at the call FaultInjectingHost::CrashBeforeCall named
 };
 
 class MemoryHost final : public Host {
@@ -152,68 +137,34 @@ class MemoryHost final : public Host {
   void SetOutputIsTerminal(bool terminal) { output_terminal_ = terminal; }
   void SetKeyboardIsTerminal(bool terminal) { keyboard_terminal_ = terminal; }
   // Bytes that standard input gives, as keys and as a text file; after them
-  // the input is finished. A key becomes visible to key_poll only from its
+  // the input is finished. A key becomes visible to KeyPoll only from its
   // `from_poll`th poll on (1 = the first).
   void SetStandardInput(const std::string& bytes, int from_poll = 1);
-  // Standard output takes at most this many bytes a write (0: all).
-  void SetMaxWriteBytes(std::size_t bytes) { max_write_bytes_ = bytes; }
-  // Every read gives at most this many bytes (0: as many as asked).
-  void SetMaxReadBytes(std::size_t bytes) { max_read_bytes_ = bytes; }
   // Times the typed input was discarded.
   int DiscardCount() const { return discards_; }
 
-  // --- Clock, requests and faults -----------------------------------------
+  // --- Clock and requests --------------------------------------------------
   void SetClock(ClockReading clock) { clock_ = clock; }
-  // Each monotonic_ns call moves the clock on by this much (default 1 ms).
+  // Each MonotonicNs call moves the clock on by this much (default 1 ms).
   void SetTickNs(std::int64_t tick_ns) { tick_ns_ = tick_ns; }
-  // monotonic_ns gives what `clock` returns instead (it must never go back),
+  // MonotonicNs gives what `clock` returns instead (it must never go back),
   // e.g. a time that a test moves on with the work done.
   void SetMonotonicClock(std::function<std::int64_t()> clock) { monotonic_clock_ = std::move(clock); }
-  // `request` arrives just before the `nth` call (1 = the first) of any kind
-  // that HostCall names, as a signal or a console event arrives while the
-  // run goes on: the run notices it at its next checkpoint.
-  void RequestStopAt(int nth, StopRequest request);
-  // `request` arrives now: from an action on a call (BeforeCall), a stop
-  // that comes while that call is made. The next take_stop_request gives it.
+  // `request` arrives now, as a signal or a console event arrives while the
+  // run goes on: the next TakeStopRequest gives it.
   void RequestStopNext(StopRequest request);
-  // How many times take_stop_request was called so far.
+  // How many times TakeStopRequest was called so far.
   int StopRequestChecks() const { return stop_calls_; }
-  // The `nth` call (1 = the first) of `call` fails with `code` (a DOS code,
-  // kHostInterrupted or kHostUnsupported) and does nothing else. With
-  // `path` set, only calls on that path (or a handle opened on it) count;
-  // writes to standard output count under the path "<stdout>".
-  void FailCall(HostCall call, int nth, int code, const std::string& path = "");
-  // `action` runs just before the `nth` call of `call` (on `path`, if set).
-  // It may put further faults and actions on calls; they count from the
-  // next call on.
-  void BeforeCall(HostCall call, int nth, std::function<void(MemoryHost&)> action,
-                  const std::string& path = "");
-  // Drops every fault and action put on calls so far. Safe to call from an
-  // action, e.g. to keep a fault on the calls before some moment of the run.
-  void DisarmCalls();
-  // How many calls of `call` were made so far.
-  int CallCount(HostCall call) const;
-  // How many calls of any kind were made so far.
-  int TotalCalls() const { return total_calls_; }
-  // The `nth` call of any kind (1 = the first) does not happen: the run
-  // stops there as a killed process would, with MemoryRunCrashed, and every
-  // call after it fails and changes nothing (so that the tree stays as the
-  // crash left it while the run unwinds).
-  void CrashBeforeCall(int nth) { crash_before_ = nth; }
-  bool Crashed() const { return crashed_; }
   // What a power cut now would leave: with the first `kept` of the
   // unflushed name changes on the disk (see durability_model.h).
   std::size_t UnflushedChanges() const { return durability_.UnflushedChanges(); }
   FileTree AfterPowerCut(std::size_t kept) const;
-  // The faults that calls met so far, in the order they met them: one entry
-  // per failed call, with the code the call returned.
-  const std::vector<FiredFault>& FiredFaults() const { return fired_; }
-
   // The path in the canonical form the tree keys by.
   static std::string Canonical(const std::string& path);
+  // The words of a small DOS for its codes ("access denied").
+  static std::string DosCodeText(int code);
 
  private:
-
   struct OpenFile {
     std::string path;
     HostOpenMode mode = HostOpenMode::kRead;
@@ -222,23 +173,12 @@ class MemoryHost final : public Host {
     std::uint64_t erasures_seen = 0;
     bool holds = false;             // made with kCreateNew, or a duplicate of such a handle
   };
-  struct Trigger {
-    HostCall call;
-    int nth;
-    std::string path;  // canonical; empty: any
-    int code = 0;      // non-zero: the call fails with it
-    std::function<void(MemoryHost&)> action;
-    int seen = 0;
-    bool disarmed = false;
-  };
 
   static std::string Parent(const std::string& canonical);
-  // Counts the call and runs what was put on it; the code of a fault on it,
-  // or 0. What an action puts on calls counts from the next call on.
-  int Enter(HostCall call, const std::string& path);
+  // At the first call: the tree as it stands is all on the disk.
+  void StartDurability();
   // A call fails with `code`: kept for its reason text.
   int Failed(int code);
-  const std::string& HandlePath(HostHandle handle) const;
   static bool IsStandard(HostHandle handle);
   // Tells the durability model what a file held before the host changes or
   // drops its bytes.
@@ -255,18 +195,13 @@ class MemoryHost final : public Host {
   // False when a "." or ".." component of `path` stands after a name that
   // is no directory.
   bool WayExists(const std::string& path) const;
-  // The words of a small DOS for its codes.
-  static std::string CodeText(int code);
 
   std::map<std::string, Entry> entries_;  // "" is the root directory
   std::uint64_t erasures_ = 0;            // entries erased so far
   std::uint64_t next_file_id_ = 1;
   std::map<std::string, bool> held_by_other_;  // paths another run holds
   DurabilityModel durability_;
-  bool durability_started_ = false;  // at the first host call
-  int total_calls_ = 0;
-  int crash_before_ = 0;
-  bool crashed_ = false;
+  bool durability_started_ = false;  // at the first call on the tree
   std::map<HostHandle, OpenFile> open_;
   HostHandle next_handle_ = 100;
   std::string stdout_bytes_;
@@ -278,21 +213,14 @@ class MemoryHost final : public Host {
   int polls_ = 0;
   bool output_terminal_ = false;
   bool keyboard_terminal_ = false;
-  std::size_t max_write_bytes_ = 0;
-  std::size_t max_read_bytes_ = 0;
   int discards_ = 0;
   ClockReading clock_{1996, 5, 3, 5};
   std::int64_t now_ns_ = 0;
   std::int64_t tick_ns_ = 1'000'000;
   std::function<std::int64_t()> monotonic_clock_;
   int stop_calls_ = 0;
-  int calls_ = 0;                            // calls of every HostCall kind so far
-  std::map<int, StopRequest> stop_requests_;  // by the call they arrive before
   std::vector<StopRequest> arrived_;          // arrived, not yet taken
   std::atomic<int> stop_flag_{0};             // set while `arrived_` holds one
-  std::vector<Trigger> triggers_;
-  std::array<int, kHostCallKinds> counts_{};
-  std::vector<FiredFault> fired_;
 };
 
 // Runs `body` (which starts a run on `host`, e.g. RunProgram) and gives how

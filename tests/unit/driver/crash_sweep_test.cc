@@ -18,6 +18,7 @@
 #include "driver/program.h"
 #include "mkusers/user_record_writer.h"
 #include "dos/aside_file.h"
+#include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 
 namespace {
@@ -96,12 +97,13 @@ Ran RunNight(const Edition& edition, const FileTree& tree, int crash_before = 0)
   MemoryHost host;
   host.LoadTree(tree);
   host.SetClock({1996, 5, 3, 5});
-  if (crash_before != 0) host.CrashBeforeCall(crash_before);
+  FaultInjectingHost crashing(host);
+  if (crash_before != 0) crashing.CrashBeforeCall(crash_before);
   const char* argv[] = {edition.program_name, nullptr};
   Ran ran;
-  ran.run = RunOnMemoryHost(host, [&] { return RunProgram(edition, host, 1, argv); });
+  ran.run = RunOnMemoryHost(host, [&] { return RunProgram(edition, crashing, 1, argv); });
   ran.tree = host.Tree();
-  ran.calls = host.TotalCalls();
+  ran.calls = crashing.TotalCalls();
   for (std::size_t kept = 0; kept <= host.UnflushedChanges(); ++kept) {
     ran.power_cuts.push_back(host.AfterPowerCut(kept));
   }

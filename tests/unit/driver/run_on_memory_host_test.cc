@@ -15,6 +15,7 @@
 
 #include "driver/program.h"
 #include "mkusers/user_record_writer.h"
+#include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "dos/record_file.h"
 
@@ -95,18 +96,19 @@ struct Ran {
 // Runs `edition`'s program on `board` (today Friday, 3 May 1996) after
 // `arrange` has put its faults on the host.
 Ran RunBoard(const Edition& edition, const Board& board,
-             const std::function<void(MemoryHost&)>& arrange = nullptr) {
+             const std::function<void(MemoryHost&, FaultInjectingHost&)>& arrange = nullptr) {
   MemoryHost host;
+  FaultInjectingHost faults(host);
   host.WriteFile("candles.cfg", board.config);
   host.WriteFile(kUsersPath, board.users);
   for (const auto& [path, bytes] : board.files) host.WriteFile(path, bytes);
   host.SetClock({1996, 5, 3, 5});
   host.SetOutputIsTerminal(board.terminal);
   if (board.tick_ns != 0) host.SetTickNs(board.tick_ns);
-  if (arrange) arrange(host);
+  if (arrange) arrange(host, faults);
   const char* argv[] = {edition.program_name, nullptr};
   MemoryRun run =
-      RunOnMemoryHost(host, [&] { return RunProgram(edition, host, 1, argv); });
+      RunOnMemoryHost(host, [&] { return RunProgram(edition, faults, 1, argv); });
   // A run stopped in the scan ends the process, which closes what is still
   // open (the user file of the scan).
   if (!board.stopped_in_the_scan && run.signal_number == 0) {
@@ -202,7 +204,7 @@ TEST(ShortWritesTest, TheConsoleAndTheBulletinAreTheSameAsWithWholeWrites) {
                                      Progress(9, 9) + "\r\n" + kClosingReport);
       }
       for (std::size_t bytes_per_write : {5u, 1u}) {
-        Ran shortened = RunBoard(*edition, board, [&](MemoryHost& host) {
+        Ran shortened = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
           host.SetMaxWriteBytes(bytes_per_write);
         });
         EXPECT_EQ(shortened.exit_code, 0) << c.what << ", " << bytes_per_write;
@@ -224,7 +226,7 @@ TEST(ShortWritesTest, TheRuntimeErrorReportAfterAFailedBannerWriteShowsWhole) {
   Board board;
   board.users = UserFile(kEdition5xx, kLakeside);
   for (const auto& c : cases) {
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       host.SetMaxWriteBytes(c.bytes_per_write);
       host.FailCall(HostCall::kWrite, c.failed_write, kWriteFault, "<stdout>");
     });
@@ -264,7 +266,7 @@ TEST(BannerWriteFailureTest, EachWriteHasItsPlace) {
     board.files["BDAY.TXT"] = kPrevious;
     board.terminal = c.terminal;
     board.tick_ns = 25'000'000;
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       host.FailCall(HostCall::kWrite, c.failed_write, kWriteFault, "<stdout>");
     });
     EXPECT_EQ(ran.exit_code, 101) << c.what;
@@ -339,10 +341,10 @@ TEST(StopDuringAWriteTest, AnInterruptedWriteGoesOutWholeBeforeTheRunStops) {
         {"after the write of the line before", writes_before, false, before},
     };
     for (const auto& c : cases) {
-      Ran ran = RunBoard(*edition, board, [&](MemoryHost& host) {
+      Ran ran = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
         host.BeforeCall(
             HostCall::kWrite, c.stopped_write,
-            [&](MemoryHost& h) { h.RequestStopNext(term); }, "<stdout>");
+            [&](FaultInjectingHost& h) { h.RequestStopNext(term); }, "<stdout>");
         if (c.interrupted) {
           host.FailCall(HostCall::kWrite, c.stopped_write, kHostInterrupted, "<stdout>");
         }
@@ -375,7 +377,7 @@ TEST(CloseFailureTest, TheNewBulletinNotClosedWholeIsAFailedWrite) {
     Board board = good;
     board.files = c.before;
     // The new bulletin's close, once it was written and flushed.
-    Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost& host) {
+    Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
       host.FailCall(HostCall::kClose, 1, kCloseFault, kNewBulletin);
     });
     EXPECT_EQ(ran.exit_code, 1) << c.what;
@@ -400,9 +402,9 @@ TEST(CloseFailureTest, AFailedCloseBeforeTheBackupNeverHidesAnExistingFile) {
   for (const char* closing : {"BDAY.TXT", "BDAY.BAK"}) {
     Board board = good;
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       for (int nth = 1; nth <= 4; ++nth) host.FailCall(HostCall::kClose, nth, kCloseFault, closing);
-      host.BeforeCall(HostCall::kRename, 1, [](MemoryHost& h) { h.DisarmCalls(); });
+      host.BeforeCall(HostCall::kRename, 1, [](FaultInjectingHost& h) { h.DisarmCalls(); });
     });
     EXPECT_EQ(ran.exit_code, 0) << closing;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart +
@@ -421,7 +423,7 @@ TEST(LookupFailureTest, ABulletinThatCannotBeLookedAtIsNeitherMovedNorEmptied) {
   board.users = UserFile(kEdition5xx, kLakeside);
   board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
   for (int nth : {1, 2}) {
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       host.FailCall(HostCall::kInspect, nth, 5, "BDAY.TXT");
     });
     EXPECT_EQ(ran.exit_code, 1) << nth;
@@ -440,7 +442,7 @@ TEST(CreationFailureTest, ANewBulletinThatCannotBeMadeChangesNothing) {
   Board board;
   board.users = UserFile(kEdition10, kLakeside);
   board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-  Ran ran = RunBoard(kEdition10, board, [](MemoryHost& host) {
+  Ran ran = RunBoard(kEdition10, board, [](MemoryHost&, FaultInjectingHost& host) {
     host.FailCall(HostCall::kOpen, 1, 101, kNewBulletin);
   });
   EXPECT_EQ(ran.exit_code, 1);
@@ -465,7 +467,7 @@ TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
                                  Progress(40, 40) + "\r\n" + kClosingReport);
     ASSERT_NE(whole.files["BDAY.TXT"].find("2 birthdays today!"), std::string::npos);
     for (std::size_t bytes_per_read : {300u, 1u}) {
-      Ran pieces = RunBoard(*edition, board, [&](MemoryHost& host) {
+      Ran pieces = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
         host.SetMaxReadBytes(bytes_per_read);
       });
       EXPECT_EQ(pieces.exit_code, 0) << edition->program_name << ", " << bytes_per_read;
@@ -512,12 +514,14 @@ TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
       board.files["BDAY.BAK"] = kOlder;
       std::string changed = UserFile(*edition, NumberedUsers(records_after));
       changed += std::string(c.tail_bytes, 'x');
-      Ran ran = RunBoard(*edition, board, [&](MemoryHost& host) {
+      Ran ran = RunBoard(*edition, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
         // The first read of the user file is the look at its first bytes
         // (which edition's records it holds), the second the scan's first
         // block.
-        host.BeforeCall(HostCall::kRead, 3, [&changed](MemoryHost& h) { h.WriteFile(kUsersPath, changed); },
-                        kUsersPath);
+        host.BeforeCall(
+            HostCall::kRead, 3,
+            [&changed, &memory](FaultInjectingHost&) { memory.WriteFile(kUsersPath, changed); },
+            kUsersPath);
       });
 
       std::string progress = Progress(c.counter * quarter, records);
@@ -580,25 +584,25 @@ TEST(RecordCostTest, ALongScanAsksTheHostOnlyAtLooksAndBlocks) {
     int stop_calls = 0;
     int reads = 0;
     int lengths = 0;
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
-      host.SetStandardInput("q", INT_MAX);
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
+      memory.SetStandardInput("q", INT_MAX);
       // Counted from the scan's first block to its close. (The first read
       // and close of the user file are the look at its first bytes, which
       // edition's records it holds.)
       host.BeforeCall(
           HostCall::kRead, 2,
-          [&](MemoryHost& h) {
+          [&](FaultInjectingHost& h) {
             polls = -h.CallCount(HostCall::kKeyPoll);
-            stop_calls = -h.StopRequestChecks();
+            stop_calls = -memory.StopRequestChecks();
             reads = -h.CallCount(HostCall::kRead);
             lengths = -h.CallCount(HostCall::kLength);
           },
           kUsersPath);
       host.BeforeCall(
           HostCall::kClose, 2,
-          [&](MemoryHost& h) {
+          [&](FaultInjectingHost& h) {
             polls += h.CallCount(HostCall::kKeyPoll);
-            stop_calls += h.StopRequestChecks();
+            stop_calls += memory.StopRequestChecks();
             reads += h.CallCount(HostCall::kRead);
             lengths += h.CallCount(HostCall::kLength);
           },
@@ -649,7 +653,7 @@ TEST(NoSecondNamesTest, ThePreviousBulletinIsMovedToTheBackup) {
     Board board = good;
     board.users += c.users_tail;
     board.files = c.before;
-    Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost& host) {
+    Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
       for (int nth = 1; nth <= 3; ++nth) host.FailCall(HostCall::kLink, nth, kHostUnsupported);
     });
     EXPECT_EQ(ran.exit_code, c.exit_code) << c.what;
@@ -692,15 +696,15 @@ TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupAReadOnlyOneFailsTheWr
   for (const auto& c : cases) {
     Board board = good;
     board.files = {{"BDAY.TXT", kPrevious}};
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
       host.BeforeCall(
           HostCall::kOpen, 1,
-          [&](MemoryHost& h) {
+          [&](FaultInjectingHost&) {
             if (c.made == Made::kDirectory) {
-              h.MakeDirectory("BDAY.BAK");
+              memory.MakeDirectory("BDAY.BAK");
             } else {
-              h.WriteFile("BDAY.BAK", kOtherProgram);
-              h.SetReadOnly("BDAY.BAK", c.made == Made::kReadOnlyFile);
+              memory.WriteFile("BDAY.BAK", kOtherProgram);
+              memory.SetReadOnly("BDAY.BAK", c.made == Made::kReadOnlyFile);
             }
           },
           kUsersPath);
@@ -757,18 +761,18 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
     const int nth = c.nth;
     int users_opened = 0;
     int calls_from_the_wait = 0;
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& host) {
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       // Interrupted again when tried again, but for the console, whose stop
       // sends it once more.
       for (int retry = 0; retry < (c.path == "<stdout>" ? 1 : 3); ++retry) {
         host.FailCall(c.call, nth + retry, kHostInterrupted, c.path);
       }
       for (int call = nth; call < nth + 5; ++call) {
-        host.BeforeCall(c.call, call, [&](MemoryHost&) { ++calls_from_the_wait; }, c.path);
+        host.BeforeCall(c.call, call, [&](FaultInjectingHost&) { ++calls_from_the_wait; }, c.path);
       }
-      host.BeforeCall(c.call, nth, [&](MemoryHost& h) { h.RequestStopNext(kSigterm); }, c.path);
+      host.BeforeCall(c.call, nth, [&](FaultInjectingHost& h) { h.RequestStopNext(kSigterm); }, c.path);
       for (int open = 1; open <= 5; ++open) {
-        host.BeforeCall(HostCall::kOpen, open, [&](MemoryHost&) { ++users_opened; }, kUsersPath);
+        host.BeforeCall(HostCall::kOpen, open, [&](FaultInjectingHost&) { ++users_opened; }, kUsersPath);
       }
     });
     EXPECT_EQ(ran.exit_code, 128 + 15) << c.what;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dos/console.h"
+#include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "dos/session.h"
 
@@ -101,11 +102,12 @@ TEST(CounterPaceTest, AKeyOnAPipeIsFoundAtALookAndTheKeyboardIsAskedAtLooksOnly)
   // Given standard input a pipe that gives a key at its 1000th poll, and
   // records of 1 us: the scan looks (and polls) once a millisecond.
   MemoryHost host;
+  FaultInjectingHost counted(host);
   host.SetStandardInput("q", 1000);
   std::int64_t count = 0;
   host.SetMonotonicClock([&count] { return count * 1'000; });
   {
-    PlatformSession session(host);
+    PlatformSession session(counted);
     ConsoleStart();
     CounterPace pace = ConsoleStartCounter(25);
     CounterLook found = CounterLook::kGoOn;
@@ -117,7 +119,7 @@ TEST(CounterPaceTest, AKeyOnAPipeIsFoundAtALookAndTheKeyboardIsAskedAtLooksOnly)
     EXPECT_EQ(ConsoleReadKey(), 'q');
     ConsoleClose();
   }
-  EXPECT_EQ(host.CallCount(HostCall::kKeyPoll), 1000);
+  EXPECT_EQ(counted.CallCount(HostCall::kKeyPoll), 1000);
   // A thousand looks about a millisecond apart.
   EXPECT_GT(count, 900'000);
   EXPECT_LT(count, 1'100'000);
@@ -126,13 +128,14 @@ TEST(CounterPaceTest, AKeyOnAPipeIsFoundAtALookAndTheKeyboardIsAskedAtLooksOnly)
 TEST(CounterPaceTest, ARequestIsActedOnAtTheNextRecordAndTakenOnlyThen) {
   // Given a break that arrives before the 3rd key poll (the 3rd look)
   MemoryHost host;
+  FaultInjectingHost stopping(host);
   host.SetStandardInput("k", INT_MAX);  // a pipe that stays open, without a key
-  host.RequestStopAt(3, StopRequest{StopKind::kBreak, 0});
+  stopping.RequestStopAt(3, StopRequest{StopKind::kBreak, 0});
   StopRequest taken;
   std::int64_t count = 0;
   host.SetMonotonicClock([&count] { return count * 1'000'000; });
   MemoryRun run = RunOnMemoryHost(host, [&] {
-    PlatformSession session(host);
+    PlatformSession session(stopping);
     // A stop handler that records the request and ends the run, as the
     // program's does.
     SetStopHandler([&taken](StopRequest request) {

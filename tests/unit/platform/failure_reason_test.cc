@@ -8,6 +8,7 @@
 #include "dos/dos_files.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
+#include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "dos/record_file.h"
 #include "dos/session.h"
@@ -17,7 +18,7 @@ namespace {
 
 class FailureReasonTest : public ::testing::Test {
  protected:
-  FailureReasonTest() : session_(host_) { SetProgramName("candles5"); }
+  FailureReasonTest() : faults_(host_), session_(faults_) { SetProgramName("candles5"); }
 
   // What the error site writes now.
   std::string Reported() {
@@ -27,6 +28,7 @@ class FailureReasonTest : public ::testing::Test {
   }
 
   MemoryHost host_;
+  FaultInjectingHost faults_;
   PlatformSession session_;
 };
 
@@ -73,7 +75,7 @@ TEST_F(FailureReasonTest, AFailedCallOnAnOpenFileNamesTheFileItWasOpenedOn) {
   EXPECT_EQ(Reported(),
             "candles5: /bbs/mwork/users.dat: the file ends inside a record of 256 bytes\n");
 
-  host_.FailCall(HostCall::kWrite, 1, 101, "BDAY.TXT");
+  faults_.FailCall(HostCall::kWrite, 1, 101, "BDAY.TXT");
   TextFile bulletin;
   CreateTextFile(bulletin, Text("BDAY.TXT"));
   WriteTextLine(bulletin, Text("a line"));
@@ -89,7 +91,7 @@ TEST_F(FailureReasonTest, AFailedCallOnAnOpenFileNamesTheFileItWasOpenedOn) {
 TEST_F(FailureReasonTest, ALaterFailureOfAPendingOneKeepsTheFirstReason) {
   host_.WriteFile("BDAY.TXT", "x");
   host_.WriteFile("BDAY.BAK", "y");
-  host_.FailCall(HostCall::kErase, 1, 5, "BDAY.BAK");
+  faults_.FailCall(HostCall::kErase, 1, 5, "BDAY.BAK");
   EraseFile(Text("BDAY.BAK"));
   RenameFile(Text("BDAY.TXT"), Text("BDAY.BAK"));
   EXPECT_EQ(TakeIoResult(), 5);

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/memory/fault_injecting_host.h"
 #include "dos/io_result.h"
 
 namespace {
 
 // Writes `bytes` to standard output through the host; the call's result.
-int WriteToStdout(MemoryHost& host, const std::string& bytes) {
+int WriteToStdout(Host& host, const std::string& bytes) {
   std::size_t written = 0;
   return host.Write(1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                             &written);
@@ -62,14 +63,15 @@ TEST(MemoryHostTest, DotsAfterANameThatIsNoDirectoryReachNothing) {
   EXPECT_TRUE(entry.exists && entry.directory);
 }
 
-TEST(MemoryHostTest, FiredFaultsNameEachFailedCallItsPathAndCode) {
-  MemoryHost host;
-  host.WriteFile("bbs/mwork/users.dat", "x");
+TEST(FaultInjectingHostTest, FiredFaultsNameEachFailedCallItsPathAndCode) {
+  MemoryHost memory;
+  FaultInjectingHost host(memory);
+  memory.WriteFile("bbs/mwork/users.dat", "x");
   host.FailCall(HostCall::kOpen, 2, io_code::kAccessDenied);
   host.FailCall(HostCall::kWrite, 1, io_code::kDiskWriteError, "<stdout>");
   host.FailCall(HostCall::kRead, 1, kHostInterrupted, "bbs/mwork/users.dat");
   // An action alone is no fault.
-  host.BeforeCall(HostCall::kOpen, 1, [](MemoryHost&) {});
+  host.BeforeCall(HostCall::kOpen, 1, [](FaultInjectingHost&) {});
 
   HostHandle first = kNoHandle, second = kNoHandle;
   EXPECT_EQ(host.Open("bbs/mwork/users.dat", HostOpenMode::kRead, &first), 0);
@@ -92,7 +94,7 @@ TEST(MemoryHostTest, FiredFaultsNameEachFailedCallItsPathAndCode) {
   EXPECT_EQ(fired[2].call, HostCall::kRead);
   EXPECT_EQ(fired[2].path, "bbs/mwork/users.dat");  // the handle's file
   EXPECT_EQ(fired[2].code, kHostInterrupted);
-  EXPECT_EQ(host.StandardOutputBytes(), "ab");
+  EXPECT_EQ(memory.StandardOutputBytes(), "ab");
   EXPECT_EQ(host.CallCount(HostCall::kOpen), 2);
   EXPECT_EQ(host.CallCount(HostCall::kWrite), 2);
 }
@@ -177,7 +179,7 @@ TEST(MemoryHostTest, AnOpenFileFollowsItsEntryThroughRenamesAndErasures) {
 }
 
 // Writes `bytes` to an open file through the host; the call's result.
-int WriteTo(MemoryHost& host, HostHandle handle, const std::string& bytes) {
+int WriteTo(Host& host, HostHandle handle, const std::string& bytes) {
   std::size_t written = 0;
   return host.Write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
                             bytes.size(), &written);
@@ -245,32 +247,32 @@ TEST(MemoryHostTest, ReplaceTakesTheNameOfAFileNeverOfADirectory) {
   EXPECT_EQ(calls.Close(reader), 0);
 }
 
-TEST(MemoryHostTest, ACrashStopsTheRunAtItsCallAndNothingChangesAfterIt) {
+TEST(FaultInjectingHostTest, ACrashStopsTheRunAtItsCallAndNothingChangesAfterIt) {
   MemoryHost host;
   host.WriteFile("BDAY.TXT", "previous");
-  host.CrashBeforeCall(3);
-  Host& calls = host;
+  FaultInjectingHost calls(host);
+  calls.CrashBeforeCall(3);
   int calls_made = 0;
   MemoryRun run = RunOnMemoryHost(host, [&] {
     HostHandle handle = kNoHandle;
     ++calls_made;
     calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &handle);
     ++calls_made;
-    WriteTo(host, handle, "new");
+    WriteTo(calls, handle, "new");
     ++calls_made;
     calls.Replace("BDAY.NEW", "BDAY.TXT", handle);  // the crash comes here
     ++calls_made;
     return 0;
   });
   EXPECT_TRUE(run.crashed);
-  EXPECT_TRUE(host.Crashed());
+  EXPECT_TRUE(calls.Crashed());
   EXPECT_EQ(calls_made, 3);
-  EXPECT_EQ(host.TotalCalls(), 3);
+  EXPECT_EQ(calls.TotalCalls(), 3);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "previous");
   EXPECT_EQ(host.ReadFile("BDAY.NEW"), "new");
   // Whatever runs after the crash (a run's clean-up) changes nothing
   EXPECT_EQ(calls.Erase("BDAY.NEW"), io_code::kDiskWriteError);
-  EXPECT_EQ(WriteToStdout(host, "x"), io_code::kDiskWriteError);
+  EXPECT_EQ(WriteToStdout(calls, "x"), io_code::kDiskWriteError);
   EXPECT_EQ(host.ReadFile("BDAY.NEW"), "new");
   EXPECT_EQ(host.StandardOutputBytes(), "");
 }

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "dos/io_result.h"
+#include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "dos/session.h"
 
@@ -21,7 +22,8 @@ std::string Records(int count, std::size_t size) {
 class RecordFileTest : public ::testing::Test {
  protected:
   MemoryHost host_;
-  PlatformSession session_{host_};
+  FaultInjectingHost faults_{host_};
+  PlatformSession session_{faults_};
 };
 
 TEST_F(RecordFileTest, AFileSmallerThanABlockTakesOneHostReadAndOneAtItsEnd) {
@@ -33,7 +35,7 @@ TEST_F(RecordFileTest, AFileSmallerThanABlockTakesOneHostReadAndOneAtItsEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.records << " x " << c.size << " + " << c.cut_short);
     host_.WriteFile("USERS.DAT", Records(c.records, c.size) + std::string(c.cut_short, 'z'));
-    const int reads_before = host_.CallCount(HostCall::kRead);
+    const int reads_before = faults_.CallCount(HostCall::kRead);
     RecordFile file;
     OpenRecordFile(file, Text("USERS.DAT"), c.size);
     ASSERT_EQ(RecordFileLength(file), static_cast<std::int64_t>(c.records * c.size + c.cut_short));
@@ -47,7 +49,7 @@ TEST_F(RecordFileTest, AFileSmallerThanABlockTakesOneHostReadAndOneAtItsEnd) {
     EXPECT_EQ(TakeIoResult(), io_code::kDiskReadError);
     // The block holds the whole file: one read for its bytes and one that
     // finds no more; an empty file needs only the second.
-    EXPECT_EQ(host_.CallCount(HostCall::kRead) - reads_before,
+    EXPECT_EQ(faults_.CallCount(HostCall::kRead) - reads_before,
               c.records * c.size + c.cut_short == 0 ? 1 : 2);
     CloseRecordFile(file);
     EXPECT_EQ(TakeIoResult(), 0);
@@ -79,7 +81,7 @@ TEST_F(RecordFileTest, AFileThatGrowsAfterItsLengthWasTakenIsReadWhole) {
 
 TEST_F(RecordFileTest, ShortHostReadsOfASmallFileAreGatheredIntoWholeRecords) {
   host_.WriteFile("USERS.DAT", Records(3, 256));
-  host_.SetMaxReadBytes(100);
+  faults_.SetMaxReadBytes(100);
   RecordFile file;
   OpenRecordFile(file, Text("USERS.DAT"), 256);
   ASSERT_EQ(RecordFileLength(file), 768);
