@@ -20,7 +20,7 @@ Outcome FailCreation(const BulletinFile& bulletin) {
   ConsoleWrite("Error:  bulletin " + bulletin.path + " could not be created.");
   ConsoleWriteLineEnd();
   ReportFailure();
-  return EndRun(RunEnd::kBulletinNotCreated);
+  return EndRun();
 }
 
 Outcome FailHeld(const BulletinFile& bulletin) {
@@ -28,7 +28,7 @@ Outcome FailHeld(const BulletinFile& bulletin) {
   ConsoleWriteLineEnd();
   NoteProblem(bulletin.aside.temporary, kHeldByAnotherRun);
   ReportFailure();
-  return EndRun(RunEnd::kBulletinHeld);
+  return EndRun();
 }
 
 // A creation that fails once the run holds the bulletin: the new file and
@@ -178,7 +178,7 @@ Outcome AbortRun(BulletinFile& bulletin) {
   ConsoleWrite(bulletin.backup_name.empty() ? Text("Program aborted.")
                                             : Text("Program aborted -- backup restored."));
   ConsoleWriteLineEnd();
-  return EndRun(RunEnd::kAbortedByKey);
+  return EndRun();
 }
 
 void DropNewBulletin(BulletinFile& bulletin) {
@@ -216,5 +216,5 @@ Outcome FinishBulletin(BulletinFile& bulletin) {
   ConsoleWrite("Error:  bulletin " + bulletin.path + " could not be written.");
   ConsoleWriteLineEnd();
   ReportFailure();
-  return EndRun(RunEnd::kBulletinNotWritten);
+  return EndRun();
 }

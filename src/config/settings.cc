@@ -94,7 +94,7 @@ Outcome LoadSettings(const Text& path, Settings& settings) {
     ConsoleWrite("Error:  configuration file " + path + " does not exist!");
     ConsoleWriteLineEnd();
     ReportFailure();
-    return EndRun(RunEnd::kConfigMissing);
+    return EndRun();
   }
   ConsoleWriteLineEnd();
   ConsoleWrite("Config file:  " + path);
@@ -107,10 +107,10 @@ Outcome LoadSettings(const Text& path, Settings& settings) {
     ConsoleWriteLineEnd();
     if (read.io_result != 0) {
       ReportFailure();
-      return EndRun(RunEnd::kConfigUnreadable);
+      return EndRun();
     }
     ReportProblem(path, check.reason);
-    return EndRun(RunEnd::kConfigInvalid);
+    return EndRun();
   }
   settings = check.settings;
   return GoOn();

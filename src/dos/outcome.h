@@ -6,20 +6,11 @@
 #include "dos/runtime_error.h"
 
 enum class RunEnd {
-  kNone,                // the step went through: the run goes on
-  kBulletinWritten,     // the whole job is done (exit code 0)
-  kConfigMissing,       // "... does not exist!"
-  kConfigUnreadable,    // "... an error occured reading the configuration file."
-  kConfigInvalid,       // a switch line is invalid
-  kUserFileNotOpened,   // "... could not be opened."
-  kUserFileUnreadable,  // "Error:  problem reading users.dat"
-  kBulletinNotCreated,  // "... could not be created."
-  kBulletinNotWritten,  // "... could not be written."
-  kBulletinHeld,        // "... is being written by another run."
-  kKeyWaiting,          // the scan found a key waiting: the run is to be
-                        // aborted (nothing written yet)
-  kAbortedByKey,        // "Program aborted..."
-  kRuntimeError,        // the runtime error report is still to be written
+  kNone,          // the step went through: the run goes on
+  kEnded,         // the step wrote why the run ends; the run ends with the exit code
+  kKeyWaiting,    // the scan found a key waiting: the run is to be aborted
+                  // (nothing written yet)
+  kRuntimeError,  // the runtime error report is still to be written
 };
 
 struct Outcome {
@@ -35,9 +26,12 @@ struct Outcome {
 inline constexpr Outcome GoOn() { return Outcome{}; }
 
 // The run ends: the step has written its message; exit code 1 unless given.
-inline constexpr Outcome EndRun(RunEnd end, int exit_code = 1) {
-  return Outcome{end, exit_code, CodePlace{}};
+inline constexpr Outcome EndRun(int exit_code = 1) {
+  return Outcome{RunEnd::kEnded, exit_code, CodePlace{}};
 }
+
+// The scan found a key waiting: the run is aborted (exit code 1).
+inline constexpr Outcome KeyWaiting() { return Outcome{RunEnd::kKeyWaiting, 1, CodePlace{}}; }
 
 // The run ends with the runtime error report for `code` raised at `place`.
 inline constexpr Outcome RuntimeError(int code, CodePlace place) {

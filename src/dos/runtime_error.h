@@ -14,11 +14,8 @@ struct CodePlace {
   std::uint16_t offset;
 };
 
-inline constexpr CodePlace kBannerFirstLinePlace{0x0000, 0x0041};
-inline constexpr CodePlace kBannerEditionPlace{0x0000, 0x0063};
-inline constexpr CodePlace kBannerNoticePlace{0x0000, 0x0085};
+// The heap budget's: where a full name store is reported from.
 inline constexpr CodePlace kHeapBudgetPlace{0x0001, 0x0012};
-inline constexpr CodePlace kOutOfMemoryPlace{0x0001, 0x0034};  // the system's memory
 
 // The runtime error number of an exhausted heap budget.
 inline constexpr int kHeapOverflowError = 203;

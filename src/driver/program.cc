@@ -56,7 +56,7 @@ Outcome RunSteps(const Edition& edition, int argc, const char* const* argv, RunS
   outcome = MakeBulletin(settings, today, edition, run.bulletin);
   if (!outcome.GoesOn()) return outcome;
   ReportBulletinCreated(settings.bulletin_path);
-  return EndRun(RunEnd::kBulletinWritten, 0);
+  return EndRun(0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "dos/outcome.h"
+#include "dos/runtime_error.h"
 #include "text/program_version.h"
 #include "text/short_string.h"
 #include "userfile/edition.h"
@@ -19,6 +20,13 @@ int RunProgram(const Edition& edition, Host& host, int argc, const char* const* 
 // whole of each program's main, which passes SystemHost().
 [[noreturn]] void RunProgramAndExit(const Edition& edition, Host& host, int argc,
                                     const char* const* argv);
+
+// The places of the run's own runtime errors: the banner's three write
+// checks, and the system's memory running out.
+inline constexpr CodePlace kBannerFirstLinePlace{0x0000, 0x0041};
+inline constexpr CodePlace kBannerEditionPlace{0x0000, 0x0063};
+inline constexpr CodePlace kBannerNoticePlace{0x0000, 0x0085};
+inline constexpr CodePlace kOutOfMemoryPlace{0x0001, 0x0034};
 
 // Writes the three banner lines' texts; each write is tested, and a failure
 // ends the run with the runtime error report.

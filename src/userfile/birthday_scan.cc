@@ -19,7 +19,7 @@ Outcome FailOpen(const ScanInputs& inputs) {
   ConsoleWrite("Error:  " + UserFilePath(inputs.main_dir) + " could not be opened.");
   ConsoleWriteLineEnd();
   ReportFailure();
-  return EndRun(RunEnd::kUserFileNotOpened);
+  return EndRun();
 }
 
 Outcome FailRead(RecordFile& users, std::int64_t record_counter) {
@@ -30,7 +30,7 @@ Outcome FailRead(RecordFile& users, std::int64_t record_counter) {
   ConsoleWrite("Error:  problem reading users.dat");
   ConsoleWriteLineEnd();
   ReportFailure();
-  return EndRun(RunEnd::kUserFileUnreadable);
+  return EndRun();
 }
 
 // The run reads a user file of the other edition's records without an
@@ -131,7 +131,7 @@ Outcome StopForKey(RecordFile& users, std::int64_t record_counter) {
   ConsoleSetCounter(record_counter);
   CloseRecordFile(users);
   TakeIoResult();
-  return EndRun(RunEnd::kKeyWaiting);
+  return KeyWaiting();
 }
 
 }  // namespace

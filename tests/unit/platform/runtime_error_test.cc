@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/program.h"
 #include "unit/unit_support.h"
 
 namespace {
