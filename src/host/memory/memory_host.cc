@@ -33,17 +33,6 @@ std::string MemoryHost::Parent(const std::string& canonical) {
   return slash == std::string::npos ? std::string() : canonical.substr(0, slash);
 }
 
-void MemoryHost::StartDurability() {
-  if (durability_started_) return;
-  // The names alone: the model is told a file's bytes before they change.
-  FileTree names;
-  for (const auto& [p, entry] : entries_) {
-    names[p] = TreeEntry{entry.directory, entry.read_only, {}, entry.file_id};
-  }
-  durability_.Start(names);
-  durability_started_ = true;
-}
-
 // A call fails with `code`: kept for its reason text.
 int MemoryHost::Failed(int code) {
   last_failure_ = code;
@@ -52,25 +41,16 @@ int MemoryHost::Failed(int code) {
 
 bool MemoryHost::IsStandard(HostHandle handle) { return handle >= 0 && handle <= 2; }
 
-// Tells the durability model what a file held before the host changes or
-// drops its bytes.
-void MemoryHost::Keep(const MemoryHost::Entry& entry) {
-  if (!entry.directory) durability_.Keep(entry.file_id, entry.bytes);
-}
-
 // A new, empty file at canonical `p`.
 MemoryHost::Entry& MemoryHost::Make(const std::string& p) {
   MemoryHost::Entry& entry = entries_[p];
   entry = MemoryHost::Entry();
   entry.file_id = next_file_id_++;
-  durability_.Made(p, entry.file_id);
   return entry;
 }
 
 // Drops the entry (a file) at `it`.
 void MemoryHost::Drop(std::map<std::string, MemoryHost::Entry>::iterator it) {
-  Keep(it->second);
-  durability_.Erased(it->first);
   entries_.erase(it);
   ++erasures_;
 }
@@ -127,7 +107,6 @@ bool MemoryHost::WayExists(const std::string& path) const {
 int MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
   std::string p = Canonical(path);
   *entry = HostEntry();
-  StartDurability();
   if (!WayExists(path)) return 0;
   auto it = entries_.find(p);
   if (it == entries_.end()) return 0;
@@ -140,7 +119,6 @@ int MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
 int MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
   std::string p = Canonical(path);
   names->clear();
-  StartDurability();
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (it == entries_.end()) return Failed(io_code::kPathNotFound);
@@ -160,7 +138,6 @@ int MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>*
 int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
   std::string p = Canonical(path);
   *handle = kNoHandle;
-  StartDurability();
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
   auto parent = entries_.find(Parent(p));
   if (parent == entries_.end()) return Failed(io_code::kPathNotFound);
@@ -176,7 +153,6 @@ int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* han
     if (it == entries_.end()) {
       Make(p);
     } else {
-      Keep(it->second);
       it->second.bytes.clear();
     }
   } else {
@@ -195,7 +171,6 @@ int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* han
 
 int MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
   *got = 0;
-  StartDurability();
   if (handle == 0) {
     std::size_t take = std::min(count, stdin_bytes_.size() - stdin_next_);
     std::memcpy(into, stdin_bytes_.data() + stdin_next_, take);
@@ -222,7 +197,6 @@ int MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count, 
 int MemoryHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
                  std::size_t* written) {
   *written = 0;
-  StartDurability();
   if (handle == 1 || handle == 2) {
     (handle == 1 ? stdout_bytes_ : stderr_bytes_)
         .append(reinterpret_cast<const char*>(bytes), count);
@@ -234,7 +208,6 @@ int MemoryHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t
     return Failed(io_code::kDiskWriteError);
   }
   Entry& entry = *OpenEntry(it->second, true);
-  Keep(entry);
   std::string& file = entry.bytes;
   auto position = static_cast<std::size_t>(it->second.position);
   // A write past the end fills the gap with NULs; replace() overwrites
@@ -247,7 +220,6 @@ int MemoryHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t
 }
 
 int MemoryHost::Close(HostHandle handle) {
-  StartDurability();
   if (IsStandard(handle)) return 0;
   if (open_.erase(handle) == 0) return Failed(io_code::kFileNotOpen);
   return 0;
@@ -255,7 +227,6 @@ int MemoryHost::Close(HostHandle handle) {
 
 int MemoryHost::Length(HostHandle handle, std::int64_t* bytes) {
   *bytes = 0;
-  StartDurability();
   auto it = open_.find(handle);
   if (it == open_.end()) return Failed(io_code::kFileNotOpen);
   auto entry = entries_.find(it->second.path);
@@ -265,7 +236,6 @@ int MemoryHost::Length(HostHandle handle, std::int64_t* bytes) {
 
 int MemoryHost::Erase(const std::string& path) {
   std::string p = Canonical(path);
-  StartDurability();
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (it == entries_.end()) return Failed(io_code::kFileNotFound);
@@ -277,7 +247,6 @@ int MemoryHost::Erase(const std::string& path) {
 int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
-  StartDurability();
   if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
   auto source = entries_.find(f);
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
@@ -290,7 +259,6 @@ int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) 
   entries_.erase(source);
   ++erasures_;
   entries_[t] = moved;
-  durability_.Renamed(f, t);
   for (auto& [handle, open] : open_) {
     if (open.path == f) open.path = t;
   }
@@ -300,7 +268,6 @@ int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) 
 int MemoryHost::Replace(const std::string& from, const std::string& to, HostHandle) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
-  StartDurability();
   if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
   auto source = entries_.find(f);
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
@@ -313,13 +280,11 @@ int MemoryHost::Replace(const std::string& from, const std::string& to, HostHand
   auto target = entries_.find(t);
   if (target != entries_.end()) {
     if (target->second.directory) return Failed(io_code::kAccessDenied);
-    Keep(target->second);
   }
   Entry moved = source->second;
   entries_.erase(source);
   ++erasures_;
   entries_[t] = moved;
-  durability_.Renamed(f, t);
   for (auto& [handle, open] : open_) {
     if (open.path == f) open.path = t;
   }
@@ -329,7 +294,6 @@ int MemoryHost::Replace(const std::string& from, const std::string& to, HostHand
 int MemoryHost::Link(const std::string& from, const std::string& to) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
-  StartDurability();
   if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
   auto source = entries_.find(f);
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
@@ -342,13 +306,11 @@ int MemoryHost::Link(const std::string& from, const std::string& to) {
   // A copy with the same file number stands for the second name: the
   // program never writes a file that has two names.
   entries_[t] = source->second;
-  durability_.Linked(f, t);
   return 0;
 }
 
 int MemoryHost::Duplicate(HostHandle handle, HostHandle* copy) {
   *copy = kNoHandle;
-  StartDurability();
   auto it = open_.find(handle);
   if (it == open_.end()) return Failed(io_code::kFileNotOpen);
   OpenFile duplicate = it->second;
@@ -358,29 +320,22 @@ int MemoryHost::Duplicate(HostHandle handle, HostHandle* copy) {
 }
 
 int MemoryHost::Sync(HostHandle handle) {
-  StartDurability();
   auto it = open_.find(handle);
   if (it == open_.end()) return Failed(io_code::kFileNotOpen);
-  if (const Entry* entry = OpenEntry(it->second, false)) {
-    durability_.FileFlushed(entry->file_id, entry->bytes);
-  }
   return 0;
 }
 
 int MemoryHost::SyncDirectory(const std::string& path) {
   std::string p = Canonical(path);
-  StartDurability();
   auto it = entries_.find(p);
   if (!WayExists(path) || it == entries_.end() || !it->second.directory) {
     return Failed(io_code::kPathNotFound);
   }
-  durability_.DirectoryFlushed(p);
   return 0;
 }
 
 int MemoryHost::RemoveStale(const std::string& path) {
   std::string p = Canonical(path);
-  StartDurability();
   if (!WayExists(path)) return 0;
   auto it = entries_.find(p);
   if (it == entries_.end()) return 0;
@@ -392,7 +347,6 @@ int MemoryHost::RemoveStale(const std::string& path) {
 
 int MemoryHost::Discard(HostHandle handle, const std::string& path) {
   std::string p = Canonical(path);
-  StartDurability();
   auto it = entries_.find(p);
   if (it != entries_.end() && !it->second.directory) Drop(it);
   open_.erase(handle);
@@ -447,7 +401,6 @@ bool MemoryHost::OutputIsTerminal() { return output_terminal_; }
 bool MemoryHost::KeyboardIsTerminal() { return keyboard_terminal_; }
 
 int MemoryHost::KeyPoll() {
-  StartDurability();
   ++polls_;
   if (stdin_next_ >= stdin_bytes_.size()) return kKeyboardFinished;
   if (polls_ < key_from_poll_) return kNoKey;
@@ -455,7 +408,6 @@ int MemoryHost::KeyPoll() {
 }
 
 int MemoryHost::KeyRead() {
-  StartDurability();
   if (stdin_next_ >= stdin_bytes_.size()) return kKeyboardFinished;
   return static_cast<unsigned char>(stdin_bytes_[stdin_next_++]);
 }
@@ -548,11 +500,9 @@ void MemoryHost::WriteFile(const std::string& path, std::string bytes) {
     Entry& entry = entries_[p];
     entry = Entry();
     entry.file_id = next_file_id_++;
-    if (durability_started_) durability_.Made(p, entry.file_id);
     entry.bytes = std::move(bytes);
     return;
   }
-  if (durability_started_) durability_.Keep(it->second.file_id, it->second.bytes);
   it->second.bytes = std::move(bytes);
 }
 
@@ -568,10 +518,6 @@ void MemoryHost::Remove(const std::string& path) {
                                      it->first.compare(0, p.size(), p) == 0 &&
                                      it->first[p.size()] == '/');
     if (inside && !it->first.empty()) {
-      if (durability_started_ && !it->second.directory) {
-        durability_.Keep(it->second.file_id, it->second.bytes);
-        durability_.Erased(it->first);
-      }
       it = entries_.erase(it);
       ++erasures_;
     } else {
@@ -631,13 +577,6 @@ void MemoryHost::LoadTree(const FileTree& tree) {
     entries_[path] = Entry{entry.directory, entry.read_only, entry.bytes, entry.file_id};
     if (entry.file_id >= next_file_id_) next_file_id_ = entry.file_id + 1;
   }
-  durability_started_ = false;
-}
-
-FileTree MemoryHost::AfterPowerCut(std::size_t kept) const {
-  // Before the first call nothing has changed: all is on the disk.
-  if (!durability_started_) return Tree();
-  return durability_.AfterPowerCut(Tree(), kept);
 }
 
 int MemoryHost::OpenHandles() const { return static_cast<int>(open_.size()); }

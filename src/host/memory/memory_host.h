@@ -2,10 +2,9 @@
 // keyboard, a clock and break or stop requests, all held in this object. A
 // run on it touches no real file and ends by throwing MemoryRunEnded to the
 // code that started it. Faults, call counts and a crash before the Nth call
-// come from a FaultInjectingHost over it (fault_injecting_host.h); after a
-// crash the tree stands as the killed process left it, and the host's
-// durability model (durability_model.h) tells what a power cut at that
-// moment would leave.
+// come from a FaultInjectingHost over it (fault_injecting_host.h), after
+// which the tree stands as the killed process left it; what a power cut
+// would leave, from a PowerCutHost over it (power_cut_host.h).
 //
 //   MemoryHost host;
 //   host.WriteFile("candles.cfg", config);
@@ -31,7 +30,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/memory/durability_model.h"
+#include "host/memory/durability_model.h"  // FileTree
 
 // Thrown by EndProcess and EndBySignal.
 struct MemoryRunEnded {
@@ -155,10 +154,6 @@ class MemoryHost final : public Host {
   void RequestStopNext(StopRequest request);
   // How many times TakeStopRequest was called so far.
   int StopRequestChecks() const { return stop_calls_; }
-  // What a power cut now would leave: with the first `kept` of the
-  // unflushed name changes on the disk (see durability_model.h).
-  std::size_t UnflushedChanges() const { return durability_.UnflushedChanges(); }
-  FileTree AfterPowerCut(std::size_t kept) const;
   // The path in the canonical form the tree keys by.
   static std::string Canonical(const std::string& path);
   // The words of a small DOS for its codes ("access denied").
@@ -175,14 +170,9 @@ class MemoryHost final : public Host {
   };
 
   static std::string Parent(const std::string& canonical);
-  // At the first call: the tree as it stands is all on the disk.
-  void StartDurability();
   // A call fails with `code`: kept for its reason text.
   int Failed(int code);
   static bool IsStandard(HostHandle handle);
-  // Tells the durability model what a file held before the host changes or
-  // drops its bytes.
-  void Keep(const Entry& entry);
   // A new, empty file at canonical `p`.
   Entry& Make(const std::string& p);
   // Drops the entry (a file) at `it`.
@@ -200,8 +190,6 @@ class MemoryHost final : public Host {
   std::uint64_t erasures_ = 0;            // entries erased so far
   std::uint64_t next_file_id_ = 1;
   std::map<std::string, bool> held_by_other_;  // paths another run holds
-  DurabilityModel durability_;
-  bool durability_started_ = false;  // at the first call on the tree
   std::map<HostHandle, OpenFile> open_;
   HostHandle next_handle_ = 100;
   std::string stdout_bytes_;

@@ -20,6 +20,7 @@
 #include "dos/aside_file.h"
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
+#include "host/memory/power_cut_host.h"
 
 namespace {
 
@@ -97,15 +98,16 @@ Ran RunNight(const Edition& edition, const FileTree& tree, int crash_before = 0)
   MemoryHost host;
   host.LoadTree(tree);
   host.SetClock({1996, 5, 3, 5});
-  FaultInjectingHost crashing(host);
+  PowerCutHost disk(host);
+  FaultInjectingHost crashing(disk);
   if (crash_before != 0) crashing.CrashBeforeCall(crash_before);
   const char* argv[] = {edition.program_name, nullptr};
   Ran ran;
   ran.run = RunOnMemoryHost(host, [&] { return RunProgram(edition, crashing, 1, argv); });
   ran.tree = host.Tree();
   ran.calls = crashing.TotalCalls();
-  for (std::size_t kept = 0; kept <= host.UnflushedChanges(); ++kept) {
-    ran.power_cuts.push_back(host.AfterPowerCut(kept));
+  for (std::size_t kept = 0; kept <= disk.UnflushedChanges(); ++kept) {
+    ran.power_cuts.push_back(disk.AfterPowerCut(kept));
   }
   return ran;
 }

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/memory/fault_injecting_host.h"
+#include "host/memory/power_cut_host.h"
 #include "dos/io_result.h"
 
 namespace {
@@ -291,29 +292,29 @@ std::map<std::string, std::string> Files(const FileTree& tree) {
 TEST(DurabilityModelTest, BytesReachTheDiskWhenTheFileIsFlushed) {
   MemoryHost host;
   host.WriteFile("OLD.TXT", "old");
-  Host& calls = host;
+  PowerCutHost calls(host);
   HostHandle handle = kNoHandle;
   ASSERT_EQ(calls.Open("NEW.TXT", HostOpenMode::kCreateNew, &handle), 0);
   ASSERT_EQ(calls.SyncDirectory(""), 0);  // the new name is on the disk
   using Tree = std::map<std::string, std::string>;
-  EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}));
+  EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}));
 
-  ASSERT_EQ(WriteTo(host, handle, "abc"), 0);
-  EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}))
+  ASSERT_EQ(WriteTo(calls, handle, "abc"), 0);
+  EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}))
       << "written, not flushed";
   ASSERT_EQ(calls.Sync(handle), 0);
-  EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}));
-  ASSERT_EQ(WriteTo(host, handle, "def"), 0);
-  EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}))
+  EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}));
+  ASSERT_EQ(WriteTo(calls, handle, "def"), 0);
+  EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}))
       << "as last flushed";
   EXPECT_EQ(calls.Close(handle), 0);
 
   // A file that was on the disk keeps its bytes there until it is flushed
   ASSERT_EQ(calls.Open("OLD.TXT", HostOpenMode::kCreate, &handle), 0);
-  ASSERT_EQ(WriteTo(host, handle, "emptied and rewritten"), 0);
+  ASSERT_EQ(WriteTo(calls, handle, "emptied and rewritten"), 0);
   EXPECT_EQ(calls.Close(handle), 0);
   EXPECT_EQ(host.ReadFile("OLD.TXT"), "emptied and rewritten");
-  EXPECT_EQ(Files(host.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}));
+  EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}));
 }
 
 TEST(DurabilityModelTest, NameChangesReachTheDiskInTheirOrderOrWithTheFolderFlush) {
@@ -322,10 +323,10 @@ TEST(DurabilityModelTest, NameChangesReachTheDiskInTheirOrderOrWithTheFolderFlus
   MemoryHost host;
   host.WriteFile("BDAY.TXT", "previous");
   host.WriteFile("BDAY.BAK", "older");
-  Host& calls = host;
+  PowerCutHost calls(host);
   HostHandle handle = kNoHandle;
   ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &handle), 0);
-  ASSERT_EQ(WriteTo(host, handle, "new"), 0);
+  ASSERT_EQ(WriteTo(calls, handle, "new"), 0);
   ASSERT_EQ(calls.Sync(handle), 0);
   ASSERT_EQ(calls.Link("BDAY.TXT", "BDAY.OLD"), 0);
   ASSERT_EQ(calls.Replace("BDAY.OLD", "BDAY.BAK", kNoHandle), 0);
@@ -342,13 +343,13 @@ TEST(DurabilityModelTest, NameChangesReachTheDiskInTheirOrderOrWithTheFolderFlus
       {{"BDAY.BAK", "previous"}, {"BDAY.NEW", "new"}, {"BDAY.TXT", "previous"}},
       {{"BDAY.BAK", "previous"}, {"BDAY.TXT", "new"}},
   };
-  ASSERT_EQ(host.UnflushedChanges(), 4u);
-  for (std::size_t i = 0; i <= 4; ++i) EXPECT_EQ(Files(host.AfterPowerCut(i)), kept[i]) << i;
+  ASSERT_EQ(calls.UnflushedChanges(), 4u);
+  for (std::size_t i = 0; i <= 4; ++i) EXPECT_EQ(Files(calls.AfterPowerCut(i)), kept[i]) << i;
 
   // And once the folder is flushed, all of them
   ASSERT_EQ(calls.SyncDirectory(""), 0);
-  EXPECT_EQ(host.UnflushedChanges(), 0u);
-  EXPECT_EQ(Files(host.AfterPowerCut(0)), kept[4]);
+  EXPECT_EQ(calls.UnflushedChanges(), 0u);
+  EXPECT_EQ(Files(calls.AfterPowerCut(0)), kept[4]);
   EXPECT_EQ(Files(host.Tree()), kept[4]);
 }
 
