@@ -40,7 +40,7 @@
 #include "driver/board_check.h"
 #include "driver/program.h"
 #include "host/memory/memory_host.h"
-#include "userfile/edition.h"
+#include "driver/edition.h"
 
 namespace {
 

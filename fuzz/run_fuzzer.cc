@@ -108,7 +108,7 @@
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "text/program_version.h"
-#include "userfile/edition.h"
+#include "driver/edition.h"
 #include "userfile/user_record_layout.h"
 
 #if CANDLES_FUZZ_EDITION == 10

@@ -29,7 +29,8 @@ Text TwoDigits(int value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeaderBytes) return 0;
   const UserRecordLayout& layout = (data[0] & 1) ? kLayout10 : kLayout5xx;
-  ScanInputs inputs{&layout,
+  const ScanEdition edition{&layout, "candles", "other"};
+  ScanInputs inputs{&edition,
                     Text("."),
                     (data[0] & 2) != 0,
                     static_cast<std::int16_t>(data[3] | (data[4] << 8)),

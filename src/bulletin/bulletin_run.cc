@@ -4,14 +4,14 @@
 #include "lists/name_list.h"
 #include "userfile/birthday_scan.h"
 
-Outcome MakeBulletin(const Settings& settings, const TodayDate& today, const Edition& edition,
-                     BulletinFile& bulletin) {
+Outcome MakeBulletin(const Settings& settings, const TodayDate& today,
+                     const ScanEdition& edition, BulletinFile& bulletin) {
   Outcome prepared = PrepareBulletin(bulletin, settings.bulletin_path);
   if (!prepared.GoesOn()) return prepared;
 
   BirthdayLists lists;
   BulletinColours colours = SetUpColours(settings.colour_flag, bulletin.file, lists);
-  ScanInputs inputs{&edition.layout,      settings.main_dir, settings.use_alias,
+  ScanInputs inputs{&edition,             settings.main_dir, settings.use_alias,
                     settings.min_level,   settings.whole_month, today.month_text,
                     today.day_text};
   Outcome scanned = ScanUsers(inputs, lists);

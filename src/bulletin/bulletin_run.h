@@ -6,13 +6,13 @@
 #include "config/settings.h"
 #include "config/today_date.h"
 #include "dos/outcome.h"
-#include "userfile/edition.h"
+#include "userfile/birthday_scan.h"
 
-// Runs the job on `settings` and `today` for the edition's user file.
+// Runs the job on `settings` and `today` for `edition`'s user file.
 // `bulletin` is the run's bulletin file (kept by the caller, so that a stop
 // request can drop the new bulletin). Returns GoOn once the bulletin is
 // written and in place. Every other end, the abort by key included, has
 // written its console lines, has dropped the new bulletin (the previous one
 // and its backup as they were), and says how the run ends.
-Outcome MakeBulletin(const Settings& settings, const TodayDate& today, const Edition& edition,
-                     BulletinFile& bulletin);
+Outcome MakeBulletin(const Settings& settings, const TodayDate& today,
+                     const ScanEdition& edition, BulletinFile& bulletin);

@@ -258,7 +258,7 @@ struct UserFileCount {
 UserFileCount CountBirthdays(const ScanInputs& inputs, BirthdayLists& lists, bool& lists_whole) {
   UserFileCount count;
   RecordFile users;
-  const std::size_t record_bytes = inputs.layout->record_size_bytes;
+  const std::size_t record_bytes = inputs.edition->layout->record_size_bytes;
   OpenRecordFile(users, UserFilePath(inputs.main_dir), record_bytes);
   if (TakeIoResult() != 0) return count;
   count.opened = true;
@@ -319,8 +319,9 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
     return;
   }
 
-  ScanInputs inputs{&edition.layout, s.main_dir,       s.use_alias,   s.min_level,
-                    s.whole_month,   today.month_text, today.day_text};
+  const ScanEdition scan_edition = ScanEditionOf(edition);
+  ScanInputs inputs{&scan_edition, s.main_dir,       s.use_alias,   s.min_level,
+                    s.whole_month, today.month_text, today.day_text};
   BirthdayLists lists;
   bool lists_whole = false;
   UserFileCount count = CountBirthdays(inputs, lists, lists_whole);

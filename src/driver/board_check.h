@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "text/short_string.h"
-#include "userfile/edition.h"
+#include "driver/edition.h"
 
 // Writes the check's report to standard output: each setting as understood,
 // the host path of each DOS path and whether it exists, the user file's

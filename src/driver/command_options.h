@@ -5,7 +5,7 @@
 // other further parameters are ignored.
 #pragma once
 
-#include "userfile/edition.h"
+#include "driver/edition.h"
 
 enum class CommandOption {
   kRun,      // no option: the nightly run

@@ -53,7 +53,7 @@ Outcome RunSteps(const Edition& edition, int argc, const char* const* argv, RunS
   if (!outcome.GoesOn()) return outcome;
   ShowFreeMemory();
   TodayDate today = ReadTodayDate();
-  outcome = MakeBulletin(settings, today, edition, run.bulletin);
+  outcome = MakeBulletin(settings, today, ScanEditionOf(edition), run.bulletin);
   if (!outcome.GoesOn()) return outcome;
   ReportBulletinCreated(settings.bulletin_path);
   return EndRun(0);

@@ -7,7 +7,7 @@
 #include "dos/runtime_error.h"
 #include "text/program_version.h"
 #include "text/short_string.h"
-#include "userfile/edition.h"
+#include "driver/edition.h"
 
 // Runs the whole job once for `edition` on `host` with the command line
 // `argv` (argv[0] the program's name) and returns the exit code the process

@@ -35,13 +35,12 @@ Outcome FailRead(RecordFile& users, std::int64_t record_counter) {
 
 // The run reads a user file of the other edition's records without an
 // error, and its bulletin lists nobody: the log says so.
-void WarnIfOtherEdition(const UserRecordLayout& layout, const Text& name) {
+void WarnIfOtherEdition(const ScanEdition& edition, const Text& name) {
+  const UserRecordLayout& layout = *edition.layout;
   if (!UserFileLooksLikeOtherEdition(layout, name)) return;
-  const Edition& ours = &layout == &kLayout5xx ? kEdition5xx : kEdition10;
-  const Edition& other = OtherEdition(layout);
-  ReportProblem(name, std::string("warning: this looks like a ") + other.program_name +
-                          " user file (" + std::to_string(other.layout.record_size_bytes) +
-                          "-byte records); " + ours.program_name + " reads " +
+  ReportProblem(name, std::string("warning: this looks like a ") + edition.other_program_name +
+                          " user file (" + std::to_string(OtherLayout(layout).record_size_bytes) +
+                          "-byte records); " + edition.program_name + " reads " +
                           std::to_string(layout.record_size_bytes) + "-byte records");
 }
 
@@ -85,7 +84,7 @@ bool BornThisMonth(const UserRecordLayout& layout, const unsigned char* record,
 // Opens the user file and shows the progress line with the file's total of
 // whole records; an open that fails is reported.
 Outcome StartScan(const ScanInputs& inputs, RecordFile& users, std::int64_t& record_total) {
-  const UserRecordLayout& layout = *inputs.layout;
+  const UserRecordLayout& layout = *inputs.edition->layout;
   ConsoleWriteLineEnd();
   ConsoleWrite("Press any key to abort.");
   ConsoleWriteLineEnd();
@@ -99,7 +98,7 @@ Outcome StartScan(const ScanInputs& inputs, RecordFile& users, std::int64_t& rec
     CloseRecordFile(users);
     return FailOpen(inputs);
   }
-  if (length > 0) WarnIfOtherEdition(layout, name);
+  if (length > 0) WarnIfOtherEdition(*inputs.edition, name);
 
   ConsoleWriteLineEnd();
   ConsoleWrite("Processing user record:       of " + FormatCount(record_total));
@@ -166,7 +165,7 @@ BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
 FiledRecord FileBornThisMonth(const ScanInputs& inputs, const unsigned char* record,
                               BirthdayLists& lists) {
   FiledRecord filed;
-  DecodedUser user = DecodeUserRecord(*inputs.layout, record, inputs.use_alias);
+  DecodedUser user = DecodeUserRecord(*inputs.edition->layout, record, inputs.use_alias);
   filed.match = MatchBirthday(user, inputs);
   if (filed.match.today) {
     ++lists.today_count;
@@ -186,7 +185,7 @@ FiledRecord FileRecord(const ScanInputs& inputs, const unsigned char* record,
   // Both tests want this month in the first two date bytes; most records
   // fail that, and decoding them would change nothing. The test is kept
   // small so that the scan's loop makes it in place.
-  if (!BornThisMonth(*inputs.layout, record, inputs.month_text)) return FiledRecord();
+  if (!BornThisMonth(*inputs.edition->layout, record, inputs.month_text)) return FiledRecord();
   return FileBornThisMonth(inputs, record, lists);
 }
 

@@ -11,8 +11,17 @@
 #include "userfile/user_record.h"
 #include "userfile/user_record_layout.h"
 
-struct ScanInputs {
+// Whose user file the scan reads: the record layout, and the names of the
+// program that reads it and of the other edition's, for the warning about a
+// file of the other edition's records.
+struct ScanEdition {
   const UserRecordLayout* layout;
+  const char* program_name;        // "candles5"
+  const char* other_program_name;  // "candles10"
+};
+
+struct ScanInputs {
+  const ScanEdition* edition;
   Text main_dir;  // ends in a backslash
   bool use_alias;
   std::int16_t min_level;
@@ -47,7 +56,7 @@ struct FiledRecord {
   bool stored = true;
 };
 
-// Files the user of one record of inputs.layout: into today's list and the
+// Files the user of one record of inputs.edition->layout: into today's list and the
 // day's list as MatchBirthday says, each raising its count. A record whose
 // birth date is not of this month matches neither and is not decoded. When
 // a name does not fit in the name store, what is left of the record is not

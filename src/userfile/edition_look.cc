@@ -29,12 +29,12 @@ int DatesAt(const UserRecordLayout& layout, std::string_view bytes) {
 
 }  // namespace
 
-const Edition& OtherEdition(const UserRecordLayout& ours) {
-  return &ours == &kLayout5xx ? kEdition10 : kEdition5xx;
+const UserRecordLayout& OtherLayout(const UserRecordLayout& ours) {
+  return &ours == &kLayout5xx ? kLayout10 : kLayout5xx;
 }
 
 bool LooksLikeOtherEdition(const UserRecordLayout& ours, std::string_view bytes) {
-  return DatesAt(OtherEdition(ours).layout, bytes) > DatesAt(ours, bytes);
+  return DatesAt(OtherLayout(ours), bytes) > DatesAt(ours, bytes);
 }
 
 bool UserFileLooksLikeOtherEdition(const UserRecordLayout& ours, const Text& name) {

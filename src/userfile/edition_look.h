@@ -6,14 +6,13 @@
 #include <string_view>
 
 #include "text/short_string.h"
-#include "userfile/edition.h"
 #include "userfile/user_record_layout.h"
 
 // The bytes of a user file the look is taken from: its first 64 KiB.
 inline constexpr std::size_t kEditionLookBytes = 64 * 1024;
 
-// The edition that reads the other layout.
-const Edition& OtherEdition(const UserRecordLayout& ours);
+// The layout of the other edition's records.
+const UserRecordLayout& OtherLayout(const UserRecordLayout& ours);
 
 // True when more of the whole records in `bytes`, read in the other
 // edition's layout, hold a birth date of the form "MM/DD/YY" than read in

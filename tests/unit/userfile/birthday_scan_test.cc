@@ -76,8 +76,9 @@ TEST(MatchBirthdayTest, Table) {
       {"NUL in the day", std::string("05/0\0\0\0\0\0", 9), 0, "09", 0, A, false, false, 0},
   };
   for (const MatchCase& c : cases) {
-    ScanInputs inputs{&kLayout5xx, Text("C:\\BBS\\"), false, c.min_level, c.whole_month,
-                      Text("05"),  Text(c.today_day)};
+    const ScanEdition edition{&kLayout5xx, "candles5", "candles10"};
+    ScanInputs inputs{&edition,   Text("C:\\BBS\\"), false, c.min_level, c.whole_month,
+                      Text("05"), Text(c.today_day)};
     BirthdayMatch match = MatchBirthday(User(c.date_bytes, c.level), inputs);
     EXPECT_EQ(match.today, c.today) << c.what;
     EXPECT_EQ(match.month, c.month) << c.what;
@@ -97,7 +98,8 @@ class FileRecordTest : public ::testing::Test {
   }
   void TearDown() override { FreeLists(lists_); }
 
-  ScanInputs inputs_{&kLayout5xx, Text("C:\\BBS\\"), false, 10, true, Text("05"), Text("09")};
+  const ScanEdition edition_{&kLayout5xx, "candles5", "candles10"};
+  ScanInputs inputs_{&edition_, Text("C:\\BBS\\"), false, 10, true, Text("05"), Text("09")};
   BirthdayLists lists_;
 };
 
