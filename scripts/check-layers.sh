@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes a header of a layer above its own,
-# or of a sibling layer, or when a file outside src/host/posix and
-# src/host/win32 includes a system header of POSIX or Windows.
+# or of a sibling layer, when a file outside src/host/posix and
+# src/host/win32 includes a system header of POSIX or Windows, or when a
+# file outside src/dos includes the DOS runtime's session state (the run's
+# host is reached through the DOS runtime only).
 #
 #   text < host < dos < config, lists < userfile < bulletin < driver
 #
@@ -53,6 +55,9 @@ while IFS= read -r file; do
     [[ $target == "$include" ]] && continue
     if ! allowed "$layer" "$target" "$file"; then
       echo "$file: includes ${include#*#include } (layer $layer may not use $target)"
+      problems=$((problems + 1))
+    elif [[ $include == *'"dos/session_state.h"'* && $layer != dos ]]; then
+      echo "$file: includes dos/session_state.h, the DOS runtime's own"
       problems=$((problems + 1))
     fi
   done < <(grep -E '^#include "[a-z_]+/' "$file" || true)

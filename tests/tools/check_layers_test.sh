@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer check passes on the tree, and fails on a scratch copy with an
-# include that runs upward, one between sibling layers, or a host header
-# outside the host's own folders.
+# include that runs upward, one between sibling layers, a host header
+# outside the host's own folders, or the DOS runtime's session state
+# outside the DOS runtime.
 set -euo pipefail
 check=$1
 src=$2
