@@ -329,7 +329,11 @@ void ConsoleEndForStop(StopRequest request) {
     c.pushback = kNoKey;
     if (c.keyboard_is_terminal) SessionHost().DiscardTypedInput();
     TakeIoResult();
+    // During the scan the mark goes where the next counter would be written,
+    // whichever checkpoint (a look, a read that the break interrupted) took
+    // the request: the counter's column, over the count's first digits.
     SettleCounter(c);
+    if (c.counter_live) PlaceCursor(c, c.counter_index);
     PutAtCursor(c, "^C", 2);
     EndLine(c);
   } else if (!IoResultPending()) {

@@ -162,4 +162,29 @@ TEST(CounterPaceTest, ARequestIsActedOnAtTheNextRecordAndTakenOnlyThen) {
   EXPECT_EQ(host.StandardOutputBytes(), "Processing user record: ^C    of 2000000\r\n");
 }
 
+TEST(CounterPaceTest, ABreakBetweenLooksPutsItsMarkOverTheCounter) {
+  // Given a scan whose last look handed over 12,345 records, and a break
+  // that a blocked read of the user file returns to (the host interrupts
+  // the read, and the run acts on the request there)
+  MemoryHost host;
+  FaultInjectingHost stopping(host);
+  host.SetStandardInput("k", INT_MAX);
+  MemoryRun run = RunOnMemoryHost(host, [&] {
+    PlatformSession session(stopping);
+    SetStopHandler([](StopRequest request) { EndRunForStop(request); });
+    ConsoleStart();
+    ConsoleWrite(Text(kHeader));
+    CounterPace pace = ConsoleStartCounter(25);
+    EXPECT_EQ(ConsoleLookAtCounter(pace, 12'345), CounterLook::kGoOn);
+    stopping.RequestStopNext(StopRequest{StopKind::kBreak, 0});
+    ActOnStopRequest();
+    return 0;
+  });
+  // Then "^C" stands at the counter's column, over the count's first digits,
+  // as at a look
+  EXPECT_TRUE(run.ended_by_host);
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(host.StandardOutputBytes(), "Processing user record: ^C345 of 2000000\r\n");
+}
+
 }  // namespace
