@@ -85,7 +85,7 @@ def user_record_seeds():
     return seeds
 
 
-# The run fuzzers' input: the header bytes in order (see fuzz/run_fuzzer.cc),
+# The run fuzzers' input: the header bytes in order (see fuzz/run_input.h),
 # three length-prefixed texts, then the records.
 RUN_HEADER = [
     "path", "files", "config", "config_lines", "main_dir", "cut_short", "colour",
