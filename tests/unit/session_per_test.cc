@@ -1,22 +1,36 @@
-// Every unit test runs in a fresh platform session on the system host: the
-// pending I/O result, the console and the heap budget start anew for each.
+// Every unit test runs in a fresh platform session on a fresh memory host:
+// the pending I/O result, the console and the heap budget start anew for
+// each, and so do the file tree, the standard streams, the keyboard and the
+// clock (unit::TestHost()). A test that needs the real host makes a session
+// of its own on it, inside this one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
-#include "host/host.h"
 #include "dos/session.h"
+#include "host/memory/memory_host.h"
+#include "unit/unit_support.h"
 
 namespace {
+
+MemoryHost* g_test_host = nullptr;
 
 class SessionPerTest : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override {
-    session_ = std::make_unique<PlatformSession>(SystemHost());
+    host_ = std::make_unique<MemoryHost>();
+    session_ = std::make_unique<PlatformSession>(*host_);
+    g_test_host = host_.get();
   }
-  void OnTestEnd(const ::testing::TestInfo&) override { session_.reset(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    g_test_host = nullptr;
+    session_.reset();
+    host_.reset();
+  }
 
  private:
+  std::unique_ptr<MemoryHost> host_;
   std::unique_ptr<PlatformSession> session_;
 };
 
@@ -26,3 +40,8 @@ const bool kInstalled = [] {
 }();
 
 }  // namespace
+
+MemoryHost& unit::TestHost() {
+  if (g_test_host == nullptr) std::abort();
+  return *g_test_host;
+}

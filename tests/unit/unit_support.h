@@ -1,203 +1,134 @@
-// Small helpers shared by the unit tests: a temporary directory with file
-// helpers, a capture of standard output at the descriptor level, and the
-// exit code of a step's outcome. Every test runs in a platform session of
-// its own on the system host (session_per_test.cc).
+// Small helpers shared by the unit tests: the test's memory host, a folder
+// of it with file helpers, what standard output was given, and the exit
+// code of a step's outcome. Every test runs in a platform session of its
+// own on a fresh memory host (session_per_test.cc); the few tests that need
+// the real host and real folders use real_host_support.h.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-#include <algorithm>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dos/io_result.h"
 #include "dos/outcome.h"
+#include "dos/session.h"
+#include "host/memory/fault_injecting_host.h"
+#include "host/memory/memory_host.h"
 #include "text/short_string.h"
 
 namespace unit {
 
-// The file-system path of a host path: its bytes on POSIX; on Windows its
-// code-page-437 characters, as the Windows host reads them.
-inline std::filesystem::path FsPath(const std::string& host_path) {
-#ifdef _WIN32
-  int size = static_cast<int>(host_path.size());
-  std::wstring wide(host_path.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(437, 0, host_path.data(), size, wide.data(), size)));
-  return std::filesystem::path(wide);
-#else
-  return std::filesystem::path(host_path);
-#endif
-}
+// The memory host the running test's session is on (session_per_test.cc):
+// its file tree, standard streams, keyboard and clock.
+MemoryHost& TestHost();
 
-// The host path (bytes) of a name read from the file system.
-inline std::string HostName(const std::filesystem::path& name) {
-#ifdef _WIN32
-  const std::wstring& wide = name.native();
-  int size = static_cast<int>(wide.size());
-  std::string bytes(wide.size(), '\0');
-  bytes.resize(static_cast<std::size_t>(WideCharToMultiByte(437, 0, wide.data(), size, bytes.data(),
-                                                            size, nullptr, nullptr)));
-  return bytes;
-#else
-  return name.native();
-#endif
-}
-
-// A directory under /tmp with a short name, so that paths inside it stay
-// well below the 79 characters a DOS name may have. Removed with its
-// contents at the end of the test. On Windows it is made in the user's
-// temporary directory, and its path has '/' between components, as a host
-// path has.
-class TempDir {
+// A folder of the test's memory host, with file helpers: the test's board.
+// Made empty by the constructor (a folder of that name that was there goes
+// first), so that a table's cases can each take a fresh one.
+//
+//   unit::MemoryDir dir_;
+//   dir_.Write("bday.txt", "old bulletin");
+//   FileExists(dir_.Name("BDAY.TXT"));  // the DOS name "board/BDAY.TXT"
+class MemoryDir {
  public:
-  TempDir() {
-#ifdef _WIN32
-    std::string base = std::filesystem::temp_directory_path().generic_string();
-    if (!base.empty() && base.back() == '/') base.pop_back();
-    for (unsigned attempt = 0; path_.empty(); ++attempt) {
-      if (attempt == 100) std::abort();
-      std::string name = base + "/cu_" + std::to_string(GetCurrentProcessId()) + "_" +
-                         std::to_string(GetTickCount64() % 100000 + attempt);
-      if (std::filesystem::create_directory(name)) path_ = name;
-    }
-#else
-    char pattern[] = "/tmp/cu_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    path_ = made;
-#endif
+  explicit MemoryDir(std::string path = "board") : path_(std::move(path)) {
+    TestHost().Remove(path_);
+    TestHost().MakeDirectory(path_);
   }
-  ~TempDir() {
-    std::error_code ignored;
-    // Windows does not remove a read-only file: the attribute goes first.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         !ignored && it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  MemoryDir(const MemoryDir&) = delete;
+  MemoryDir& operator=(const MemoryDir&) = delete;
 
   const std::string& path() const { return path_; }
 
-  // The host path of `name` inside the directory.
+  // The host path of `name` inside the folder.
   std::string Path(const std::string& name) const { return path_ + "/" + name; }
 
   // The same as a program text (a DOS name).
   Text Name(const std::string& name) const { return Text(std::string_view(Path(name))); }
 
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(FsPath(Path(name)), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    TestHost().WriteFile(Path(name), bytes);
   }
 
+  // The file's bytes; "" when there is no such file.
   std::string Read(const std::string& name) const {
-    std::ifstream in(FsPath(Path(name)), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return TestHost().ReadFile(Path(name)).value_or("");
   }
 
-  bool Exists(const std::string& name) const {
-    std::error_code ignored;
-    return std::filesystem::symlink_status(FsPath(Path(name)), ignored).type() !=
-           std::filesystem::file_type::not_found;
-  }
+  bool Exists(const std::string& name) const { return TestHost().Exists(Path(name)); }
 
-  // The names in the directory ("" is this one), sorted, as the file system
-  // spells them.
+  // The names in the folder ("" is this one), sorted, as they are spelled.
   std::vector<std::string> Names(const std::string& directory = "") const {
+    const std::string parent = MemoryHost::Canonical(directory.empty() ? path_ : Path(directory));
     std::vector<std::string> names;
-    std::error_code ignored;
-    std::filesystem::path where = FsPath(directory.empty() ? path_ : Path(directory));
-    for (const auto& entry : std::filesystem::directory_iterator(where, ignored)) {
-      names.push_back(HostName(entry.path().filename()));
+    for (const auto& [path, entry] : TestHost().Entries()) {
+      std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos && path.compare(0, slash, parent) == 0 &&
+          slash == parent.size()) {
+        names.push_back(path.substr(slash + 1));
+      }
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    return names;  // the tree keeps its paths in byte order
   }
 
-  std::uintmax_t Size(const std::string& name) const {
-    return std::filesystem::file_size(FsPath(Path(name)));
+  // The file's length in bytes.
+  std::size_t Size(const std::string& name) const {
+    const std::string* bytes = TestHost().FileBytes(Path(name));
+    EXPECT_NE(bytes, nullptr) << Path(name) << " is no file";
+    return bytes == nullptr ? 0 : bytes->size();
   }
 
-  void MakeDir(const std::string& name) const {
-    std::filesystem::create_directories(FsPath(Path(name)));
-  }
+  void MakeDir(const std::string& name) const { TestHost().MakeDirectory(Path(name)); }
 
-  // Marks the file read-only the way the program sees it: no owner write bit
-  // (on Windows the read-only attribute).
-  void MakeReadOnly(const std::string& name) const {
-    using std::filesystem::perms;
-    std::filesystem::permissions(FsPath(Path(name)),
-                                 perms::owner_read | perms::group_read | perms::others_read);
-  }
+  // Gives the file the DOS read-only attribute.
+  void MakeReadOnly(const std::string& name) const { TestHost().SetReadOnly(Path(name), true); }
 
  private:
   std::string path_;
 };
 
-// Two names that differ only in letter case (accented letters' too) are one
-// file on Windows: the tests of how the program tells such entries apart
-// run where names keep their case.
-#ifdef _WIN32
-#define CANDLES_SKIP_WHERE_NAMES_IGNORE_CASE() \
-  GTEST_SKIP() << "Windows names ignore letter case: two such names are one file"
-#else
-#define CANDLES_SKIP_WHERE_NAMES_IGNORE_CASE() static_cast<void>(0)
-#endif
-
-// Sends standard output (descriptor 1) to a temporary file until Finish(),
-// which restores it and returns what was written.
-class StdoutCapture {
+// What the test's host is given on standard output from here on.
+//
+//   unit::OutputMark output;
+//   WriteRuntimeErrorReport(101, {0x0000, 0x0041});
+//   EXPECT_EQ(output.Since(), "Runtime error 101 at 0000:0041.\r\n");
+class OutputMark {
  public:
-  StdoutCapture() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    // A file in a directory of the test's own: Windows' tmpfile() picks its
-    // names from a count each process starts alike, so test processes run
-    // side by side take the same name and all but one fail.
-    std::FILE* file = std::fopen(dir_.Path("stdout").c_str(), "w+b");
-    if (saved_ < 0 || file == nullptr) std::abort();
-    capture_ = file;
-    dup2(fileno(capture_), STDOUT_FILENO);
-  }
-  ~StdoutCapture() { Finish(); }
-  StdoutCapture(const StdoutCapture&) = delete;
-  StdoutCapture& operator=(const StdoutCapture&) = delete;
-
-  std::string Finish() {
-    if (capture_ == nullptr) return text_;
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    std::rewind(capture_);
-    int c;
-    while ((c = std::fgetc(capture_)) != EOF) text_.push_back(static_cast<char>(c));
-    std::fclose(capture_);
-    capture_ = nullptr;
-    return text_;
-  }
+  OutputMark() : from_(TestHost().StandardOutputBytes().size()) {}
+  std::string Since() const { return TestHost().StandardOutputBytes().substr(from_); }
 
  private:
-  TempDir dir_;  // outlives the capture file, which Finish() closes
-  int saved_ = -1;
-  std::FILE* capture_ = nullptr;
-  std::string text_;
+  std::size_t from_;
+};
+
+// The test's memory host behind a fault-injecting host, and a session of
+// its own on it: the DOS rules the test calls while it lives meet the
+// faults put on `host` (the outer session comes back at its end).
+//
+//   unit::FaultSession faults;
+//   faults.FailWrites("<stdout>");  // standard output is a full disk
+class FaultSession {
+ public:
+  FaultSession() : host(TestHost()), session_(host) {}
+  FaultSession(const FaultSession&) = delete;
+  FaultSession& operator=(const FaultSession&) = delete;
+
+  // The disk is full for `path` (a host path, or "<stdout>"): its writes,
+  // the few a test makes, fail with 101, as a real host's do on a full
+  // disk (host/host_contract_test.cc).
+  void FailWrites(const std::string& path) {
+    for (int nth = 1; nth <= 4; ++nth) {
+      host.FailCall(HostCall::kWrite, nth, io_code::kDiskWriteError, path);
+    }
+  }
+
+  FaultInjectingHost host;
+
+ private:
+  PlatformSession session_;
 };
 
 // The exit code a step's outcome calls for, or -1 when the run goes on.

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "unit/unit_support.h"
+#include "unit/real_host_support.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include "dos/aside_file.h"
 #include "dos/io_result.h"
-#include "dos/session.h"
 #include "unit/unit_support.h"
 
 namespace {
@@ -40,19 +39,19 @@ class PrepareBulletinTest : public unit::IoResultGuard {
   // Runs PrepareBulletin on `name` in the directory; returns its exit code
   // (-1 when the run goes on) and keeps the console output.
   int Prepare(const std::string& name) {
-    unit::StdoutCapture capture;
+    unit::OutputMark mark;
     int code = unit::ExitCodeOf(PrepareBulletin(bulletin_, dir_.Name(name)));
-    console_ = capture.Finish();
+    console_ = mark.Since();
     return code;
   }
 
   // Writes `text` as the new bulletin and finishes it; its exit code as
   // Prepare gives it.
   int Finish(const std::string& text) {
-    unit::StdoutCapture capture;
+    unit::OutputMark mark;
     WriteText(bulletin_.file, Text(std::string_view(text)));
     int code = unit::ExitCodeOf(FinishBulletin(bulletin_));
-    console_ = capture.Finish();
+    console_ = mark.Since();
     return code;
   }
 
@@ -61,7 +60,7 @@ class PrepareBulletinTest : public unit::IoResultGuard {
     unit::IoResultGuard::TearDown();
   }
 
-  unit::TempDir dir_;
+  unit::MemoryDir dir_;
   BulletinFile bulletin_;
   std::string console_;
 };
@@ -150,7 +149,7 @@ TEST_F(PrepareBulletinTest, ABulletinHeldByAnotherRunIsLeftAlone) {
   EXPECT_EQ(dir_.Read("bday.txt"), "previous bulletin");
   EXPECT_EQ(dir_.Read("bday.BAK"), "older backup");
   EXPECT_TRUE(dir_.Exists(NewVersionName("bday.txt"))) << "the other run's file";
-  SystemHost().Close(other.writer);
+  unit::TestHost().Close(other.writer);
   EndAsideFile(other);
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"bday.BAK", "bday.txt"}));
 }
@@ -184,7 +183,7 @@ TEST_F(PrepareBulletinTest, ACreationErrorChangesNothing) {
        false},
   };
   for (const auto& c : cases) {
-    unit::TempDir dir;
+    unit::MemoryDir dir("case");
     for (const auto& [name, bytes] : c.files) {
       if (bytes.empty()) {
         dir.MakeDir(name);
@@ -196,9 +195,9 @@ TEST_F(PrepareBulletinTest, ACreationErrorChangesNothing) {
     for (const std::string& name : c.read_only) dir.MakeReadOnly(name);
     const std::vector<std::string> before = dir.Names();
 
-    unit::StdoutCapture capture;
+    unit::OutputMark mark;
     int code = unit::ExitCodeOf(PrepareBulletin(bulletin_, dir.Name(c.bulletin)));
-    std::string console = capture.Finish();
+    std::string console = mark.Since();
 
     EXPECT_EQ(code, 1) << c.what;
     std::string backup_line;
@@ -222,11 +221,11 @@ TEST_F(PrepareBulletinTest, ACreationErrorChangesNothing) {
 }
 
 TEST_F(PrepareBulletinTest, AnEmptyPathIsStandardOutputWithoutBackup) {
-  unit::StdoutCapture capture;
+  unit::OutputMark mark;
   int code = unit::ExitCodeOf(PrepareBulletin(bulletin_, Text()));
   WriteTextLine(bulletin_.file, Text("to standard output"));
   int finished = unit::ExitCodeOf(FinishBulletin(bulletin_));
-  EXPECT_EQ(capture.Finish(), "to standard output\r\n");
+  EXPECT_EQ(mark.Since(), "to standard output\r\n");
   EXPECT_EQ(code, -1);
   EXPECT_EQ(finished, -1);
   EXPECT_TRUE(bulletin_.backup_name.empty());

@@ -47,15 +47,15 @@ class BulletinLayoutTest : public unit::IoResultGuard {
     EXPECT_EQ(TakeIoResult(), 0);
     BulletinColours colours = SetUpColours(Text(colour_flag), file, lists_);
     fill(lists_);
-    unit::StdoutCapture capture;
+    unit::OutputMark mark;
     WriteBulletinLines(file, colours, wording, lists_);
-    console_ = capture.Finish();
+    console_ = mark.Since();
     CloseTextFile(file);
     EXPECT_EQ(TakeIoResult(), 0);
     return dir_.Read("bday.txt");
   }
 
-  unit::TempDir dir_;
+  unit::MemoryDir dir_;
   BirthdayLists lists_;
   std::string console_;
 };

@@ -229,7 +229,7 @@ class ReadSettingLinesTest : public unit::IoResultGuard {
     return lines;
   }
 
-  unit::TempDir dir_;
+  unit::MemoryDir dir_;
 };
 
 const std::vector<std::string> kNineLines = {

@@ -13,12 +13,12 @@ namespace {
 class ProgramTest : public unit::IoResultGuard {};
 
 TEST_F(ProgramTest, BannerLinesAndTheEditionLine) {
-  unit::StdoutCapture capture;
+  unit::OutputMark mark;
   ShowBanner(kEdition5xx);
   std::string expected = std::string("CANDLES v" CANDLES_PROJECT_VERSION " ") + kCreditText + "\r\n" +
                          "TriBBS 5.xx compatible version." + std::string(RightsNoticeText().view()) +
                          "\r\n";
-  EXPECT_EQ(capture.Finish(), expected);
+  EXPECT_EQ(mark.Since(), expected);
   EXPECT_FALSE(IoResultPending());
 }
 
@@ -37,7 +37,7 @@ TEST_F(ProgramTest, VersionAndEditionTexts) {
 }
 
 TEST_F(ProgramTest, ABannerWriteWithAFailurePendingEndsWithTheRuntimeErrorReport) {
-  unit::StdoutCapture capture;
+  unit::OutputMark mark;
   SetIoResult(io_code::kAccessDenied);
   Outcome outcome = ShowBanner(kEdition5xx);
   EXPECT_EQ(outcome.end, RunEnd::kRuntimeError);
@@ -45,14 +45,14 @@ TEST_F(ProgramTest, ABannerWriteWithAFailurePendingEndsWithTheRuntimeErrorReport
   EXPECT_EQ(outcome.place.offset, kBannerFirstLinePlace.offset);
   // The driver writes the report for the outcome.
   WriteRuntimeErrorReport(outcome.exit_code, outcome.place);
-  std::string output = capture.Finish();
+  std::string output = mark.Since();
   EXPECT_EQ(output, std::string(RuntimeErrorText(5, kBannerFirstLinePlace).view()) + "\r\n");
 }
 
 TEST_F(ProgramTest, ClosingReport) {
-  unit::StdoutCapture capture;
+  unit::OutputMark mark;
   ReportBulletinCreated(Text("C:\\BBS\\TXT\\BDAY.ANS"));
-  EXPECT_EQ(capture.Finish(), "\r\nCreated bulletin file C:\\BBS\\TXT\\BDAY.ANS.\r\n");
+  EXPECT_EQ(mark.Since(), "\r\nCreated bulletin file C:\\BBS\\TXT\\BDAY.ANS.\r\n");
 }
 
 }  // namespace

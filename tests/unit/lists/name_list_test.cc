@@ -203,9 +203,9 @@ TEST_F(NameListTest, The2286thNodeEndsTheRunWithRuntimeError203) {
   NameList lists[32] = {};
   for (int i = 0; i < 2285; ++i) InsertNameInOrder(lists[i % 32], FormatInt(i), Text("05/09/61"));
   EXPECT_EQ(HeapFreeBytes(), 40);
-  unit::StdoutCapture capture;
+  unit::OutputMark mark;
   EXPECT_FALSE(InsertNameInOrder(lists[0], Text("ONE TOO MANY"), Text()));
-  EXPECT_EQ(capture.Finish(), "") << "the run, not the list, reports the runtime error";
+  EXPECT_EQ(mark.Since(), "") << "the run, not the list, reports the runtime error";
   for (NameNode* node = lists[0]; node != nullptr; node = node->next) {
     EXPECT_NE(node->name.view(), "ONE TOO MANY");
   }

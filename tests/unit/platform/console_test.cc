@@ -2,176 +2,120 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "dos/io_result.h"
-#include "support/child_process.h"
+#include "unit/unit_support.h"
 
 namespace {
 
-// Runs `body` in a child process whose standard output is captured and
-// whose standard input comes from `stdin_source` (`stdin_bytes` for a
-// pipe); standard error stays the test's own. The child's exit code is what
-// `body` returns. Off a terminal, the console keeps its line in memory.
-ChildResult RunInChild(const std::function<int()>& body, StdinSource stdin_source,
-                       const std::string& stdin_bytes = "") {
-  ChildOptions options;
-  options.stdin_source = stdin_source;
-  options.stdin_bytes = stdin_bytes;
-  options.stderr_target = OutputTarget::kInherit;
-  options.timeout_ms = 60000;
-  ChildResult result = RunChild(body, options);
-  EXPECT_EQ(result.start_error, "");
-  EXPECT_FALSE(result.timed_out);
-  return result;
+// Off a terminal (the memory host's standard output is none), the console
+// keeps its line in memory and sends it as it ends.
+class ConsoleOffTerminalTest : public unit::IoResultGuard {
+ protected:
+  unit::OutputMark output_;
+};
+
+TEST_F(ConsoleOffTerminalTest, ProgressLineIsSentOnceInItsFinalState) {
+  ConsoleStart();
+  ConsoleWrite(Text("Processing user record:       of 12"));
+  ConsoleFlush();
+  for (int counter = 1; counter <= 12; ++counter) {
+    ConsoleMoveToColumn(25);
+    ConsoleWrite(FormatInt(counter));
+    ConsoleFlush();
+  }
+  ConsoleWriteLineEnd();
+  ConsoleClose();
+  EXPECT_EQ(TakeIoResult(), 0);
+  EXPECT_EQ(output_.Since(), "Processing user record: 12    of 12\r\n");
 }
 
-TEST(ConsoleOffTerminalTest, ProgressLineIsSentOnceInItsFinalState) {
-  ChildResult child = RunInChild(
-      [] {
-        ConsoleStart();
-        ConsoleWrite(Text("Processing user record:       of 12"));
-        ConsoleFlush();
-        for (int counter = 1; counter <= 12; ++counter) {
-          ConsoleMoveToColumn(25);
-          ConsoleWrite(FormatInt(counter));
-          ConsoleFlush();
-        }
-        ConsoleWriteLineEnd();
-        ConsoleClose();
-        return 0;
-      },
-      StdinSource::kDevNull);
-  EXPECT_EQ(child.exit_code, 0);
-  EXPECT_EQ(child.output, "Processing user record: 12    of 12\r\n");
+TEST_F(ConsoleOffTerminalTest, ErrorWrittenOverTheCounterExtendsTheLine) {
+  ConsoleStart();
+  ConsoleWrite(Text("Processing user record:       of 10"));
+  ConsoleMoveToColumn(25);
+  ConsoleWrite(Text("10"));
+  ConsoleMoveToColumn(25);
+  ConsoleWrite(Text("Error:  problem reading users.dat"));
+  ConsoleWriteLineEnd();
+  ConsoleClose();
+  EXPECT_EQ(output_.Since(), "Processing user record: Error:  problem reading users.dat\r\n");
 }
 
-TEST(ConsoleOffTerminalTest, ErrorWrittenOverTheCounterExtendsTheLine) {
-  ChildResult child = RunInChild(
-      [] {
-        ConsoleStart();
-        ConsoleWrite(Text("Processing user record:       of 10"));
-        ConsoleMoveToColumn(25);
-        ConsoleWrite(Text("10"));
-        ConsoleMoveToColumn(25);
-        ConsoleWrite(Text("Error:  problem reading users.dat"));
-        ConsoleWriteLineEnd();
-        ConsoleClose();
-        return 0;
-      },
-      StdinSource::kDevNull);
-  EXPECT_EQ(child.output, "Processing user record: Error:  problem reading users.dat\r\n");
+TEST_F(ConsoleOffTerminalTest, CursorPastTheEndFillsWithBlanksAndLineEndsStartAtColumnOne) {
+  ConsoleStart();
+  ConsoleWrite(Text("abc"));
+  ConsoleMoveToColumn(6);
+  ConsoleWrite(Text("x"));
+  ConsoleWriteLineEnd();
+  ConsoleWriteLineEnd();
+  ConsoleMoveToColumn(3);
+  ConsoleWrite(Text("y"));
+  ConsoleMoveToColumn(1);
+  ConsoleWrite(Text("z"));
+  ConsoleWriteLineEnd();
+  ConsoleClose();
+  EXPECT_EQ(output_.Since(), "abc  x\r\n\r\nz y\r\n");
 }
 
-TEST(ConsoleOffTerminalTest, CursorPastTheEndFillsWithBlanksAndLineEndsStartAtColumnOne) {
-  ChildResult child = RunInChild(
-      [] {
-        ConsoleStart();
-        ConsoleWrite(Text("abc"));
-        ConsoleMoveToColumn(6);
-        ConsoleWrite(Text("x"));
-        ConsoleWriteLineEnd();
-        ConsoleWriteLineEnd();
-        ConsoleMoveToColumn(3);
-        ConsoleWrite(Text("y"));
-        ConsoleMoveToColumn(1);
-        ConsoleWrite(Text("z"));
-        ConsoleWriteLineEnd();
-        ConsoleClose();
-        return 0;
-      },
-      StdinSource::kDevNull);
-  EXPECT_EQ(child.output, "abc  x\r\n\r\nz y\r\n");
+TEST_F(ConsoleOffTerminalTest, UnfinishedLineIsSentWithoutLineEndAtTheClose) {
+  ConsoleStart();
+  ConsoleWrite(Text("TriBBS 5.xx compatible version."));
+  ConsoleFlush();
+  ConsoleWrite(Text("  more"));
+  ConsoleClose();
+  ConsoleClose();  // a second close sends nothing more
+  EXPECT_EQ(output_.Since(), "TriBBS 5.xx compatible version.  more");
 }
 
-TEST(ConsoleOffTerminalTest, UnfinishedLineIsSentWithoutLineEndAtTheClose) {
-  ChildResult child = RunInChild(
-      [] {
-        ConsoleStart();
-        ConsoleWrite(Text("TriBBS 5.xx compatible version."));
-        ConsoleFlush();
-        ConsoleWrite(Text("  more"));
-        ConsoleClose();
-        ConsoleClose();  // a second close sends nothing more
-        return 0;
-      },
-      StdinSource::kDevNull);
-  EXPECT_EQ(child.output, "TriBBS 5.xx compatible version.  more");
+TEST_F(ConsoleOffTerminalTest, WritesDoNothingWhileAnIoResultIsPending) {
+  ConsoleStart();
+  ConsoleWrite(Text("start "));
+  SetIoResult(io_code::kAccessDenied);
+  ConsoleWrite(Text("lost"));
+  ConsoleMoveToColumn(40);
+  ConsoleWriteLineEnd();
+  EXPECT_EQ(TakeIoResult(), 5);
+  ConsoleWrite(Text("kept"));
+  ConsoleWriteLineEnd();
+  ConsoleClose();
+  EXPECT_EQ(output_.Since(), "start kept\r\n");
 }
 
-TEST(ConsoleOffTerminalTest, WritesDoNothingWhileAnIoResultIsPending) {
-  ChildResult child = RunInChild(
-      [] {
-        ConsoleStart();
-        ConsoleWrite(Text("start "));
-        SetIoResult(io_code::kAccessDenied);
-        ConsoleWrite(Text("lost"));
-        ConsoleMoveToColumn(40);
-        ConsoleWriteLineEnd();
-        int code = TakeIoResult();
-        ConsoleWrite(Text("kept"));
-        ConsoleWriteLineEnd();
-        ConsoleClose();
-        return code;
-      },
-      StdinSource::kDevNull);
-  EXPECT_EQ(child.exit_code, 5);
-  EXPECT_EQ(child.output, "start kept\r\n");
-}
-
-TEST(ConsoleOffTerminalTest, AFailedWriteLeavesCode101) {
-  ChildOptions options;
-  options.stdout_target = OutputTarget::kDevFull;
-  options.stderr_target = OutputTarget::kInherit;
-  options.timeout_ms = 60000;
-  ChildResult child = RunChild(
-      [] {
-        ConsoleStart();
-        ConsoleWrite(Text("line"));
-        ConsoleWriteLineEnd();
-        return TakeIoResult();
-      },
-      options);
-  ASSERT_EQ(child.signal_number, 0);
-  ASSERT_FALSE(child.timed_out);
-  EXPECT_EQ(child.exit_code, 101);
+TEST_F(ConsoleOffTerminalTest, AFailedWriteLeavesCode101) {
+  // Standard output is a full disk: every write to it fails.
+  unit::FaultSession faults;
+  faults.FailWrites("<stdout>");
+  ConsoleStart();
+  ConsoleWrite(Text("line"));
+  ConsoleWriteLineEnd();
+  EXPECT_EQ(TakeIoResult(), 101);
+  EXPECT_EQ(output_.Since(), "");
 }
 
 // --- the keyboard ----------------------------------------------------------
 
-TEST(ConsoleKeyboardTest, AByteOnAPipeIsAWaitingKeyUntilTaken) {
-  // One byte waits in the pipe, and its writer is closed, when the child
-  // starts.
-  ChildResult child = RunInChild(
-      [] {
-        ConsoleStart();
-        int failures = 0;
-        if (!ConsoleKeyPressed()) failures |= 1;
-        if (!ConsoleKeyPressed()) failures |= 2;  // testing does not take it
-        if (ConsoleReadKey() != 'k') failures |= 4;
-        if (ConsoleKeyPressed()) failures |= 8;   // end of the pipe: no key
-        if (ConsoleKeyPressed()) failures |= 16;
-        if (ConsoleReadKey() != 0) failures |= 32;
-        ConsoleClose();
-        return failures;
-      },
-      StdinSource::kPipe, "k");
-  EXPECT_EQ(child.exit_code, 0);
+TEST(ConsoleKeyboardTest, AWaitingByteIsAKeyUntilTaken) {
+  // One byte waits on standard input, and the input ends after it.
+  unit::TestHost().SetStandardInput("k");
+  ConsoleStart();
+  EXPECT_TRUE(ConsoleKeyPressed());
+  EXPECT_TRUE(ConsoleKeyPressed()) << "testing does not take it";
+  EXPECT_EQ(ConsoleReadKey(), 'k');
+  EXPECT_FALSE(ConsoleKeyPressed()) << "the end of the input: no key";
+  EXPECT_FALSE(ConsoleKeyPressed());
+  EXPECT_EQ(ConsoleReadKey(), 0);
+  ConsoleClose();
 }
 
-TEST(ConsoleKeyboardTest, DevNullAndAClosedStandardInputNeverHaveAKey) {
-  auto never = [] {
-    ConsoleStart();
-    int failures = 0;
-    for (int i = 0; i < 5; ++i) {
-      if (ConsoleKeyPressed()) failures |= 1;
-    }
-    ConsoleClose();
-    return failures;
-  };
-  EXPECT_EQ(RunInChild(never, StdinSource::kDevNull).exit_code, 0) << "/dev/null";
-  EXPECT_EQ(RunInChild(never, StdinSource::kClosed).exit_code, 0) << "closed standard input";
+TEST(ConsoleKeyboardTest, AnInputThatHasEndedNeverHasAKey) {
+  // No bytes at all: the null device, or a closed standard input, on a
+  // real host (their keys are checked in host/host_contract_test.cc).
+  unit::TestHost().SetStandardInput("");
+  ConsoleStart();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(ConsoleKeyPressed()) << i;
+  ConsoleClose();
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "dos/dos_files.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include "dos/io_result.h"
@@ -13,7 +11,7 @@ namespace {
 
 class FileExistsTest : public unit::IoResultGuard {
  protected:
-  unit::TempDir dir_;
+  unit::MemoryDir dir_;
 };
 
 TEST_F(FileExistsTest, WritableFileExists) {
@@ -67,15 +65,6 @@ TEST_F(FileExistsTest, EmptyPathIsFalseEvenAfterAnEarlierFailure) {
 TEST_F(FileExistsTest, AnEarlierFailureIsTakenAndDoesNotHideTheFile) {
   dir_.Write("bday.txt", "old bulletin");
   SetIoResult(io_code::kDiskWriteError);
-  EXPECT_TRUE(FileExists(dir_.Name("bday.txt")));
-  EXPECT_FALSE(IoResultPending());
-}
-
-TEST_F(FileExistsTest, DecidedByTheAttributeNotByWhatTheUserMayOpen) {
-  // Owner write bit set, but no read or write permission for anyone else:
-  // the attribute says writable, so the file exists whoever runs the test.
-  dir_.Write("bday.txt", "old bulletin");
-  chmod(dir_.Path("bday.txt").c_str(), 0200);
   EXPECT_TRUE(FileExists(dir_.Name("bday.txt")));
   EXPECT_FALSE(IoResultPending());
 }

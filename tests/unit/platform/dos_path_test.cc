@@ -25,7 +25,7 @@ class DosPathTest : public unit::IoResultGuard {
     return std::string(line.view());
   }
 
-  unit::TempDir dir_;
+  unit::MemoryDir dir_;
 };
 
 TEST(CutDosNameTest, CutsAtNulAndTo79Characters) {
@@ -63,7 +63,6 @@ TEST_F(DosPathTest, EachComponentIsFoundInAnyLetterCase) {
 }
 
 TEST_F(DosPathTest, AnExactEntryWinsOverACaseVariant) {
-  CANDLES_SKIP_WHERE_NAMES_IGNORE_CASE();
   dir_.Write("Bday.txt", "variant\r\n");
   dir_.Write("bday.txt", "exact\r\n");
   int code = -1;
@@ -72,7 +71,6 @@ TEST_F(DosPathTest, AnExactEntryWinsOverACaseVariant) {
 }
 
 TEST_F(DosPathTest, OfSeveralVariantsTheFirstInByteOrderIsUsed) {
-  CANDLES_SKIP_WHERE_NAMES_IGNORE_CASE();
   dir_.Write("bDAY.TXT", "third\r\n");
   dir_.Write("BDAY.txt", "first\r\n");
   dir_.Write("Bday.TXT", "second\r\n");
@@ -86,14 +84,13 @@ TEST_F(DosPathTest, BytesAbove0x7FMustMatchExactly) {
   int code = -1;
   EXPECT_EQ(FirstLine(dir_.Name("CAF\x82.TXT"), code), "cafe");
   EXPECT_EQ(code, 0);
-  CANDLES_SKIP_WHERE_NAMES_IGNORE_CASE();
   EXPECT_EQ(FirstLine(dir_.Name("CAF\x90.TXT"), code), "");
   EXPECT_EQ(code, 2);
 }
 
 TEST_F(DosPathTest, NameIsCutTo79Characters) {
-  // The directory name is 14 characters; fill the rest so that the file's
-  // name ends exactly at the 79th character.
+  // Fill what the folder's path leaves so that the file's name ends exactly
+  // at the 79th character.
   std::string prefix = dir_.path() + "/";
   std::string stored = std::string(79 - prefix.size(), 'f');
   dir_.Write(stored, "cut\r\n");

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ class FilesTest : public unit::IoResultGuard {
     return lines;
   }
 
-  unit::TempDir dir_;
+  unit::MemoryDir dir_;
 };
 
 // --- reading text lines ----------------------------------------------------
@@ -151,8 +150,10 @@ TEST_F(FilesTest, WriteToAClosedFileFailsWith103) {
 }
 
 TEST_F(FilesTest, AFailedWriteOfAFullBufferLeavesCode101) {
+  unit::FaultSession faults;
+  faults.FailWrites(dir_.Path("full.txt"));
   TextFile file;
-  CreateTextFile(file, Text("/dev/full"));
+  CreateTextFile(file, dir_.Name("full.txt"));
   ASSERT_EQ(TakeIoResult(), 0);
   WriteText(file, unit::Repeat('f', 200));  // the full buffer goes out and fails
   EXPECT_EQ(TakeIoResult(), 101);
@@ -161,8 +162,10 @@ TEST_F(FilesTest, AFailedWriteOfAFullBufferLeavesCode101) {
 }
 
 TEST_F(FilesTest, AFailedWriteAtTheCloseLeavesCode101) {
+  unit::FaultSession faults;
+  faults.FailWrites(dir_.Path("full.txt"));
   TextFile file;
-  CreateTextFile(file, Text("/dev/full"));
+  CreateTextFile(file, dir_.Name("full.txt"));
   ASSERT_EQ(TakeIoResult(), 0);
   WriteTextLine(file, Text("fits in the buffer"));
   EXPECT_EQ(TakeIoResult(), 0);
@@ -232,10 +235,7 @@ TEST_F(FilesTest, RecordFileLengthFollowsTheFileAtTheEnd) {
   OpenRecordFile(file, dir_.Name("users.dat"), 256);
   ASSERT_NE(ReadRecord(file), nullptr);
   EXPECT_EQ(RecordFileLength(file), 256);
-  {
-    std::ofstream grow(dir_.Path("users.dat"), std::ios::binary | std::ios::app);
-    grow << std::string(256, 'g');
-  }
+  dir_.Write("users.dat", RecordBytes(256, 1) + std::string(256, 'g'));  // another program adds one
   EXPECT_EQ(RecordFileLength(file), 512);
   const unsigned char* record = ReadRecord(file);
   ASSERT_NE(record, nullptr);

@@ -13,7 +13,7 @@ namespace {
 
 class IoResultTest : public unit::IoResultGuard {
  protected:
-  unit::TempDir dir_;
+  unit::MemoryDir dir_;
 };
 
 TEST_F(IoResultTest, TakingReturnsTheCodeOnceAndClearsIt) {

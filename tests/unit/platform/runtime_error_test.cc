@@ -26,9 +26,9 @@ TEST(RuntimeErrorTextTest, EachRaisePlaceIsDistinct) {
 }
 
 TEST(WriteRuntimeErrorReportTest, WritesTheReportToStandardOutput) {
-  unit::StdoutCapture capture;
+  unit::OutputMark mark;
   WriteRuntimeErrorReport(101, {0x0000, 0x0041});
-  EXPECT_EQ(capture.Finish(), "Runtime error 101 at 0000:0041.\r\n");
+  EXPECT_EQ(mark.Since(), "Runtime error 101 at 0000:0041.\r\n");
 }
 
 TEST(WriteRuntimeErrorReportTest, TheOutcomeCarriesTheNumberAsTheExitCode) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "support/fake_date.h"
-#include "unit/unit_support.h"
+#include "unit/real_host_support.h"
 
 namespace {
 
