@@ -149,16 +149,6 @@ class TempDir {
   std::string path_;
 };
 
-// Two names that differ only in letter case (accented letters' too) are one
-// file on Windows: the tests of how the program tells such entries apart
-// run where names keep their case.
-#ifdef _WIN32
-#define CANDLES_SKIP_WHERE_NAMES_IGNORE_CASE() \
-  GTEST_SKIP() << "Windows names ignore letter case: two such names are one file"
-#else
-#define CANDLES_SKIP_WHERE_NAMES_IGNORE_CASE() static_cast<void>(0)
-#endif
-
 // Sends standard output (descriptor 1) to a temporary file until Finish(),
 // which restores it and returns what was written.
 class StdoutCapture {
