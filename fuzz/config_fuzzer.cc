@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Each input reads the file in a platform session of its own, as a run does.
-  PlatformSession session(SystemHost());
+  // Each input reads the file in a DOS session of its own, as a run does.
+  DosSession session(SystemHost());
   WriteFile(data, size);
   SettingLines read = ReadSettingLines(kConfigName);
   Require(!IoResultPending());

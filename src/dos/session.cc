@@ -10,13 +10,13 @@ namespace {
 thread_local SessionState* t_current = nullptr;
 }  // namespace
 
-PlatformSession::PlatformSession(Host& host)
+DosSession::DosSession(Host& host)
     : state_(std::make_unique<SessionState>()), outer_(t_current) {
   state_->host = &host;
   t_current = state_.get();
 }
 
-PlatformSession::~PlatformSession() {
+DosSession::~DosSession() {
   ConsoleClose();
   t_current = outer_;
 }

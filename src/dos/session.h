@@ -3,7 +3,7 @@
 // budget and the handler of break and stop requests. Nothing survives from
 // one session to the next.
 //
-//   PlatformSession session(host);
+//   DosSession session(host);
 //   ... every DOS runtime call of the run ...
 //
 // A session is current on the thread that made it: runs on two threads,
@@ -18,12 +18,12 @@
 
 struct SessionState;
 
-class PlatformSession {
+class DosSession {
  public:
-  explicit PlatformSession(Host& host);
-  ~PlatformSession();
-  PlatformSession(const PlatformSession&) = delete;
-  PlatformSession& operator=(const PlatformSession&) = delete;
+  explicit DosSession(Host& host);
+  ~DosSession();
+  DosSession(const DosSession&) = delete;
+  DosSession& operator=(const DosSession&) = delete;
 
  private:
   std::unique_ptr<SessionState> state_;

@@ -93,7 +93,7 @@ void ShowFreeMemory() {
 
 int RunProgram(const Edition& edition, Host& host, int argc, const char* const* argv) {
   host.PrepareStandardStreams();
-  PlatformSession session(host);
+  DosSession session(host);
   SetProgramName(edition.program_name);
   CommandOption option = ReadCommandOption(argc, argv);
   if (option != CommandOption::kRun) return RunCommandOption(option, edition, argc, argv);

@@ -158,7 +158,7 @@ void WriteOut(std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  PlatformSession session(SystemHost());
+  DosSession session(SystemHost());
   SetProgramName(kProgram);
   Options options = ParseOptions(argc, argv);
   std::string name = "standard input";

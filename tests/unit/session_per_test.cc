@@ -1,4 +1,4 @@
-// Every unit test runs in a fresh platform session on a fresh memory host:
+// Every unit test runs in a fresh DOS session on a fresh memory host:
 // the pending I/O result, the console and the heap budget start anew for
 // each, and so do the file tree, the standard streams, the keyboard and the
 // clock (unit::TestHost()). A test that needs the real host makes a session
@@ -20,7 +20,7 @@ class SessionPerTest : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override {
     host_ = std::make_unique<MemoryHost>();
-    session_ = std::make_unique<PlatformSession>(*host_);
+    session_ = std::make_unique<DosSession>(*host_);
     g_test_host = host_.get();
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
@@ -31,7 +31,7 @@ class SessionPerTest : public ::testing::EmptyTestEventListener {
 
  private:
   std::unique_ptr<MemoryHost> host_;
-  std::unique_ptr<PlatformSession> session_;
+  std::unique_ptr<DosSession> session_;
 };
 
 const bool kInstalled = [] {

@@ -1,6 +1,6 @@
 // Small helpers shared by the unit tests: the test's memory host, a folder
 // of it with file helpers, what standard output was given, and the exit
-// code of a step's outcome. Every test runs in a platform session of its
+// code of a step's outcome. Every test runs in a DOS session of its
 // own on a fresh memory host (session_per_test.cc); the few tests that need
 // the real host and real folders use real_host_support.h.
 #pragma once
@@ -128,7 +128,7 @@ class FaultSession {
   FaultInjectingHost host;
 
  private:
-  PlatformSession session_;
+  DosSession session_;
 };
 
 // The exit code a step's outcome calls for, or -1 when the run goes on.

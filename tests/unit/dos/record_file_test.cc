@@ -23,7 +23,7 @@ class RecordFileTest : public ::testing::Test {
  protected:
   MemoryHost host_;
   FaultInjectingHost faults_{host_};
-  PlatformSession session_{faults_};
+  DosSession session_{faults_};
 };
 
 TEST_F(RecordFileTest, AFileSmallerThanABlockTakesOneHostReadAndOneAtItsEnd) {

@@ -54,7 +54,7 @@ TEST_F(HeapBudgetTest, BlocksAreTakenInMultiplesOf8Bytes) {
     std::int32_t taken;
   } cases[] = {{1, 8}, {7, 8}, {8, 8}, {9, 16}, {50, 56}, {56, 56}, {57, 64}};
   for (const auto& c : cases) {
-    PlatformSession fresh(unit::TestHost());
+    DosSession fresh(unit::TestHost());
     ASSERT_NE(HeapAllocate(c.request), nullptr) << c.request;
     EXPECT_EQ(HeapFreeBytes(), 128000 - c.taken) << c.request;
   }
@@ -87,7 +87,7 @@ TEST_F(HeapBudgetTest, TheWholeBudgetAsOneBlock) {
   EXPECT_NE(HeapAllocate(128000), nullptr);
   EXPECT_EQ(HeapFreeBytes(), 0);
   EXPECT_EQ(HeapAllocate(1), nullptr);
-  PlatformSession fresh(unit::TestHost());
+  DosSession fresh(unit::TestHost());
   EXPECT_EQ(HeapAllocate(128001), nullptr);
   EXPECT_EQ(HeapFreeBytes(), 128000);
 }

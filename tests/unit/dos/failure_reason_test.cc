@@ -29,7 +29,7 @@ class FailureReasonTest : public ::testing::Test {
 
   MemoryHost host_;
   FaultInjectingHost faults_;
-  PlatformSession session_;
+  DosSession session_;
 };
 
 TEST_F(FailureReasonTest, EachRuleAndHostFailureNamesItsFileAndReason) {

@@ -32,7 +32,7 @@ int CountOf(const std::string& text, const std::string& what) {
 int Scan(MemoryHost& host, std::int64_t records, std::int64_t ns_per_record) {
   std::int64_t count = 0;
   host.SetMonotonicClock([&count, ns_per_record] { return count * ns_per_record; });
-  PlatformSession session(host);
+  DosSession session(host);
   ConsoleStart();
   ConsoleWrite(Text(kHeader));
   ConsoleFlush();
@@ -107,7 +107,7 @@ TEST(CounterPaceTest, AKeyOnAPipeIsFoundAtALookAndTheKeyboardIsAskedAtLooksOnly)
   std::int64_t count = 0;
   host.SetMonotonicClock([&count] { return count * 1'000; });
   {
-    PlatformSession session(counted);
+    DosSession session(counted);
     ConsoleStart();
     CounterPace pace = ConsoleStartCounter(25);
     CounterLook found = CounterLook::kGoOn;
@@ -135,7 +135,7 @@ TEST(CounterPaceTest, ARequestIsActedOnAtTheNextRecordAndTakenOnlyThen) {
   std::int64_t count = 0;
   host.SetMonotonicClock([&count] { return count * 1'000'000; });
   MemoryRun run = RunOnMemoryHost(host, [&] {
-    PlatformSession session(stopping);
+    DosSession session(stopping);
     // A stop handler that records the request and ends the run, as the
     // program's does.
     SetStopHandler([&taken](StopRequest request) {
@@ -170,7 +170,7 @@ TEST(CounterPaceTest, ABreakBetweenLooksPutsItsMarkOverTheCounter) {
   FaultInjectingHost stopping(host);
   host.SetStandardInput("k", INT_MAX);
   MemoryRun run = RunOnMemoryHost(host, [&] {
-    PlatformSession session(stopping);
+    DosSession session(stopping);
     SetStopHandler([](StopRequest request) { EndRunForStop(request); });
     ConsoleStart();
     ConsoleWrite(Text(kHeader));
