@@ -139,9 +139,7 @@ int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* han
   std::string p = Canonical(path);
   *handle = kNoHandle;
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
-  auto parent = entries_.find(Parent(p));
-  if (parent == entries_.end()) return Failed(io_code::kPathNotFound);
-  if (!parent->second.directory) return Failed(io_code::kPathNotFound);
+  if (!ParentIsDirectory(p)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (mode == HostOpenMode::kCreateNew) {
     if (it != entries_.end()) return Failed(io_code::kAccessDenied);
@@ -244,6 +242,22 @@ int MemoryHost::Erase(const std::string& path) {
   return 0;
 }
 
+bool MemoryHost::ParentIsDirectory(const std::string& p) const {
+  auto parent = entries_.find(Parent(p));
+  return parent != entries_.end() && parent->second.directory;
+}
+
+void MemoryHost::MoveEntry(std::map<std::string, Entry>::iterator source, const std::string& from,
+                           const std::string& to) {
+  Entry moved = source->second;
+  entries_.erase(source);
+  ++erasures_;
+  entries_[to] = moved;
+  for (auto& [handle, open] : open_) {
+    if (open.path == from) open.path = to;
+  }
+}
+
 int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
@@ -251,17 +265,8 @@ int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) 
   auto source = entries_.find(f);
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
   if (entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
-  auto parent = entries_.find(Parent(t));
-  if (parent == entries_.end() || !parent->second.directory) {
-    return Failed(io_code::kPathNotFound);
-  }
-  Entry moved = source->second;
-  entries_.erase(source);
-  ++erasures_;
-  entries_[t] = moved;
-  for (auto& [handle, open] : open_) {
-    if (open.path == f) open.path = t;
-  }
+  if (!ParentIsDirectory(t)) return Failed(io_code::kPathNotFound);
+  MoveEntry(source, f, t);
   return 0;
 }
 
@@ -272,22 +277,11 @@ int MemoryHost::Replace(const std::string& from, const std::string& to, HostHand
   auto source = entries_.find(f);
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
   if (source->second.directory) return Failed(io_code::kAccessDenied);
-  auto parent = entries_.find(Parent(t));
-  if (parent == entries_.end() || !parent->second.directory) {
-    return Failed(io_code::kPathNotFound);
-  }
+  if (!ParentIsDirectory(t)) return Failed(io_code::kPathNotFound);
   if (f == t) return 0;
   auto target = entries_.find(t);
-  if (target != entries_.end()) {
-    if (target->second.directory) return Failed(io_code::kAccessDenied);
-  }
-  Entry moved = source->second;
-  entries_.erase(source);
-  ++erasures_;
-  entries_[t] = moved;
-  for (auto& [handle, open] : open_) {
-    if (open.path == f) open.path = t;
-  }
+  if (target != entries_.end() && target->second.directory) return Failed(io_code::kAccessDenied);
+  MoveEntry(source, f, t);
   return 0;
 }
 
@@ -299,10 +293,7 @@ int MemoryHost::Link(const std::string& from, const std::string& to) {
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
   if (source->second.directory) return Failed(io_code::kAccessDenied);
   if (entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
-  auto parent = entries_.find(Parent(t));
-  if (parent == entries_.end() || !parent->second.directory) {
-    return Failed(io_code::kPathNotFound);
-  }
+  if (!ParentIsDirectory(t)) return Failed(io_code::kPathNotFound);
   // A copy with the same file number stands for the second name: the
   // program never writes a file that has two names.
   entries_[t] = source->second;

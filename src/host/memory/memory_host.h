@@ -177,6 +177,12 @@ class MemoryHost final : public Host {
   Entry& Make(const std::string& p);
   // Drops the entry (a file) at `it`.
   void Drop(std::map<std::string, Entry>::iterator it);
+  // True when the folder that would hold canonical `p` exists.
+  bool ParentIsDirectory(const std::string& p) const;
+  // Gives the entry at `source` (canonical `from`) the name canonical `to`,
+  // in place of any entry there; open handles follow it.
+  void MoveEntry(std::map<std::string, Entry>::iterator source, const std::string& from,
+                 const std::string& to);
   // True when a live run holds the file at canonical `p`: this one through
   // an open handle, or another one.
   bool IsHeld(const std::string& p) const;
