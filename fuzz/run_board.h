@@ -32,6 +32,9 @@ struct Board {
   std::string older;          // the file under the backup's name, erased first ("" none)
   std::string backup;         // host path the backup is made at, when creatable ("" none)
   std::string backup_target;  // host path the backup's name reaches as spelled
+  // The console's error line of a run that refuses the user file as the
+  // other edition's ("" when the model says it is read).
+  std::string other_edition_error;
 };
 
 // Puts the configuration, the user file, the previous bulletin, an older

@@ -125,6 +125,13 @@ void RunAndCheck(const std::uint8_t* data, std::size_t size) {
   FaultInjectingHost faulty(host);
   host.SetClock(in.clock);
   Board board = BuildBoard(in, host);
+  const std::string* users = board.user_file_present ? host.FileBytes(board.user_file) : nullptr;
+  if (users != nullptr && RefusedAsOtherEdition(*users, edition.layout)) {
+    const Edition& other = OtherEdition(edition.layout);
+    board.other_edition_error = "Error:  users.dat has " +
+                                std::to_string(other.layout.record_size_bytes) +
+                                "-byte records: use " + other.program_name + ".";
+  }
   FaultMoment moment;
   Disturb(in, config, lists, host, faulty, board, moment);
 

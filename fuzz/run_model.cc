@@ -111,12 +111,48 @@ ListModel ModelLists(const RunInput& in, const ConfigModel& config,
   return model;
 }
 
+bool RefusedAsOtherEdition(std::string_view file, const UserRecordLayout& ours) {
+  const UserRecordLayout& other = ours.record_size_bytes == 256 ? kLayout10 : kLayout5xx;
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t at = 0; at + ours.record_size_bytes <= file.size();
+       at += ours.record_size_bytes) {
+    std::string_view date = file.substr(at + ours.birth_date.offset, 3);
+    if (is_digit(date[0]) && (date[1] == '/' || date[2] == '/')) return false;
+  }
+  long in_use = 0;
+  long born = 0;
+  long in_use_early = 0;  // in the first 64 KiB
+  long born_early = 0;
+  for (std::size_t at = 0; at + other.record_size_bytes <= file.size();
+       at += other.record_size_bytes) {
+    std::string_view record = file.substr(at, other.record_size_bytes);
+    if (record.find_first_not_of('\0') == std::string_view::npos) continue;
+    bool early = at + other.record_size_bytes <= 64 * 1024;
+    ++in_use;
+    if (early) ++in_use_early;
+    std::string_view date = record.substr(other.birth_date.offset, 8);
+    bool shaped = true;
+    for (std::size_t i = 0; i < 8; ++i) {
+      shaped = shaped && (i == 2 || i == 5 ? date[i] == '/' : is_digit(date[i]));
+    }
+    if (!shaped) continue;
+    int month = (date[0] - '0') * 10 + date[1] - '0';
+    int day = (date[3] - '0') * 10 + date[4] - '0';
+    if (month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+      ++born;
+      if (early) ++born_early;
+    }
+  }
+  return 2 * born_early > in_use_early && 2 * born > in_use;
+}
+
 Ending PredictEnding(const RunInput& in, const ConfigModel& config, const Board& board,
                      const ListModel& lists) {
   if (in.config_state != 0) return Ending::kConfigMissing;
   if (config.invalid_line != 0) return Ending::kConfigInvalid;
   if (!board.creatable) return Ending::kNotCreated;
   if (!board.user_file_present) return Ending::kNotOpened;
+  if (!board.other_edition_error.empty()) return Ending::kOtherEdition;
   // The keyboard is asked before each record, the one cut short included:
   // the scan looks at the console once a millisecond, and the host's clock
   // moves on a millisecond at each reading. A full name store ends the scan
@@ -160,6 +196,8 @@ std::string ExpectedLastLine(Ending ending, const RunInput& in, const ConfigMode
       return board.previous ? "Program aborted -- backup restored." : "Program aborted.";
     case Ending::kHeapFull:
       return "Runtime error 203 at 0001:0012.";
+    case Ending::kOtherEdition:
+      return board.other_edition_error;
   }
   return "";
 }

@@ -53,6 +53,7 @@ enum class Ending {
   kReadProblem,
   kAborted,
   kHeapFull,
+  kOtherEdition,
 };
 
 ConfigModel ModelConfig(const RunInput& in);
@@ -60,6 +61,13 @@ ConfigModel ModelConfig(const RunInput& in);
 // The lists of the records of `in`, whose views point into `in`.
 ListModel ModelLists(const RunInput& in, const ConfigModel& config,
                      const UserRecordLayout& layout);
+
+// True when the run refuses `file` as the other edition's user file: no
+// record of `ours` begins its date with a digit and a slash as the second or
+// third byte; more than half of the other edition's records that are not
+// all NUL hold MM/DD/YY (month 1 to 12, day 1 to 31) at that edition's
+// place, in the whole file and in its first 64 KiB alike.
+bool RefusedAsOtherEdition(std::string_view file, const UserRecordLayout& ours);
 
 // What the run ends with when nothing disturbs it but a key asked for
 // between records.

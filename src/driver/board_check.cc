@@ -46,6 +46,7 @@ enum class Problem {
   kUserFileUnopened,
   kPartRecord,
   kOtherEdition,
+  kOtherEditionRefused,
   kRecordUnreadable,
   kNameStoreFull,
   kLineTooWide,
@@ -74,6 +75,7 @@ constexpr std::string_view kProblemForms[] = {
     "the user file's size is not a whole number of <number>-byte records: the run ends with a "
     "read error after the last whole record",
     "the user file looks like the other edition's (<program>)",
+    "the user file is the other edition's (<program>): the run refuses it and changes nothing",
     "a record of the user file cannot be read",
     "today's and this month's birthdays (<number>) exceed the name store (<number>): the run "
     "ends with runtime error 203",
@@ -335,8 +337,12 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
   report.Line("  " + std::to_string(records) + (records == 1 ? " record of " : " records of ") +
               std::to_string(record_bytes) + " bytes (" + std::to_string(length) + " bytes)");
   if (length % record_bytes != 0) report.Add(Problem::kPartRecord, {std::to_string(record_bytes)});
-  if (UserFileLooksLikeOtherEdition(edition.layout, name)) {
+  EditionLook look = LookAtUserFile(edition.layout, name).look;
+  if (look == EditionLook::kLikeOther) {
     report.Add(Problem::kOtherEdition, {OtherEdition(edition.layout).program_name});
+  }
+  if (look == EditionLook::kOther) {
+    report.Add(Problem::kOtherEditionRefused, {OtherEdition(edition.layout).program_name});
   }
   if (count.read_failed) report.Add(Problem::kRecordUnreadable);
 

@@ -33,15 +33,36 @@ Outcome FailRead(RecordFile& users, std::int64_t record_counter) {
   return EndRun();
 }
 
-// The run reads a user file of the other edition's records without an
-// error, and its bulletin lists nobody: the log says so.
-void WarnIfOtherEdition(const ScanEdition& edition, const Text& name) {
+// A user file of the other edition's records gives a bulletin of nobody
+// without any error. One that looks like it is read all the same, with a
+// warning in the log; one that is beyond doubt the other edition's ends the
+// run before a record is read, the error line after "Press any key to
+// abort." as for a file that cannot be opened.
+Outcome MeetOtherEdition(const ScanEdition& edition, RecordFile& users, const Text& name) {
   const UserRecordLayout& layout = *edition.layout;
-  if (!UserFileLooksLikeOtherEdition(layout, name)) return;
-  ReportProblem(name, std::string("warning: this looks like a ") + edition.other_program_name +
-                          " user file (" + std::to_string(OtherLayout(layout).record_size_bytes) +
-                          "-byte records); " + edition.program_name + " reads " +
-                          std::to_string(layout.record_size_bytes) + "-byte records");
+  const UserRecordLayout& other = OtherLayout(layout);
+  const std::string other_records = std::to_string(other.record_size_bytes) + "-byte records";
+  EditionVerdict verdict = LookAtUserFile(layout, name);
+  if (verdict.look == EditionLook::kLikeOther) {
+    ReportProblem(name, std::string("warning: this looks like a ") + edition.other_program_name +
+                            " user file (" + other_records + "); " + edition.program_name +
+                            " reads " + std::to_string(layout.record_size_bytes) +
+                            "-byte records");
+  }
+  if (verdict.look != EditionLook::kOther) return GoOn();
+  CloseRecordFile(users);
+  TakeIoResult();
+  const std::string error =
+      "Error:  users.dat has " + other_records + ": use " + edition.other_program_name + ".";
+  ConsoleWrite(Text(std::string_view(error)));
+  ConsoleWriteLineEnd();
+  ReportProblem(name, std::string("this is a ") + edition.other_program_name + " user file (" +
+                          other_records + "): " + std::to_string(verdict.marks.other_born) +
+                          " of its " + std::to_string(verdict.marks.other_filled) +
+                          " records in use hold a birth date where " +
+                          edition.other_program_name + " keeps it, and none holds one where " +
+                          edition.program_name + " reads it");
+  return EndRun();
 }
 
 // The names of the record just counted no longer fit: the run ends with
@@ -98,7 +119,10 @@ Outcome StartScan(const ScanInputs& inputs, RecordFile& users, std::int64_t& rec
     CloseRecordFile(users);
     return FailOpen(inputs);
   }
-  if (length > 0) WarnIfOtherEdition(*inputs.edition, name);
+  if (length > 0) {
+    Outcome looked = MeetOtherEdition(*inputs.edition, users, name);
+    if (!looked.GoesOn()) return looked;
+  }
 
   ConsoleWriteLineEnd();
   ConsoleWrite("Processing user record:       of " + FormatCount(record_total));

@@ -1,7 +1,6 @@
 #include "userfile/edition_look.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <string>
 
 #include "dos/dos_files.h"
@@ -10,21 +9,49 @@
 
 namespace {
 
-// How many of the whole records in `bytes` hold a birth date of the form
-// "MM/DD/YY" where `layout` puts it.
-int DatesAt(const UserRecordLayout& layout, std::string_view bytes) {
-  int dates = 0;
-  for (std::size_t at = 0; at + layout.record_size_bytes <= bytes.size();
-       at += layout.record_size_bytes) {
-    std::string_view date = bytes.substr(at + layout.birth_date.offset, 8);
-    bool shaped = true;
-    for (std::size_t i = 0; i < 8; ++i) {
-      bool slash = i == 2 || i == 5;
-      shaped = shaped && (slash ? date[i] == '/' : date[i] >= '0' && date[i] <= '9');
-    }
-    if (shaped) ++dates;
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// "MM/DD/YY" in digits and slashes.
+bool DateShaped(std::string_view date) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    bool slash = i == 2 || i == 5;
+    if (slash ? date[i] != '/' : !Digit(date[i])) return false;
   }
-  return dates;
+  return true;
+}
+
+int TwoDigits(std::string_view text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
+
+// A date shaped so whose month and day could be a birthday's.
+bool RealBirthDate(std::string_view date) {
+  if (!DateShaped(date)) return false;
+  int month = TwoDigits(date.substr(0, 2));
+  int day = TwoDigits(date.substr(3, 2));
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// The start of any date the board may have written: "05/03/60", "5/3/60".
+bool BeginsLikeADate(std::string_view date) {
+  return Digit(date[0]) && (date[1] == '/' || date[2] == '/');
+}
+
+std::string_view DatePlace(const UserRecordLayout& layout, std::string_view record) {
+  return record.substr(layout.birth_date.offset, 8);
+}
+
+// The bytes of `file` from where it stands, up to `bytes.size()` of them, or
+// fewer at its end; false when a read fails.
+bool ReadChunk(HostHandle file, std::string& bytes) {
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    std::size_t got = 0;
+    auto* into = reinterpret_cast<unsigned char*>(bytes.data() + filled);
+    if (ReadFromHost(file, into, bytes.size() - filled, &got) != 0) return false;
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return true;
 }
 
 }  // namespace
@@ -33,29 +60,85 @@ const UserRecordLayout& OtherLayout(const UserRecordLayout& ours) {
   return &ours == &kLayout5xx ? kLayout10 : kLayout5xx;
 }
 
-bool LooksLikeOtherEdition(const UserRecordLayout& ours, std::string_view bytes) {
-  return DatesAt(OtherLayout(ours), bytes) > DatesAt(ours, bytes);
+EditionMarks& EditionMarks::operator+=(const EditionMarks& more) {
+  own_shaped += more.own_shaped;
+  own_dated += more.own_dated;
+  other_shaped += more.other_shaped;
+  other_filled += more.other_filled;
+  other_born += more.other_born;
+  return *this;
 }
 
-bool UserFileLooksLikeOtherEdition(const UserRecordLayout& ours, const Text& name) {
-  HostHandle handle = OpenExistingFile(name, HostOpenMode::kRead);
-  if (handle == kNoHandle) {
+EditionMarks MarkEditions(const UserRecordLayout& ours, std::string_view bytes) {
+  EditionMarks marks;
+  for (std::size_t at = 0; at + ours.record_size_bytes <= bytes.size();
+       at += ours.record_size_bytes) {
+    std::string_view date = DatePlace(ours, bytes.substr(at, ours.record_size_bytes));
+    if (DateShaped(date)) ++marks.own_shaped;
+    if (BeginsLikeADate(date)) ++marks.own_dated;
+  }
+  const UserRecordLayout& other = OtherLayout(ours);
+  for (std::size_t at = 0; at + other.record_size_bytes <= bytes.size();
+       at += other.record_size_bytes) {
+    std::string_view record = bytes.substr(at, other.record_size_bytes);
+    std::string_view date = DatePlace(other, record);
+    if (DateShaped(date)) ++marks.other_shaped;
+    if (record.find_first_not_of('\0') != std::string_view::npos) ++marks.other_filled;
+    if (RealBirthDate(date)) ++marks.other_born;
+  }
+  return marks;
+}
+
+bool BeyondDoubtOther(const EditionMarks& marks) {
+  return marks.own_dated == 0 && marks.other_filled > 0 &&
+         2 * marks.other_born > marks.other_filled;
+}
+
+namespace {
+
+// The verdict of the first look, at the first kEditionLookBytes.
+EditionLook FirstLook(const EditionMarks& marks) {
+  if (marks.other_shaped <= marks.own_shaped) return EditionLook::kOwn;
+  return BeyondDoubtOther(marks) ? EditionLook::kOther : EditionLook::kLikeOther;
+}
+
+}  // namespace
+
+EditionLook LookAtEdition(const UserRecordLayout& ours, std::string_view bytes) {
+  EditionLook first = FirstLook(MarkEditions(ours, bytes.substr(0, kEditionLookBytes)));
+  if (first != EditionLook::kOther || bytes.size() <= kEditionLookBytes) return first;
+  return BeyondDoubtOther(MarkEditions(ours, bytes)) ? EditionLook::kOther
+                                                     : EditionLook::kLikeOther;
+}
+
+EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
+  EditionVerdict verdict;
+  HostHandle file = OpenExistingFile(name, HostOpenMode::kRead);
+  if (file == kNoHandle) {
     TakeIoResult();
-    return false;
+    return verdict;
   }
-  // A small file takes a buffer of its own size.
-  std::int64_t length = OpenFileLength(handle);
+  // The first look takes as many bytes as the file has, up to
+  // kEditionLookBytes: a small file is read in the calls that it needs.
+  std::int64_t length = OpenFileLength(file);
   auto size = std::clamp<std::int64_t>(length, 0, kEditionLookBytes);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    std::size_t got = 0;
-    auto* into = reinterpret_cast<unsigned char*>(bytes.data() + filled);
-    if (ReadFromHost(handle, into, bytes.size() - filled, &got) != 0 || got == 0) break;
-    filled += got;
+  std::string chunk(static_cast<std::size_t>(size), '\0');
+  bool read = ReadChunk(file, chunk);
+  verdict.marks = MarkEditions(ours, chunk);
+  verdict.look = FirstLook(verdict.marks);
+  // Beyond doubt only when the rest of the file does not say otherwise: a
+  // record with a date at this edition's place ends the doubt at once.
+  bool more = chunk.size() == kEditionLookBytes;
+  if (verdict.look == EditionLook::kOther) {
+    while (read && more && verdict.marks.own_dated == 0) {
+      chunk.resize(kEditionLookBytes);
+      read = ReadChunk(file, chunk);
+      more = chunk.size() == kEditionLookBytes;
+      verdict.marks += MarkEditions(ours, chunk);
+    }
+    if (!read || !BeyondDoubtOther(verdict.marks)) verdict.look = EditionLook::kLikeOther;
   }
-  CloseHostHandle(handle);
+  CloseHostHandle(file);
   TakeIoResult();
-  bytes.resize(filled);
-  return LooksLikeOtherEdition(ours, bytes);
+  return verdict;
 }

@@ -522,8 +522,11 @@ TEST_F(BoardTest, Candles5ReadsA10UserFileAsFourRecordsEach) {
   allow_warnings_ = true;
   WriteConfig();
   WriteUsers({});
-  WriteUserFileBytes(UserFileBytes(kLayout10, {{"JOHN DOE", "", "05/03/60", 10},
-                                               {"JANE DOE", "", "05/09/61", 10}}));
+  // A date at one of the 256-byte places leaves room for doubt: the file is
+  // read (a file without one is refused, failed_night_e2e_test.cc).
+  std::string bytes = UserFileBytes(kLayout10, {{"JOHN DOE", "", "05/03/60", 10},
+                                                {"JANE DOE", "", "05/09/61", 10}});
+  WriteUserFileBytes(bytes.replace(1024 + 256 + 91, 8, "12/25/70"));
 
   RunResult run = Run();
 
@@ -535,25 +538,39 @@ TEST_F(BoardTest, Candles5ReadsA10UserFileAsFourRecordsEach) {
   EXPECT_EQ(lines[11], Indented(24, "- no parties left this month :( -"));
 }
 
-// A user file of the other edition gives no error and a bulletin of nobody;
-// the run says on standard error what it looks like, and keeps its console
-// and exit code.
+// A user file that looks like the other edition's but leaves room for doubt
+// gives no error and, read in the wrong layout, a bulletin of nobody: the
+// run says on standard error what it looks like, and keeps its console and
+// exit code. A file of the program's own edition gives no warning. (One that
+// is beyond doubt the other edition's is refused: failed_night_e2e_test.cc.)
 struct OtherEditionCase {
   const char* what;
   const ProgramUnderTest& (*program)();
   const UserRecordLayout* written;  // the layout the user file is written in
-  int users;
-  int exit_code;
+  int users;                        // with a birth date
+  int undated;                      // after them, without one
+  std::size_t date_at;              // where "12/25/70" is written over the file, if not 0
   bool warned;
 };
 
 TEST(OtherEditionWarningTest, IsWrittenOnStandardErrorOnly) {
+  // In a 10.0 record, the 5.xx date place of its second 256-byte record;
+  // in a 5.xx file, the 10.0 date place of the first 1024 bytes.
+  constexpr std::size_t k5xxPlaceIn10 = 256 + 91;
+  constexpr std::size_t k10PlaceIn5xx = 355;
   const OtherEditionCase cases[] = {
-      {"candles5 on a 10.0 file", Candles5, &kLayout10, 2, 0, true},
-      {"candles10 on a 5.xx file", Candles10, &kLayout5xx, 8, 0, true},
-      {"candles10 on a 5.xx file of one record", Candles10, &kLayout5xx, 1, 1, true},
-      {"candles5 on its own edition's file", Candles5, &kLayout5xx, 8, 0, false},
-      {"candles10 on its own edition's file", Candles10, &kLayout10, 2, 0, false},
+      {"candles5 on a 10.0 file with a date where candles5 reads one", Candles5, &kLayout10, 2,
+       0, k5xxPlaceIn10, true},
+      {"candles10 on a 5.xx file with a date where candles10 reads one", Candles10, &kLayout5xx,
+       8, 0, k10PlaceIn5xx, true},
+      {"candles5 on a 10.0 file of few birth dates", Candles5, &kLayout10, 1, 3, 0, true},
+      {"candles10 on a 5.xx file of few birth dates", Candles10, &kLayout5xx, 2, 6, 0, true},
+      {"candles5 on its own edition's file", Candles5, &kLayout5xx, 8, 0, 0, false},
+      {"candles10 on its own edition's file", Candles10, &kLayout10, 2, 0, 0, false},
+      {"candles5 on its own edition's file without dates", Candles5, &kLayout5xx, 0, 8, 0,
+       false},
+      {"candles10 on its own edition's file without dates", Candles10, &kLayout10, 0, 2, 0,
+       false},
   };
   for (const OtherEditionCase& c : cases) {
     const ProgramUnderTest& program = c.program();
@@ -561,17 +578,18 @@ TEST(OtherEditionWarningTest, IsWrittenOnStandardErrorOnly) {
     board.Write("candles.cfg", ConfigText(ConfigLines{}));
     std::vector<UserFields> users(static_cast<std::size_t>(c.users),
                                   UserFields{"MAY BIRD", "", "05/09/70", 10});
+    users.insert(users.end(), static_cast<std::size_t>(c.undated),
+                 UserFields{"NED NODATE", "", "", 10});
     std::string bytes = UserFileBytes(*c.written, users);
+    if (c.date_at != 0) bytes.replace(c.date_at, 8, "12/25/70");
     board.Write(kUserFile, bytes);
 
     RunResult run = RunCandles(program.path, board.Root(), {}, kFriday3May1996);
 
-    EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(run.exit_code, 0) << c.what;
     const std::size_t size = program.layout->record_size_bytes;
     const auto records = static_cast<int>(bytes.size() / size);
-    if (c.exit_code == 0) {
-      EXPECT_EQ(run.output, SuccessConsole(program, "", records)) << c.what;
-    }
+    EXPECT_EQ(run.output, SuccessConsole(program, "", records)) << c.what;
     const ProgramUnderTest& other = program.layout == &kLayout5xx ? Candles10() : Candles5();
     std::string expected;
     if (c.warned) {
@@ -580,9 +598,6 @@ TEST(OtherEditionWarningTest, IsWrittenOnStandardErrorOnly) {
                                 std::to_string(other.layout->record_size_bytes) +
                                 "-byte records); " + program.name + " reads " +
                                 std::to_string(size) + "-byte records");
-    }
-    if (c.exit_code == 1) {
-      expected += ReasonLine(program, board.Root(), kUserFile, EndsInsideRecord(program));
     }
     EXPECT_EQ(run.error_output, expected) << c.what;
     EXPECT_EQ(board.Read(kUserFile), bytes) << c.what;

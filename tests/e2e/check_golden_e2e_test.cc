@@ -128,6 +128,15 @@ std::vector<CheckBoard> CheckBoards() {
       {"one_record_and_a_part", Candles5, users(kLayout5xx, {may_bird}, std::string(44, 'x')), {}},
       {"candles5_on_one_10_record", Candles5, users(kLayout10, {may_bird}), {}},
       {"candles10_on_one_5xx_record", Candles10, users(kLayout5xx, {may_bird}), {}},
+      {"candles10_on_5xx_records", Candles10, users(kLayout5xx, LakesideUsers()), {}},
+      {"candles5_on_10_records_with_a_date_at_its_place",
+       Candles5,
+       [](TempBoard& board) {
+         // The second 256-byte record of the first 1024 holds a date.
+         std::string bytes = UserFileBytes(kLayout10, LakesideUsers());
+         board.Write(kUserFile, bytes.replace(256 + 91, 8, "12/25/70"));
+       },
+       {}},
       {"more_birthdays_than_the_name_store", Candles5,
        users(kLayout5xx, std::vector<UserFields>(2286, may_bird)), {}},
       {"board_name_too_wide", Candles5,

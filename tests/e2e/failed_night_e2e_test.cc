@@ -110,6 +110,64 @@ TEST_P(FailedNightTest, EveryFailureDuringTheRunChangesNothing) {
   }
 }
 
+// A user file that is beyond doubt the other edition's would give a
+// bulletin of nobody: the night fails before the progress line, names the
+// program to use, says why on standard error and changes nothing, night
+// after night. The records of each file are made in the other edition's
+// layout; what is written at the two date places is what the look sees.
+struct OtherEditionFile {
+  const char* what;
+  int users;        // records of the other edition, each with a birth date
+  int undated = 0;  // records of the other edition after them, without one
+  int empty = 0;    // empty records after those
+};
+
+TEST_P(FailedNightTest, AUserFileOfTheOtherEditionIsRefused) {
+  const ProgramUnderTest& program = Program();
+  const ProgramUnderTest& other = program.layout == &kLayout5xx ? Candles10() : Candles5();
+  const OtherEditionFile files[] = {
+      {"two records", 2},
+      {"one record", 1},
+      {"more records than the first look takes", 300},
+      {"three dated records in five in use, and empty ones", 3, 2, 4},
+  };
+  for (const OtherEditionFile& file : files) {
+    board_.Remove("bbs");
+    WriteConfig();
+    WritePreviousNights();
+    std::vector<UserFields> users(static_cast<std::size_t>(file.users),
+                                  UserFields{"MAY BIRD", "Birdie", "05/03/70", 10});
+    users.insert(users.end(), static_cast<std::size_t>(file.undated),
+                 UserFields{"NED NODATE", "Ned", "", 10});
+    std::string bytes = UserFileBytes(*other.layout, users) +
+                        std::string(other.layout->record_size_bytes * file.empty, '\0');
+    WriteUserFileBytes(bytes);
+    const std::string other_records =
+        std::to_string(other.layout->record_size_bytes) + "-byte records";
+
+    for (int night = 1; night <= 2; ++night) {
+      RunResult run = Run();
+      std::string what = std::string(file.what) + ", night " + std::to_string(night);
+      EXPECT_EQ(run.exit_code, 1) << what;
+      EXPECT_EQ(run.output, ConsoleUpToMemoryLine(program) + BackupNotice("BDAY.BAK") +
+                                CrLfLines({"", "Press any key to abort.",
+                                           "Error:  users.dat has " + other_records +
+                                               ": use " + other.name + "."}))
+          << what;
+      EXPECT_EQ(run.error_output,
+                ReasonLine(program, board_.Root(), kUserFile,
+                           "this is a " + other.name + " user file (" + other_records +
+                               "): " + std::to_string(file.users) + " of its " +
+                               std::to_string(file.users + file.undated) +
+                               " records in use hold a birth date where " + other.name +
+                               " keeps it, and none holds one where " + program.name +
+                               " reads it"))
+          << what;
+      ExpectPreviousNightsKept(what);
+    }
+  }
+}
+
 // --- stop signals off a terminal ----------------------------------------------
 
 struct StoppedRun {

@@ -241,7 +241,7 @@ TEST_F(BoardCheckTest, EachProblemOfABrokenBoardIsReported) {
        [](BoardCheckTest& t) {
          t.board_.Write(kUserFile, UserFileBytes(kLayout10, LakesideUsers()));
        },
-       "looks like the other edition's (candles10)"},
+       "the user file is the other edition's (candles10)"},
       {"a user file with an incomplete record",
        [](BoardCheckTest& t) { t.WriteUsers(LakesideUsers(), "tail"); },
        "not a whole number of 256-byte records"},

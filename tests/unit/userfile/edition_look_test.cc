@@ -1,0 +1,134 @@
+#include "userfile/edition_look.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/dos_error_code.h"
+#include "mkusers/user_record_writer.h"
+#include "unit/unit_support.h"
+
+namespace {
+
+const UserFields kMayBird{"MAY BIRD", "Birdie", "05/09/70", 10};
+const UserFields kNoDate{"NED NODATE", "Ned", "", 10};
+
+// `count` copies of `user` as records of `layout`.
+std::string Users(const UserRecordLayout& layout, int count, const UserFields& user = kMayBird) {
+  return UserFileBytes(layout, std::vector<UserFields>(static_cast<std::size_t>(count), user));
+}
+
+// `bytes` with `text` written over them from `at`.
+std::string Put(std::string bytes, std::size_t at, const std::string& text) {
+  return bytes.replace(at, text.size(), text);
+}
+
+// Where a 10.0 file holds the date place of the 256-byte record that its
+// record `n`, read in the 5.xx layout, begins with: inside the alias field.
+std::size_t Place5xxIn10(int n) { return 1024 * static_cast<std::size_t>(n) + 91; }
+
+// Where a 5.xx file holds the 10.0 date place of 1024-byte record `n`: just
+// after the date of its second 256-byte record.
+std::size_t Place10In5xx(int n) { return 1024 * static_cast<std::size_t>(n) + 256 + 99; }
+
+struct LookCase {
+  const char* what;
+  const UserRecordLayout* ours;  // the layout of the program that reads the file
+  std::string bytes;
+  EditionLook look;
+};
+
+std::vector<LookCase> LookCases() {
+  const UserRecordLayout* five = &kLayout5xx;
+  const UserRecordLayout* ten = &kLayout10;
+  const std::string two10 = Users(kLayout10, 2);
+  std::string empty_slots = Users(kLayout10, 4);
+  for (int n : {0, 1, 3}) empty_slots.replace(1024 * n, 1024, 1024, '\0');
+  std::string mostly_undated = Users(kLayout10, 1) + Users(kLayout10, 3, kNoDate);
+  std::string half_dated = Users(kLayout10, 2) + Users(kLayout10, 2, kNoDate);
+  const std::string window = std::string(kEditionLookBytes, '\0');
+  return {
+      // A file of the own edition: never the other's.
+      {"candles5 on 5.xx records", five, Users(kLayout5xx, 8), EditionLook::kOwn},
+      {"candles10 on 10.0 records", ten, two10, EditionLook::kOwn},
+      {"candles5 on 5.xx records without dates", five, Users(kLayout5xx, 8, kNoDate),
+       EditionLook::kOwn},
+      {"candles10 on 10.0 records without dates", ten, Users(kLayout10, 2, kNoDate),
+       EditionLook::kOwn},
+      {"candles10 on one 10.0 record cut short", ten, two10.substr(0, 1024 + 300),
+       EditionLook::kOwn},
+      {"an empty file", five, "", EditionLook::kOwn},
+      {"bytes of no date at all", ten, std::string(4096, 'x'), EditionLook::kOwn},
+      // Beyond doubt the other edition's.
+      {"candles5 on 10.0 records", five, two10, EditionLook::kOther},
+      {"candles10 on 5.xx records", ten, Users(kLayout5xx, 8), EditionLook::kOther},
+      {"candles5 on one 10.0 record", five, Users(kLayout10, 1), EditionLook::kOther},
+      {"candles10 on one 5.xx record", ten, Users(kLayout5xx, 1), EditionLook::kOther},
+      {"candles10 on 5.xx records and a part", ten, Users(kLayout5xx, 5) + "tail",
+       EditionLook::kOther},
+      {"empty slots do not count", five, empty_slots, EditionLook::kOther},
+      // More dates at the other edition's places, but room for doubt: warned.
+      {"a date where candles5 reads one", five, Put(two10, Place5xxIn10(1), "12/25/70"),
+       EditionLook::kLikeOther},
+      {"a one-digit date where candles5 reads one", five, Put(two10, Place5xxIn10(0), "5/3/60"),
+       EditionLook::kLikeOther},
+      {"a date where candles10 reads one", ten,
+       Put(Users(kLayout5xx, 8), Place10In5xx(1), "01/02/03"), EditionLook::kLikeOther},
+      {"one record in four with a date", five, mostly_undated, EditionLook::kLikeOther},
+      {"half of the records with a date", five, half_dated, EditionLook::kLikeOther},
+      {"dates of no month and day", five, Users(kLayout10, 2, {"X", "", "13/45/70", 10}),
+       EditionLook::kLikeOther},
+      // The whole file counts for the refusal: past the first 64 KiB too.
+      {"100 10.0 records", five, Users(kLayout10, 100), EditionLook::kOther},
+      {"a date where candles5 reads one, past 64 KiB", five,
+       Put(Users(kLayout10, 100), Place5xxIn10(90), "05/09/70"), EditionLook::kLikeOther},
+      {"undated records past 64 KiB", five, Users(kLayout10, 64) + Users(kLayout10, 100, kNoDate),
+       EditionLook::kLikeOther},
+      // The first look is the first 64 KiB's: a later start says nothing.
+      {"10.0 records after 64 KiB of empty slots", five, window + two10, EditionLook::kOwn},
+  };
+}
+
+TEST(EditionLookTest, Table) {
+  for (const LookCase& c : LookCases()) {
+    EXPECT_EQ(LookAtEdition(*c.ours, c.bytes), c.look) << c.what;
+  }
+}
+
+TEST(EditionLookTest, AUserFileOnTheHostIsJudgedAsItsBytes) {
+  for (const LookCase& c : LookCases()) {
+    unit::MemoryDir dir;
+    dir.Write("users.dat", c.bytes);
+    EditionVerdict verdict = LookAtUserFile(*c.ours, dir.Name("users.dat"));
+    EXPECT_EQ(verdict.look, c.look) << c.what;
+    EXPECT_FALSE(IoResultPending()) << c.what;
+  }
+}
+
+TEST(EditionLookTest, TheVerdictOfARefusalCountsTheWholeFile) {
+  unit::MemoryDir dir;
+  std::string bytes = Users(kLayout10, 70) + Users(kLayout10, 30, kNoDate);
+  bytes.replace(1024 * 5, 1024, 1024, '\0');
+  dir.Write("users.dat", bytes);
+  EditionVerdict verdict = LookAtUserFile(kLayout5xx, dir.Name("users.dat"));
+  EXPECT_EQ(verdict.look, EditionLook::kOther);
+  EXPECT_EQ(verdict.marks.other_filled, 99);
+  EXPECT_EQ(verdict.marks.other_born, 69);
+  EXPECT_EQ(verdict.marks.own_dated, 0);
+}
+
+TEST(EditionLookTest, AFileThatCannotBeReadWholeIsNotRefused) {
+  unit::MemoryDir dir;
+  dir.Write("users.dat", Users(kLayout10, 100));
+  {
+    unit::FaultSession faults;
+    faults.host.FailCall(HostCall::kRead, 2, io_code::kDiskReadError, dir.Path("users.dat"));
+    EXPECT_EQ(LookAtUserFile(kLayout5xx, dir.Name("users.dat")).look, EditionLook::kLikeOther);
+    EXPECT_FALSE(IoResultPending());
+  }
+  EXPECT_EQ(LookAtUserFile(kLayout5xx, dir.Name("missing.dat")).look, EditionLook::kOwn);
+  EXPECT_FALSE(IoResultPending());
+}
+
+}  // namespace
