@@ -174,15 +174,17 @@ const fs::path kGolden = fs::path(CANDLES_VIEW_TEST_DIR) / "golden";
 
 struct GoldenCase {
   const char* bulletin;  // under data/
-  bool html;
-  const char* golden;  // under golden/
+  const char* option;    // "" for none
+  const char* golden;    // under golden/
 };
 
 const GoldenCase kGoldenCases[] = {
-    {"worked_example_colour.txt", false, "worked_example_colour.ansi"},
-    {"worked_example_plain.txt", false, "worked_example_plain.ansi"},
-    {"worked_example_colour.txt", true, "worked_example_colour.html"},
-    {"worked_example_plain.txt", true, "worked_example_plain.html"},
+    {"worked_example_colour.txt", "", "worked_example_colour.ansi"},
+    {"worked_example_plain.txt", "", "worked_example_plain.ansi"},
+    {"worked_example_colour.txt", "--html", "worked_example_colour.html"},
+    {"worked_example_plain.txt", "--html", "worked_example_plain.html"},
+    {"worked_example_colour.txt", "--ans", "worked_example_colour.ans"},
+    {"worked_example_plain.txt", "--ans", "worked_example_plain.ans"},
 };
 
 TEST_F(ViewProgramTest, WorkedExampleMatchesTheReviewedOutput) {
@@ -191,7 +193,7 @@ TEST_F(ViewProgramTest, WorkedExampleMatchesTheReviewedOutput) {
     std::string expected = ReadFile(kGolden / c.golden);
     ASSERT_FALSE(expected.empty()) << c.golden;
     std::vector<std::string> options;
-    if (c.html) options.push_back("--html");
+    if (*c.option) options.push_back(c.option);
 
     std::vector<std::string> from_file = options;
     from_file.push_back(bulletin);
@@ -231,7 +233,7 @@ TEST_F(ViewProgramTest, AnyBytesRender) {
   }
   WriteFile(dir_ / "odd.txt", bytes);
   WriteFile(dir_ / "empty.txt", "");
-  for (const char* option : {"", "--html"}) {
+  for (const char* option : {"", "--html", "--ans"}) {
     for (const char* file : {"odd.txt", "empty.txt"}) {
       std::vector<std::string> args;
       if (*option) args.push_back(option);
@@ -291,9 +293,9 @@ TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
   WriteFile(dir_ / "a.txt", "A\r\n");
   const std::string file = (dir_ / "a.txt").string();
   const std::string help = Run({"--help"}).out;
-  ASSERT_EQ(help.rfind("Usage: candles-view [--html] [--ice] [FILE]\n", 0), 0u) << help;
+  ASSERT_EQ(help.rfind("Usage: candles-view [--html | --ans] [--ice] [FILE]\n", 0), 0u) << help;
   // Both spellings of each option; no line wider than the screen.
-  for (const char* spelling : {"-h, --help", "-V, --version", "--html", "--ice", "--config"}) {
+  for (const char* spelling : {"-h, --help", "-V, --version", "--html", "--ans", "--ice", "--config"}) {
     EXPECT_NE(help.find(spelling), std::string::npos) << spelling;
   }
   for (std::size_t from = 0, end; (end = help.find('\n', from)) != std::string::npos;
@@ -316,6 +318,10 @@ TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
       {{"-hV"}, 2, Stream::kErr, "candles-view: unknown option -hV" + after_usage},
       {{"--version=2"}, 2, Stream::kErr, "candles-view: unknown option --version=2" + after_usage},
       {{"-x", "--help"}, 2, Stream::kErr, "candles-view: unknown option -x" + after_usage},
+      {{"--html", "--ans", file}, 2, Stream::kErr,
+       "candles-view: give --html or --ans, not both" + after_usage},
+      {{"--ans", "--ice", "--html"}, 2, Stream::kErr,
+       "candles-view: give --html or --ans, not both" + after_usage},
       // A lone "-" is standard input, here /dev/null: an empty screen.
       {{"-"}, 0, Stream::kNeither, ""},
   };
@@ -405,6 +411,17 @@ TEST_F(ViewProgramTest, BlinkingByDefaultAndBrightBackgroundsWithIce) {
   EXPECT_NE(Run({"--html", file}).out.find("<span class=\"fF b0 k\">*</span>"), std::string::npos);
   EXPECT_NE(Run({"--html", "--ice", file}).out.find("<span class=\"fF b8\">*</span>"),
             std::string::npos);
+  // The ANSI file blinks either way; --ice only marks it for iCE readers in
+  // the SAUCE record's flags (its byte 105).
+  for (bool ice : {false, true}) {
+    std::vector<std::string> args = {"--ans", file};
+    if (ice) args.insert(args.begin(), "--ice");
+    std::string out = Run(args).out;
+    ASSERT_EQ(out.size(), 15u + 129u) << ice;
+    EXPECT_EQ(out.substr(0, 15), "\x1b[0;1;5m*\r\n\x1b[0m") << ice;
+    EXPECT_EQ(out.substr(15, 8), "\x1aSAUCE00") << ice;
+    EXPECT_EQ(out[15 + 1 + 105], ice ? '\x01' : '\0') << ice;
+  }
 }
 
 // A long bulletin of everything a board writes and more, the same on every
