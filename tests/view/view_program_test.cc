@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "text/program_version.h"
+#include "view/ans_writer.h"
 #include "view/html_writer.h"
 #include "view/screen.h"
 #include "view/terminal_writer.h"
@@ -465,37 +466,61 @@ TEST_F(ViewProgramTest, LargeBulletinsKeepMemoryFlat) {
   const std::string mixed = MixedBulletin(2'000'000);
   WriteFile(dir_ / "mixed.txt", mixed);
 
-  for (bool html : {false, true}) {
+  for (const std::string option : {"", "--html", "--ans"}) {
+    const bool html = option == "--html", ans = option == "--ans";
     std::vector<std::string> options;
-    if (html) options.push_back("--html");
+    if (!option.empty()) options.push_back(option);
     std::vector<std::string> args = options;
     args.push_back(empty.string());
     RunResult baseline = Run(args, "", true);
     ASSERT_EQ(baseline.exit_code, 0) << baseline.err;
     ASSERT_GT(baseline.peak_rss_kib, 0);
 
+    // The bulletin as the library shows it in one piece.
+    auto shown = [&](const std::string& bulletin) {
+      std::string expected;
+      AnsFile file;
+      ScreenSink sink{[&](const Row& row) {
+                        if (html) {
+                          AppendHtmlRow(expected, row);
+                        } else if (ans) {
+                          AppendAnsRow(expected, row, file);
+                        } else {
+                          AppendTerminalRow(expected, row);
+                        }
+                      },
+                      [&] {
+                        if (html) AppendHtmlScreenBreak(expected);
+                      }};
+      if (html) AppendHtmlStart(expected);
+      ScreenPainter painter;
+      PaintBulletin(painter, bulletin, sink);
+      FinishBulletin(painter, sink);
+      if (html) AppendHtmlEnd(expected);
+      if (ans) AppendAnsEnd(expected, file);
+      return expected;
+    };
     // Each LF is an empty row.
     std::string expected_line_feeds = line_feeds;
-    if (html) {
+    if (ans) {
+      // An empty row is a bare CR LF; 8,000,000 rows are too many for the
+      // SAUCE record's line count, which is then 0.
+      expected_line_feeds = shown(line_feeds);
+      ASSERT_EQ(expected_line_feeds.size(), 2 * kLineFeeds + 129);
+      std::string line_ends;
+      line_ends.reserve(2 * kLineFeeds);
+      for (std::size_t i = 0; i < kLineFeeds; ++i) line_ends += "\r\n";
+      ASSERT_TRUE(expected_line_feeds.compare(0, line_ends.size(), line_ends) == 0);
+      const std::string record = expected_line_feeds.substr(2 * kLineFeeds + 1);
+      EXPECT_EQ(record.substr(90, 4), std::string("\x00\x24\xF4\x00", 4)) << "16,000,000 bytes";
+      EXPECT_EQ(record.substr(98, 2), std::string(2, '\0')) << "no line count";
+    } else if (html) {
       expected_line_feeds = baseline.out;
       std::size_t close = expected_line_feeds.find("</pre>\n");
       ASSERT_NE(close, std::string::npos);
       expected_line_feeds.insert(close, line_feeds);
     }
-    // The mixed bulletin as the library shows it in one piece.
-    std::string expected_mixed;
-    ScreenSink sink{[&](const Row& row) {
-                      html ? AppendHtmlRow(expected_mixed, row)
-                           : AppendTerminalRow(expected_mixed, row);
-                    },
-                    [&] {
-                      if (html) AppendHtmlScreenBreak(expected_mixed);
-                    }};
-    if (html) AppendHtmlStart(expected_mixed);
-    ScreenPainter painter;
-    PaintBulletin(painter, mixed, sink);
-    FinishBulletin(painter, sink);
-    if (html) AppendHtmlEnd(expected_mixed);
+    const std::string expected_mixed = shown(mixed);
 
     struct Case {
       const char* file;
@@ -504,7 +529,7 @@ TEST_F(ViewProgramTest, LargeBulletinsKeepMemoryFlat) {
     };
     for (const Case& c : {Case{"line_feeds.txt", line_feeds, expected_line_feeds},
                           Case{"mixed.txt", mixed, expected_mixed}}) {
-      std::string what = std::string(c.file) + (html ? " --html" : "");
+      std::string what = std::string(c.file) + " " + option;
       args = options;
       args.push_back((dir_ / c.file).string());
       RunResult from_file = Run(args, "", true);
