@@ -28,6 +28,9 @@ constexpr unsigned char kFileTypeAnsi = 1;
 constexpr unsigned char kFlagNoBlink = 0x01;
 constexpr char kFontName[] = "IBM VGA";
 
+// True for the bytes that ANSI readers act on instead of showing them (a
+// NUL is dropped, TAB moves, SUB ends the file, ESC starts a sequence): the
+// cells holding them are written as blanks. CR and LF never reach a cell.
 bool IsControlForReaders(unsigned char byte) {
   switch (byte) {
     case 0x00: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0C: case 0x0D:
@@ -44,7 +47,8 @@ void AddParameter(std::string& parameters, int value) {
 }
 
 // The parameters that set what differs between `from` and `to`; they are the
-// whole change only where neither bright nor blink must go off.
+// whole change only where neither bright nor blink must go off. Colours 0
+// to 7 give the parameters 30-37 and 40-47.
 std::string ChangesOnly(AnsAttributes from, AnsAttributes to) {
   std::string parameters;
   if (to.bright && !from.bright) AddParameter(parameters, 1);
