@@ -32,6 +32,7 @@ test_packages=(
   groff man-db                      # the manual pages' checks (groff -ww, man -l)
   dpkg-dev fakeroot lintian         # building and checking the Debian package
   chromium fonts-dejavu-core        # the preview's HTML page drawn headless
+  ansilove                          # the preview's ANSI file drawn by an ANSI renderer
   g++-mingw-w64-x86-64-posix wine wine64  # the Windows cross build and its tests
   googletest                        # GoogleTest's source, built for the Windows target
   e2fsprogs                         # mkfs.ext4: the power cut on a loop-mounted file system

@@ -1,6 +1,6 @@
-// candles-view [--html] [--ice] [FILE | --config CONFIG]: shows a bulletin
-// as the caller's screen, for the terminal or as an HTML page. Reads
-// standard input without FILE.
+// candles-view [--html | --ans] [--ice] [FILE | --config CONFIG]: shows a
+// bulletin as the caller's screen, for the terminal, as an HTML page or as
+// an ANSI file. Reads standard input without FILE.
 //
 // FILE is a path of this system, or a DOS path found as a run finds it
 // (backslashes, any letter case): the path the run printed shows its
@@ -27,6 +27,7 @@
 #include "dos/io_result.h"
 #include "dos/session.h"
 #include "text/program_version.h"
+#include "view/ans_writer.h"
 #include "view/html_writer.h"
 #include "view/screen.h"
 #include "view/terminal_writer.h"
@@ -36,16 +37,20 @@ namespace {
 constexpr char kProgram[] = "candles-view";
 
 constexpr char kUsage[] =
-    "Usage: candles-view [--html] [--ice] [FILE]\n"
-    "       candles-view [--html] [--ice] --config CONFIG\n"
+    "Usage: candles-view [--html | --ans] [--ice] [FILE]\n"
+    "       candles-view [--html | --ans] [--ice] --config CONFIG\n"
     "       candles-view --help | --version\n"
     "Shows a bulletin (code page 437 with the board's colour codes) as the\n"
     "caller's 80-column colour screen: UTF-8 text with ANSI colours, or with\n"
-    "--html one HTML page. FILE is a path of this system or a DOS path found\n"
-    "as a run finds it (C:\\BBS\\TXT\\BDAY.ANS); without FILE, or with FILE \"-\",\n"
-    "the bulletin is read from standard input.\n"
+    "--html one HTML page, or with --ans a classic ANSI file. FILE is a path\n"
+    "of this system or a DOS path found as a run finds it\n"
+    "(C:\\BBS\\TXT\\BDAY.ANS); without FILE, or with FILE \"-\", the bulletin is\n"
+    "read from standard input.\n"
     "      --html           write one HTML page\n"
-    "      --ice            show backgrounds 8 to F bright, not blinking\n"
+    "      --ans            write an ANSI file: code page 437, CR LF, the DOS\n"
+    "                       console's colours, a SAUCE record at the end\n"
+    "      --ice            show backgrounds 8 to F bright, not blinking (with\n"
+    "                       --ans: mark the file for iCE colours)\n"
     "      --config CONFIG  show the bulletin that the configuration writes\n"
     "  -h, --help           show this text\n"
     "  -V, --version        show the version\n";
@@ -57,6 +62,7 @@ constexpr std::size_t kWriteBlockBytes = 65536;
 
 struct Options {
   bool html = false;
+  bool ans = false;
   BackgroundMode mode = BackgroundMode::kBlink;
   const char* path = nullptr;    // nullptr: standard input
   const char* config = nullptr;  // --config
@@ -86,6 +92,8 @@ Options ParseOptions(int argc, char** argv) {
       std::exit(0);
     } else if (arg == "--html") {
       options.html = true;
+    } else if (arg == "--ans") {
+      options.ans = true;
     } else if (arg == "--ice") {
       options.mode = BackgroundMode::kIce;
     } else if (arg == "--config") {
@@ -101,6 +109,7 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (options.config != nullptr && have_path) UsageError("give FILE or --config, not both");
+  if (options.html && options.ans) UsageError("give --html or --ans, not both");
   return options;
 }
 
@@ -179,7 +188,15 @@ int main(int argc, char** argv) {
   };
   const BackgroundMode mode = options.mode;
   ScreenSink sink;
-  if (options.html) {
+  AnsFile ans;
+  ans.mode = mode;
+  if (options.ans) {
+    sink.row = [&](const Row& row) {
+      AppendAnsRow(out, row, ans);
+      written();
+    };
+    sink.new_screen = [] {};
+  } else if (options.html) {
     AppendHtmlStart(out);
     sink.row = [&](const Row& row) {
       AppendHtmlRow(out, row, mode);
@@ -211,6 +228,7 @@ int main(int argc, char** argv) {
   if (input != StandardInput()) CloseHostHandle(input);
   FinishBulletin(painter, sink);
   if (options.html) AppendHtmlEnd(out);
+  if (options.ans) AppendAnsEnd(out, ans);
   WriteOut(out);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     ExitWithError(std::string("cannot write the output: ") + std::strerror(errno));

@@ -246,7 +246,8 @@ TEST(WindowsToolsTest, ViewShowsTheWorkedExampleAsReviewed) {
     std::string bulletin = SourceFile(std::string("tests/view/data/worked_example_") + kind + ".txt");
     ASSERT_FALSE(bulletin.empty()) << kind;
     board.Write("BDAY.TXT", bulletin);
-    for (const auto& [option, golden] : {std::pair{"", ".ansi"}, std::pair{"--html", ".html"}}) {
+    for (const auto& [option, golden] :
+         {std::pair{"", ".ansi"}, std::pair{"--html", ".html"}, std::pair{"--ans", ".ans"}}) {
       std::string expected =
           SourceFile(std::string("tests/view/golden/worked_example_") + kind + golden);
       std::vector<std::string> args;

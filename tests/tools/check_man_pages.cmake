@@ -44,7 +44,7 @@ endfunction()
 set(programs
     "candles5|--check,--help,-h,--version,-V"
     "candles10|--check,--help,-h,--version,-V"
-    "candles-view|--help,-h,--version,-V,--html,--ice,--config"
+    "candles-view|--help,-h,--version,-V,--html,--ans,--ice,--config"
     "candles-mkusers|--help,-h,--version,-V,--edition,--output,-o,--force,-f")
 foreach(entry IN LISTS programs)
   string(REPLACE "|" ";" fields "${entry}")

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "text/program_version.h"
+#include "view/ans_writer.h"
 #include "view/html_writer.h"
 #include "view/screen.h"
 #include "view/terminal_writer.h"
@@ -174,15 +175,17 @@ const fs::path kGolden = fs::path(CANDLES_VIEW_TEST_DIR) / "golden";
 
 struct GoldenCase {
   const char* bulletin;  // under data/
-  bool html;
-  const char* golden;  // under golden/
+  const char* option;    // "" for none
+  const char* golden;    // under golden/
 };
 
 const GoldenCase kGoldenCases[] = {
-    {"worked_example_colour.txt", false, "worked_example_colour.ansi"},
-    {"worked_example_plain.txt", false, "worked_example_plain.ansi"},
-    {"worked_example_colour.txt", true, "worked_example_colour.html"},
-    {"worked_example_plain.txt", true, "worked_example_plain.html"},
+    {"worked_example_colour.txt", "", "worked_example_colour.ansi"},
+    {"worked_example_plain.txt", "", "worked_example_plain.ansi"},
+    {"worked_example_colour.txt", "--html", "worked_example_colour.html"},
+    {"worked_example_plain.txt", "--html", "worked_example_plain.html"},
+    {"worked_example_colour.txt", "--ans", "worked_example_colour.ans"},
+    {"worked_example_plain.txt", "--ans", "worked_example_plain.ans"},
 };
 
 TEST_F(ViewProgramTest, WorkedExampleMatchesTheReviewedOutput) {
@@ -191,7 +194,7 @@ TEST_F(ViewProgramTest, WorkedExampleMatchesTheReviewedOutput) {
     std::string expected = ReadFile(kGolden / c.golden);
     ASSERT_FALSE(expected.empty()) << c.golden;
     std::vector<std::string> options;
-    if (c.html) options.push_back("--html");
+    if (*c.option) options.push_back(c.option);
 
     std::vector<std::string> from_file = options;
     from_file.push_back(bulletin);
@@ -231,7 +234,7 @@ TEST_F(ViewProgramTest, AnyBytesRender) {
   }
   WriteFile(dir_ / "odd.txt", bytes);
   WriteFile(dir_ / "empty.txt", "");
-  for (const char* option : {"", "--html"}) {
+  for (const char* option : {"", "--html", "--ans"}) {
     for (const char* file : {"odd.txt", "empty.txt"}) {
       std::vector<std::string> args;
       if (*option) args.push_back(option);
@@ -291,9 +294,9 @@ TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
   WriteFile(dir_ / "a.txt", "A\r\n");
   const std::string file = (dir_ / "a.txt").string();
   const std::string help = Run({"--help"}).out;
-  ASSERT_EQ(help.rfind("Usage: candles-view [--html] [--ice] [FILE]\n", 0), 0u) << help;
+  ASSERT_EQ(help.rfind("Usage: candles-view [--html | --ans] [--ice] [FILE]\n", 0), 0u) << help;
   // Both spellings of each option; no line wider than the screen.
-  for (const char* spelling : {"-h, --help", "-V, --version", "--html", "--ice", "--config"}) {
+  for (const char* spelling : {"-h, --help", "-V, --version", "--html", "--ans", "--ice", "--config"}) {
     EXPECT_NE(help.find(spelling), std::string::npos) << spelling;
   }
   for (std::size_t from = 0, end; (end = help.find('\n', from)) != std::string::npos;
@@ -316,6 +319,10 @@ TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
       {{"-hV"}, 2, Stream::kErr, "candles-view: unknown option -hV" + after_usage},
       {{"--version=2"}, 2, Stream::kErr, "candles-view: unknown option --version=2" + after_usage},
       {{"-x", "--help"}, 2, Stream::kErr, "candles-view: unknown option -x" + after_usage},
+      {{"--html", "--ans", file}, 2, Stream::kErr,
+       "candles-view: give --html or --ans, not both" + after_usage},
+      {{"--ans", "--ice", "--html"}, 2, Stream::kErr,
+       "candles-view: give --html or --ans, not both" + after_usage},
       // A lone "-" is standard input, here /dev/null: an empty screen.
       {{"-"}, 0, Stream::kNeither, ""},
   };
@@ -405,6 +412,17 @@ TEST_F(ViewProgramTest, BlinkingByDefaultAndBrightBackgroundsWithIce) {
   EXPECT_NE(Run({"--html", file}).out.find("<span class=\"fF b0 k\">*</span>"), std::string::npos);
   EXPECT_NE(Run({"--html", "--ice", file}).out.find("<span class=\"fF b8\">*</span>"),
             std::string::npos);
+  // The ANSI file blinks either way; --ice only marks it for iCE readers in
+  // the SAUCE record's flags (its byte 105).
+  for (bool ice : {false, true}) {
+    std::vector<std::string> args = {"--ans", file};
+    if (ice) args.insert(args.begin(), "--ice");
+    std::string out = Run(args).out;
+    ASSERT_EQ(out.size(), 15u + 129u) << ice;
+    EXPECT_EQ(out.substr(0, 15), "\x1b[0;1;5m*\r\n\x1b[0m") << ice;
+    EXPECT_EQ(out.substr(15, 8), "\x1aSAUCE00") << ice;
+    EXPECT_EQ(out[15 + 1 + 105], ice ? '\x01' : '\0') << ice;
+  }
 }
 
 // A long bulletin of everything a board writes and more, the same on every
@@ -448,37 +466,61 @@ TEST_F(ViewProgramTest, LargeBulletinsKeepMemoryFlat) {
   const std::string mixed = MixedBulletin(2'000'000);
   WriteFile(dir_ / "mixed.txt", mixed);
 
-  for (bool html : {false, true}) {
+  for (const std::string option : {"", "--html", "--ans"}) {
+    const bool html = option == "--html", ans = option == "--ans";
     std::vector<std::string> options;
-    if (html) options.push_back("--html");
+    if (!option.empty()) options.push_back(option);
     std::vector<std::string> args = options;
     args.push_back(empty.string());
     RunResult baseline = Run(args, "", true);
     ASSERT_EQ(baseline.exit_code, 0) << baseline.err;
     ASSERT_GT(baseline.peak_rss_kib, 0);
 
+    // The bulletin as the library shows it in one piece.
+    auto shown = [&](const std::string& bulletin) {
+      std::string expected;
+      AnsFile file;
+      ScreenSink sink{[&](const Row& row) {
+                        if (html) {
+                          AppendHtmlRow(expected, row);
+                        } else if (ans) {
+                          AppendAnsRow(expected, row, file);
+                        } else {
+                          AppendTerminalRow(expected, row);
+                        }
+                      },
+                      [&] {
+                        if (html) AppendHtmlScreenBreak(expected);
+                      }};
+      if (html) AppendHtmlStart(expected);
+      ScreenPainter painter;
+      PaintBulletin(painter, bulletin, sink);
+      FinishBulletin(painter, sink);
+      if (html) AppendHtmlEnd(expected);
+      if (ans) AppendAnsEnd(expected, file);
+      return expected;
+    };
     // Each LF is an empty row.
     std::string expected_line_feeds = line_feeds;
-    if (html) {
+    if (ans) {
+      // An empty row is a bare CR LF; 8,000,000 rows are too many for the
+      // SAUCE record's line count, which is then 0.
+      expected_line_feeds = shown(line_feeds);
+      ASSERT_EQ(expected_line_feeds.size(), 2 * kLineFeeds + 129);
+      std::string line_ends;
+      line_ends.reserve(2 * kLineFeeds);
+      for (std::size_t i = 0; i < kLineFeeds; ++i) line_ends += "\r\n";
+      ASSERT_TRUE(expected_line_feeds.compare(0, line_ends.size(), line_ends) == 0);
+      const std::string record = expected_line_feeds.substr(2 * kLineFeeds + 1);
+      EXPECT_EQ(record.substr(90, 4), std::string("\x00\x24\xF4\x00", 4)) << "16,000,000 bytes";
+      EXPECT_EQ(record.substr(98, 2), std::string(2, '\0')) << "no line count";
+    } else if (html) {
       expected_line_feeds = baseline.out;
       std::size_t close = expected_line_feeds.find("</pre>\n");
       ASSERT_NE(close, std::string::npos);
       expected_line_feeds.insert(close, line_feeds);
     }
-    // The mixed bulletin as the library shows it in one piece.
-    std::string expected_mixed;
-    ScreenSink sink{[&](const Row& row) {
-                      html ? AppendHtmlRow(expected_mixed, row)
-                           : AppendTerminalRow(expected_mixed, row);
-                    },
-                    [&] {
-                      if (html) AppendHtmlScreenBreak(expected_mixed);
-                    }};
-    if (html) AppendHtmlStart(expected_mixed);
-    ScreenPainter painter;
-    PaintBulletin(painter, mixed, sink);
-    FinishBulletin(painter, sink);
-    if (html) AppendHtmlEnd(expected_mixed);
+    const std::string expected_mixed = shown(mixed);
 
     struct Case {
       const char* file;
@@ -487,7 +529,7 @@ TEST_F(ViewProgramTest, LargeBulletinsKeepMemoryFlat) {
     };
     for (const Case& c : {Case{"line_feeds.txt", line_feeds, expected_line_feeds},
                           Case{"mixed.txt", mixed, expected_mixed}}) {
-      std::string what = std::string(c.file) + (html ? " --html" : "");
+      std::string what = std::string(c.file) + " " + option;
       args = options;
       args.push_back((dir_ / c.file).string());
       RunResult from_file = Run(args, "", true);
