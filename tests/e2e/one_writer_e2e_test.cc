@@ -179,8 +179,17 @@ TEST_P(OneWriterTest, ALinkPutAtEveryNameARunMayCreateNeverHasItsTargetWritten) 
     if (HasFailure()) break;
   }
   KillChild(planter);
-  EXPECT_GT(written, 0) << "no night got its bulletin written: "
-                        << ::testing::PrintToString(refusals);
+  // How many nights got past the planter depends on how the machine shares
+  // its cores between the two; on a busy machine it may be none. Whatever
+  // the links left behind, the first night after them writes its bulletin.
+  Child after = StartCandles(Program().path, board_.Root(), {}, kFriday3May1996);
+  ChildReaper after_reaper(after);
+  RunResult last = FinishChild(after, "", 120000);
+  EXPECT_EQ(last.exit_code, 0) << last.output << last.error_output << "\nnights written with "
+                               << "the planter: " << written << " of " << nights << ", refusals: "
+                               << ::testing::PrintToString(refusals);
+  EXPECT_EQ(last.error_output, "");
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
   EXPECT_EQ(elsewhere.Stamp("secret"), secret);
   struct stat info;
   ASSERT_EQ(stat(target.c_str(), &info), 0);
