@@ -119,7 +119,7 @@ int main(int argc, char **argv) {
   ssize_t config_size = read(fd, config, sizeof config);
   close(fd);
   if (config_size < 0) return Fail(argv[2]);
-  static char bulletin[kPathBytes], main_dir[kPathBytes], path[kPathBytes];
+  static char bulletin[kPathBytes], main_dir[kPathBytes], path[kPathBytes + 32];
   if (!Line(config, (size_t)config_size, 0, bulletin, sizeof bulletin) || bulletin[0] == '\0' ||
       !Line(config, (size_t)config_size, 1, main_dir, sizeof main_dir)) {
     fprintf(stderr, "candles-floor: %s: no bulletin path or main directory\n", argv[2]);
