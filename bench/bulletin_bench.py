@@ -206,9 +206,15 @@ def measure(program, floor, edition, pairs, on_pty):
         def timed(command):
             return timed_off_terminal(["sh", "-c", command + " >/dev/null"]) + (0,)
     run_command = f"exec '{program}' candles.cfg"
-    # The file in the page cache, and the programs' pages too.
+    # The file in the page cache, and the programs' pages too. The floor's
+    # run must have done the run's work on disk: its bulletin in place, the
+    # run's bulletin kept as the backup.
     timed_off_terminal(YARDSTICK)
     timed(floor_command)
+    if os.path.getsize("BDAY.TXT") != bulletin_bytes or \
+            os.path.getsize("BDAY.BAK") != bulletin_bytes or \
+            any(name.endswith((".candles-new", ".candles-old")) for name in os.listdir(".")):
+        sys.exit(f"the floor did not leave a bulletin of {bulletin_bytes} bytes and its backup")
     timed(run_command)
     rounds = []
     for _ in range(pairs):
