@@ -1,15 +1,26 @@
 #!/usr/bin/env python3
-"""Times whole bulletin runs against `cat` of the same user file.
+"""Times whole bulletin runs against the floor and `cat` of the same user file.
 
 For each edition and each size of user file (0, 1,000, 32,767 and 300,000
-records, made with candles-mkusers) it runs the program and the yardstick
-`sh -c 'exec cat mwork/users.dat >/dev/null'` in turn, pair by pair, and
-prints the median of the pairs' time ratios: once with the console off a
-terminal (the program under `sh -c 'exec PROGRAM candles.cfg >/dev/null'`,
-all streams on /dev/null) and once on a pseudo-terminal that is the run's
-controlling terminal, where the progress line is drawn. Whole processes are
-timed, start-up included. The peak resident memory of the program comes
-from /usr/bin/time -v (Debian package time).
+records, made with candles-mkusers) it runs the program, the floor and
+`sh -c 'exec cat mwork/users.dat >/dev/null'` in turn, round by round, and
+prints the medians of the rounds' ratios run/floor (wall and CPU time) and
+run/cat (wall time): once with the console off a terminal (the program under
+`sh -c 'exec PROGRAM candles.cfg >/dev/null'`, all streams on /dev/null) and
+once on a pseudo-terminal that is the run's controlling terminal, where the
+progress line is drawn. Whole processes are timed, start-up included; CPU
+time is the child's user and system time (wait4). The peak resident memory
+of the program comes from /usr/bin/time -v (Debian package time).
+
+The floor (bench/floor.c, built as bench/candles-floor beside the programs)
+is the least program that does a run's work: it reads the configuration,
+reads the user file in page-aligned blocks of 256 KiB and compares each
+record's two month bytes with this month, writes as many bytes to standard
+output as the run's console takes (there: the bytes the run drew on the
+terminal), and writes a bulletin of the run's bulletin's size as a run
+does: aside, locked, flushed, the previous one made the backup by a second
+name, renamed into place and the folder flushed. It runs under `sh -c` as
+the program does, on the same streams.
 
     bench/bulletin_bench.py                      # builds with the release preset
     bench/bulletin_bench.py --build-dir /tmp/rel # builds a release tree there
@@ -116,19 +127,25 @@ def check_status(argv, status):
         sys.exit(f"{' '.join(argv)} ended with {code}")
 
 
+def cpu_seconds(usage):
+    return usage.ru_utime + usage.ru_stime
+
+
 def timed_off_terminal(argv):
-    """Seconds of a run with all three streams on /dev/null."""
+    """(wall seconds, CPU seconds) of a run with all three streams on
+    /dev/null."""
     start = time.perf_counter()
     pid = spawn(argv)
-    _, status = os.waitpid(pid, 0)
+    _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     check_status(argv, status)
-    return elapsed
+    return elapsed, cpu_seconds(usage)
 
 
 def timed_on_pty(argv):
-    """(seconds, bytes drawn) of a run on a pseudo-terminal whose screen side
-    is read as fast as the program writes. Nothing is typed."""
+    """(wall seconds, CPU seconds, bytes drawn) of a run on a pseudo-terminal
+    whose screen side is read as fast as the program writes. Nothing is
+    typed."""
     master, slave = pty.openpty()
     start = time.perf_counter()
     pid = spawn(argv, terminal=os.ttyname(slave))
@@ -145,11 +162,11 @@ def timed_on_pty(argv):
         if not chunk:
             break
         drawn += len(chunk)
-    _, status = os.waitpid(pid, 0)
+    _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     os.close(master)
     check_status(argv, status)
-    return elapsed, drawn
+    return elapsed, cpu_seconds(usage), drawn
 
 
 def peak_kib(argv):
@@ -166,30 +183,57 @@ def peak_kib(argv):
     sys.exit("no peak memory in the report of /usr/bin/time -v")
 
 
-def measure(program, pairs, on_pty):
-    """Median figures of `pairs` runs of the program in the working
-    directory, each paired with one of the yardstick."""
-    off = ["sh", "-c", f"exec '{program}' candles.cfg >/dev/null"]
-    on = ["sh", "-c", f"exec '{program}' candles.cfg"]
-    # The file in the page cache, and the program's pages too.
+def run_work(program):
+    """(bulletin bytes, console bytes off a terminal, bytes drawn on a
+    terminal) of a run in the working directory: what the floor is given to
+    write."""
+    off = subprocess.run([program, "candles.cfg"], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+    _, _, drawn = timed_on_pty(["sh", "-c", f"exec '{program}' candles.cfg"])
+    return os.path.getsize("BDAY.TXT"), len(off.stdout), drawn
+
+
+def measure(program, floor, edition, pairs, on_pty):
+    """Median figures of `pairs` rounds in the working directory, each a run
+    of the program, one of the floor and one of cat."""
+    bulletin_bytes, console_bytes, drawn_bytes = run_work(program)
+    shown = drawn_bytes if on_pty else console_bytes
+    floor_command = f"exec '{floor}' {edition} candles.cfg {bulletin_bytes} {shown}"
+    if on_pty:
+        def timed(command):
+            return timed_on_pty(["sh", "-c", command])
+    else:
+        def timed(command):
+            return timed_off_terminal(["sh", "-c", command + " >/dev/null"]) + (0,)
+    run_command = f"exec '{program}' candles.cfg"
+    # The file in the page cache, and the programs' pages too. The floor's
+    # run must have done the run's work on disk: its bulletin in place, the
+    # run's bulletin kept as the backup.
     timed_off_terminal(YARDSTICK)
-    timed_off_terminal(off)
-    ratios, run_times, cat_times, drawn = [], [], [], []
+    timed(floor_command)
+    if os.path.getsize("BDAY.TXT") != bulletin_bytes or \
+            os.path.getsize("BDAY.BAK") != bulletin_bytes or \
+            any(name.endswith((".candles-new", ".candles-old")) for name in os.listdir(".")):
+        sys.exit(f"the floor did not leave a bulletin of {bulletin_bytes} bytes and its backup")
+    timed(run_command)
+    rounds = []
     for _ in range(pairs):
-        cat_time = timed_off_terminal(YARDSTICK)
-        if on_pty:
-            run_time, bytes_drawn = timed_on_pty(on)
-            drawn.append(bytes_drawn)
-        else:
-            run_time = timed_off_terminal(off)
-        ratios.append(run_time / cat_time)
-        run_times.append(run_time)
-        cat_times.append(cat_time)
+        cat_wall, _ = timed_off_terminal(YARDSTICK)
+        floor_wall, floor_cpu, _ = timed(floor_command)
+        run_wall, run_cpu, bytes_drawn = timed(run_command)
+        rounds.append((run_wall, run_cpu, floor_wall, floor_cpu, cat_wall, bytes_drawn))
+    def median(values):
+        return statistics.median(values)
     return {
-        "ratio": statistics.median(ratios),
-        "run_ms": statistics.median(run_times) * 1000,
-        "cat_ms": statistics.median(cat_times) * 1000,
-        "drawn": statistics.median(drawn) if drawn else 0,
+        "floor_ratio": median(r[0] / r[2] for r in rounds),
+        "floor_cpu_ratio": median(r[1] / r[3] for r in rounds),
+        "cat_ratio": median(r[0] / r[4] for r in rounds),
+        "run_ms": median(r[0] for r in rounds) * 1000,
+        "run_cpu_ms": median(r[1] for r in rounds) * 1000,
+        "floor_ms": median(r[2] for r in rounds) * 1000,
+        "floor_cpu_ms": median(r[3] for r in rounds) * 1000,
+        "cat_ms": median(r[4] for r in rounds) * 1000,
+        "drawn": median(r[5] for r in rounds),
     }
 
 
@@ -214,15 +258,19 @@ def main():
         sys.exit("needs /usr/bin/time (Debian package time)")
     programs = os.path.abspath(args.programs) if args.programs else build(args.build_dir)
     mkusers = os.path.join(programs, "tools", "candles-mkusers")
+    floor = os.path.join(programs, "bench", "candles-floor")
+    if not os.access(floor, os.X_OK):
+        sys.exit(f"no floor program {floor} (the build makes it on Linux)")
     sizes = QUICK_SIZES if args.quick else SIZES
     pairs = 1 if args.quick else args.pairs
     root = tempfile.mkdtemp(prefix="candles-bench.")
     try:
-        print(f"Whole runs against `sh -c 'exec cat mwork/users.dat >/dev/null'`, median of "
-              f"{pairs} pairs; load average {load_average()}", flush=True)
+        print(f"Whole runs against the floor and `sh -c 'exec cat mwork/users.dat >/dev/null'`, "
+              f"median of {pairs} rounds; load average {load_average()}", flush=True)
         print()
-        print("| Board | console | run ms | cat ms | run / cat | peak KiB | drawn B |")
-        print("|---|---|---:|---:|---:|---:|---:|", flush=True)
+        print("| Board | console | run ms | floor ms | run / floor | run CPU ms | floor CPU ms "
+              "| run / floor, CPU | cat ms | run / cat | peak KiB | drawn B |")
+        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|", flush=True)
         for edition in EDITIONS:
             program = os.path.join(programs, f"candles{edition}")
             for records in sizes:
@@ -232,10 +280,12 @@ def main():
                 label = f"`candles{edition}`, {records:,} records"
                 peak = max(peak_kib([program, "candles.cfg"]) for _ in range(3))
                 for on_pty in (False, True):
-                    m = measure(program, pairs, on_pty)
+                    m = measure(program, floor, edition, pairs, on_pty)
                     print(f"| {label} | {'pty' if on_pty else 'off'} | {m['run_ms']:.1f} | "
-                          f"{m['cat_ms']:.1f} | {m['ratio']:.2f} | {peak} | {m['drawn']:.0f} |",
-                          flush=True)
+                          f"{m['floor_ms']:.1f} | {m['floor_ratio']:.2f} | "
+                          f"{m['run_cpu_ms']:.1f} | {m['floor_cpu_ms']:.1f} | "
+                          f"{m['floor_cpu_ratio']:.2f} | {m['cat_ms']:.1f} | "
+                          f"{m['cat_ratio']:.2f} | {peak} | {m['drawn']:.0f} |", flush=True)
                 os.chdir(root)
                 shutil.rmtree(board)
         print()

@@ -76,4 +76,34 @@ inline const unsigned char* ReadNextRecord(RecordFile& file) {
   return record;
 }
 
+// Passes over the records that follow whole in the block, below the length
+// last reported, while `pass(record)` is true for them, at most `limit` of
+// them; returns how many it passed. Each passed record is read as
+// ReadNextRecord reads it, and the end test before it is the one
+// RecordFileAtEnd makes without asking the host: a scan that hands here the
+// records it would only look at costs a call of `pass` per record.
+// REQUIRES: no I/O result is pending.
+template <typename Pass>
+std::int64_t PassRecordsInBlock(RecordFile& file, std::int64_t limit, Pass pass) {
+  if (!file.length_known || limit <= 0) return 0;
+  const std::size_t size = file.record_size_bytes;
+  // The working values are kept in locals, so that the loop holds them in
+  // registers: `pass` may not see them change through the file.
+  const std::int64_t below_length = (file.length_bytes - file.position_bytes) /
+                                    static_cast<std::int64_t>(size);
+  const std::int64_t in_block = static_cast<std::int64_t>((file.block_bytes - file.block_next) / size);
+  std::int64_t count = limit;
+  if (count > below_length) count = below_length;
+  if (count > in_block) count = in_block;
+  const unsigned char* record = file.block + file.block_next;
+  std::int64_t passed = 0;
+  while (passed < count && pass(record)) {
+    ++passed;
+    record += size;
+  }
+  file.block_next += static_cast<std::size_t>(passed) * size;
+  file.position_bytes += passed * static_cast<std::int64_t>(size);
+  return passed;
+}
+
 void CloseRecordFile(RecordFile& file);

@@ -1,8 +1,19 @@
 #include "text/text_helpers.h"
 
+#include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr int kScreenMiddleColumn = 40;
+
+// Appends `count` copies of `c` in one step, as many as fit.
+void AppendRepeated(Text& text, char c, int count) {
+  if (count <= 0) return;
+  char run[Text::kCapacity];
+  std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(count), Text::kCapacity);
+  std::memset(run, c, length);
+  text.Append(run, length);
+}
 }  // namespace
 
 Text Plural(std::int16_t count) { return count == 1 ? Text() : Text("s"); }
@@ -34,13 +45,13 @@ Text CentreLine(const Text& text, std::int16_t hidden) {
   int pad = kScreenMiddleColumn - visible / 2;
   if (pad < 1) return text;
   Text result;
-  for (int i = 0; i < pad; ++i) result.Append(' ');
+  AppendRepeated(result, ' ', pad);
   result.Append(text);
   return result;
 }
 
 Text DotLeader(const Text& text, const Text& code, char filler, std::int16_t last) {
   Text result = text + code;
-  for (int column = static_cast<int>(text.size()); column <= last; ++column) result.Append(filler);
+  AppendRepeated(result, filler, last - static_cast<int>(text.size()) + 1);
   return result;
 }

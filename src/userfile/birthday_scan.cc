@@ -1,6 +1,8 @@
 #include "userfile/birthday_scan.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "dos/console.h"
@@ -100,6 +102,30 @@ bool BornThisMonth(const UserRecordLayout& layout, const unsigned char* record,
   unsigned difference = 0;
   for (std::size_t i = 0; i < month_text.size(); ++i) difference |= date[i] ^ month_text.Byte(i);
   return difference == 0;
+}
+
+// Passes over the records ahead in the block that are born in another month
+// while no request waits, at most `limit` of them: a record so passed costs
+// a look at its month bytes and at the request word, as the scan's loop
+// would give it. Returns how many it passed.
+std::int64_t PassOtherMonths(RecordFile& users, std::int64_t limit, const UserRecordLayout& layout,
+                             const Text& month_text, const std::atomic<int>& request) {
+  if (month_text.size() == 2 && layout.birth_date.width >= 2) {
+    // This month's two bytes as one 16-bit word, in memory order.
+    const unsigned char month_bytes[2] = {month_text.Byte(0), month_text.Byte(1)};
+    std::uint16_t month = 0;
+    std::memcpy(&month, month_bytes, sizeof month);
+    const std::size_t offset = layout.birth_date.offset;
+    return PassRecordsInBlock(users, limit, [&](const unsigned char* record) {
+      std::uint16_t born = 0;
+      std::memcpy(&born, record + offset, sizeof born);
+      return born != month && request.load(std::memory_order_acquire) == 0;
+    });
+  }
+  return PassRecordsInBlock(users, limit, [&](const unsigned char* record) {
+    return !BornThisMonth(layout, record, month_text) &&
+           request.load(std::memory_order_acquire) == 0;
+  });
 }
 
 // Opens the user file and shows the progress line with the file's total of
@@ -224,6 +250,7 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
   // millisecond, and when a request waits): a record costs the console
   // nothing else, off a terminal and on it.
   CounterPace pace = ConsoleStartCounter(kCounterColumn);
+  const UserRecordLayout& layout = *inputs.edition->layout;
   std::int64_t record_counter = 0;
   for (;;) {
     if (RecordFileAtEnd(users)) return EndScan(users, record_counter, record_total);
@@ -232,7 +259,16 @@ Outcome ScanUsers(const ScanInputs& inputs, BirthdayLists& lists) {
       if (look == CounterLook::kFailed) return FailRead(users, record_counter);
       if (look == CounterLook::kKeyWaiting) return StopForKey(users, record_counter);
     }
-    // Nothing is pending here: the end test and the look said so.
+    // Up to the next look, the records of other months are passed over in
+    // the block; the loop then starts again with its end test, as it does
+    // after every record. Nothing is pending here: the end test and the
+    // look said so.
+    std::int64_t passed = PassOtherMonths(users, pace.next_look - record_counter, layout,
+                                          inputs.month_text, *pace.stop_request);
+    if (passed > 0) {
+      record_counter += passed;
+      continue;
+    }
     const unsigned char* record = ReadNextRecord(users);
     if (record == nullptr) return FailRead(users, record_counter);
     ++record_counter;

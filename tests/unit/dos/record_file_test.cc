@@ -95,4 +95,93 @@ TEST_F(RecordFileTest, ShortHostReadsOfASmallFileAreGatheredIntoWholeRecords) {
   CloseRecordFile(file);
 }
 
+TEST_F(RecordFileTest, PassingOverRecordsStopsAtTheFirstKeptLimitBlockOrLength) {
+  // Records 'a', 'b', ...; `pass` passes every record before `kept_letter`.
+  const struct {
+    const char* name;
+    int records;
+    std::size_t max_read;  // bytes a host read gives at most (0: all asked)
+    std::int64_t limit;
+    char kept_letter;
+    std::int64_t passed;
+  } cases[] = {
+      {"up to the first kept record", 6, 0, 100, 'd', 3},
+      {"the first record kept", 6, 0, 100, 'a', 0},
+      {"up to the limit", 6, 0, 2, 'z', 2},
+      {"no limit left", 6, 0, 0, 'z', 0},
+      {"up to the end of the file", 6, 0, 100, 'z', 6},
+      {"up to the end of a short block", 6, 600, 100, 'z', 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.WriteFile("USERS.DAT", Records(c.records, 256));
+    faults_.SetMaxReadBytes(c.max_read);
+    RecordFile file;
+    OpenRecordFile(file, Text("USERS.DAT"), 256);
+    ASSERT_EQ(RecordFileLength(file), c.records * 256);
+    // The end test reads the first block.
+    ASSERT_FALSE(RecordFileAtEnd(file));
+    const int reads_before = faults_.CallCount(HostCall::kRead);
+    const int lengths_before = faults_.CallCount(HostCall::kLength);
+    int looked_at = 0;
+    std::int64_t passed = PassRecordsInBlock(file, c.limit, [&](const unsigned char* record) {
+      EXPECT_EQ(record[0], 'a' + looked_at) << "records are looked at in order";
+      ++looked_at;
+      return record[0] < c.kept_letter;
+    });
+    EXPECT_EQ(passed, c.passed);
+    EXPECT_EQ(RecordFilePosition(file), c.passed * 256);
+    // The host is not asked; the records passed are gone from the block.
+    EXPECT_EQ(faults_.CallCount(HostCall::kRead), reads_before);
+    EXPECT_EQ(faults_.CallCount(HostCall::kLength), lengths_before);
+    if (passed < c.records) {
+      ASSERT_FALSE(RecordFileAtEnd(file));
+      const unsigned char* next = ReadNextRecord(file);
+      ASSERT_NE(next, nullptr);
+      EXPECT_EQ(next[0], 'a' + passed);
+    } else {
+      EXPECT_TRUE(RecordFileAtEnd(file));
+    }
+    EXPECT_EQ(TakeIoResult(), 0);
+    CloseRecordFile(file);
+    faults_.SetMaxReadBytes(0);
+  }
+}
+
+TEST_F(RecordFileTest, PassingOverRecordsStopsAtTheLengthLastTakenWhenTheBlockHoldsMore) {
+  // Given a file of a block and 6 records whose length was taken, and whose
+  // first block was passed over
+  const int block_records = static_cast<int>(kRecordBlockBytes / 256);
+  auto all_pass = [](const unsigned char*) { return true; };
+  host_.WriteFile("USERS.DAT", std::string((block_records + 6) * 256, 'x'));
+  RecordFile file;
+  OpenRecordFile(file, Text("USERS.DAT"), 256);
+  ASSERT_EQ(RecordFileLength(file), (block_records + 6) * 256);
+  ASSERT_FALSE(RecordFileAtEnd(file));
+  ASSERT_EQ(PassRecordsInBlock(file, block_records + 100, all_pass), block_records);
+
+  // When the file grows before the next block is read
+  host_.WriteFile("USERS.DAT", std::string(2 * block_records * 256, 'x'));
+  ASSERT_FALSE(RecordFileAtEnd(file));
+
+  // Then only the records below the length taken are passed, and the end
+  // test asks the host for the length before the next one
+  EXPECT_EQ(PassRecordsInBlock(file, block_records + 100, all_pass), 6);
+  const int lengths_before = faults_.CallCount(HostCall::kLength);
+  EXPECT_FALSE(RecordFileAtEnd(file));
+  EXPECT_EQ(faults_.CallCount(HostCall::kLength), lengths_before + 1);
+  EXPECT_EQ(PassRecordsInBlock(file, 2 * block_records, all_pass), block_records - 6);
+  EXPECT_EQ(TakeIoResult(), 0);
+  CloseRecordFile(file);
+}
+
+TEST_F(RecordFileTest, NothingIsPassedBeforeTheLengthIsKnown) {
+  host_.WriteFile("USERS.DAT", Records(2, 256));
+  RecordFile file;
+  OpenRecordFile(file, Text("USERS.DAT"), 256);
+  EXPECT_EQ(PassRecordsInBlock(file, 10, [](const unsigned char*) { return true; }), 0);
+  EXPECT_EQ(RecordFilePosition(file), 0);
+  CloseRecordFile(file);
+}
+
 }  // namespace
