@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,50 +74,64 @@ class HeadlessConsole {
       *why = "the pseudo console's attribute list failed";
       return false;
     }
+    // The standard handles stay this program's own (the test's output).
+    HANDLE kept[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                     GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    // Now and then wine cannot make a process, which then ends at once:
+    // the holder is started again, at most three times in all.
+    bool attached = false;
+    for (int attempt = 0; attempt < 3 && !attached; ++attempt) {
+      if (!StartHolder(list)) {
+        *why = "the console's holder could not be started";
+        break;
+      }
+      // The holder may not have its console yet: tried for up to 30 seconds
+      // while it runs.
+      for (int i = 0; i < 300 && !attached; ++i) {
+        attached = AttachConsole(holder_.dwProcessId);
+        if (!attached && WaitForSingleObject(holder_.hProcess, 100) == WAIT_OBJECT_0) break;
+      }
+      if (!attached) EndHolder();
+    }
+    SetStdHandle(STD_INPUT_HANDLE, kept[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, kept[1]);
+    SetStdHandle(STD_ERROR_HANDLE, kept[2]);
+    if (!attached && why->empty()) *why = "AttachConsole failed";
+    return attached;
+  }
+
+  // Ends the holder. The pseudo console is left to the end of this
+  // process, which closes it: freeing or closing it while attached ends
+  // the process at once under wine.
+  void Close() {
+    EndHolder();
+    if (drain_.joinable()) drain_.detach();
+  }
+
+ private:
+  // Starts a copy of this program in the pseudo console, that only holds it.
+  bool StartHolder(LPPROC_THREAD_ATTRIBUTE_LIST list) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" --hold-console";
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.lpAttributeList = list;
-    if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE,
-                        EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                        &holder_)) {
-      *why = "the console's holder could not be started";
-      return false;
-    }
-    // The standard handles stay this program's own (the test's output).
-    HANDLE kept[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
-                     GetStdHandle(STD_ERROR_HANDLE)};
-    FreeConsole();
-    // The holder may not have its console yet: tried for up to 30 seconds.
-    bool attached = false;
-    for (int i = 0; i < 300 && !attached; ++i) {
-      attached = AttachConsole(holder_.dwProcessId);
-      if (!attached) Sleep(100);
-    }
-    SetStdHandle(STD_INPUT_HANDLE, kept[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, kept[1]);
-    SetStdHandle(STD_ERROR_HANDLE, kept[2]);
-    if (!attached) *why = "AttachConsole failed";
-    return attached;
+    return CreateProcessW(self, command.data(), nullptr, nullptr, FALSE,
+                          EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                          &holder_);
   }
 
-  void Close() {
-    FreeConsole();
-    if (holder_.hProcess != nullptr) {
-      TerminateProcess(holder_.hProcess, 0);
-      WaitForSingleObject(holder_.hProcess, 10000);
-      CloseHandle(holder_.hProcess);
-      CloseHandle(holder_.hThread);
-    }
-    if (console_ != nullptr) ClosePseudoConsole(console_);
-    if (input_write_ != nullptr) CloseHandle(input_write_);
-    if (drain_.joinable()) drain_.join();
-    if (output_read_ != nullptr) CloseHandle(output_read_);
+  void EndHolder() {
+    if (holder_.hProcess == nullptr) return;
+    TerminateProcess(holder_.hProcess, 0);
+    WaitForSingleObject(holder_.hProcess, 10000);
+    CloseHandle(holder_.hProcess);
+    CloseHandle(holder_.hThread);
+    holder_ = PROCESS_INFORMATION{};
   }
 
- private:
   HPCON console_ = nullptr;
   HANDLE input_write_ = nullptr;
   HANDLE output_read_ = nullptr;
@@ -138,14 +153,22 @@ struct Cells {
   friend bool operator==(const Cells&, const Cells&) = default;
 };
 
+// Each cell as character/attribute; the cells that repeat the last one to
+// the end of the row are counted, not listed.
 void PrintTo(const Cells& cells, std::ostream* out) {
+  std::size_t shown = cells.text.size();
+  while (shown > 1 && cells.text[shown - 2] == cells.text.back() &&
+         cells.attributes[shown - 2] == cells.attributes.back()) {
+    --shown;
+  }
   *out << "{";
-  for (std::size_t i = 0; i < cells.text.size(); ++i) {
+  for (std::size_t i = 0; i < shown; ++i) {
     char code[32];
     std::snprintf(code, sizeof code, "%s%04X/%02X", i == 0 ? "" : " ",
                   static_cast<unsigned>(cells.text[i]), static_cast<unsigned>(cells.attributes[i]));
     *out << code;
   }
+  if (shown < cells.text.size()) *out << " x" << (cells.text.size() - shown + 1);
   *out << "}";
 }
 
@@ -162,17 +185,21 @@ Cells Expected(const std::vector<ConsoleRun>& runs, WORD rest) {
   return cells;
 }
 
+// The Windows name of a path of the Linux build tree: wine's drive Z: is
+// the Linux root.
+std::wstring WindowsPath(const std::string& linux_path) {
+  std::wstring path = L"Z:";
+  for (char c : linux_path) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+  return path;
+}
+
 class ViewConsoleTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    console_ = new HeadlessConsole;
+    console_ = new HeadlessConsole;  // kept to the end of the process (see Close)
     if (!console_->Open(&why_)) why_ = "no console: " + why_;
   }
-  static void TearDownTestSuite() {
-    console_->Close();
-    delete console_;
-    console_ = nullptr;
-  }
+  static void TearDownTestSuite() { console_->Close(); }
 
   void SetUp() override {
     ASSERT_TRUE(why_.empty()) << why_;
@@ -253,6 +280,50 @@ class ViewConsoleTest : public testing::Test {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(buffer_, &info);
     return info.wAttributes;
+  }
+
+  // Runs candles-view.exe on `bulletin` with this test's buffer as its
+  // standard output, NUL as its standard input and the file `errors_path`
+  // as its standard error; its exit code, and in `errors` what it wrote on
+  // standard error. A start that wine could not make is made again, at
+  // most three times: such a process ends with exit code 1 before any of
+  // the program runs (wine's report of it goes to wine's own standard
+  // error), and the program itself never ends so without saying why.
+  DWORD RunView(const fs::path& bulletin, const fs::path& errors_path, std::string* errors) {
+    const std::wstring program = WindowsPath(CANDLES_VIEW_PATH);
+    std::wstring command = L"\"" + program + L"\" \"" + bulletin.wstring() + L"\"";
+    DWORD exit_code = 99;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+      HANDLE error_file = CreateFileW(errors_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                      &inherited, CREATE_ALWAYS, 0, nullptr);
+      HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
+                                 OPEN_EXISTING, 0, nullptr);
+      EXPECT_NE(error_file, INVALID_HANDLE_VALUE);
+      EXPECT_NE(input, INVALID_HANDLE_VALUE);
+      STARTUPINFOW startup{};
+      startup.cb = sizeof startup;
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = input;
+      startup.hStdOutput = buffer_;
+      startup.hStdError = error_file;
+      PROCESS_INFORMATION process{};
+      bool started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                    nullptr, nullptr, &startup, &process);
+      EXPECT_TRUE(started) << GetLastError();
+      if (started) {
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+        GetExitCodeProcess(process.hProcess, &exit_code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+      }
+      CloseHandle(error_file);
+      CloseHandle(input);
+      std::ifstream in(errors_path, std::ios::binary);
+      errors->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (!started || exit_code != 1 || !errors->empty()) break;
+    }
+    return exit_code;
   }
 
   static HeadlessConsole* console_;
@@ -381,14 +452,6 @@ TEST_F(ViewConsoleTest, NoSinkOffAConsole) {
   EXPECT_FALSE(ConsoleSink::Start(INVALID_HANDLE_VALUE, BackgroundMode::kBlink));
 }
 
-// The Windows name of a path of the Linux build tree: wine's drive Z: is
-// the Linux root.
-std::wstring WindowsPath(const std::string& linux_path) {
-  std::wstring path = L"Z:";
-  for (char c : linux_path) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-  return path;
-}
-
 // candles-view.exe with the console as its standard output: the screen's
 // glyphs in their colours, nothing on standard error, and the console's mode
 // and colours given back at its end.
@@ -401,37 +464,11 @@ TEST_F(ViewConsoleTest, TheProgramShowsTheBulletinOnItsConsole) {
     std::ofstream(dir / "BDAY.ANS", std::ios::binary)
         << "@CLS@@MOREON@\r\n@X1F\xC9\xCD\xBB@X0E Happy birthday \x01\r\n@X8Fend";
   }
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  HANDLE errors = CreateFileW((dir / "errors.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                              &inherited, CREATE_ALWAYS, 0, nullptr);
-  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inherited, OPEN_EXISTING, 0,
-                             nullptr);
-  ASSERT_NE(errors, INVALID_HANDLE_VALUE);
-  ASSERT_NE(input, INVALID_HANDLE_VALUE);
   const DWORD mode = Mode();
-
-  std::wstring program = WindowsPath(CANDLES_VIEW_PATH);
-  std::wstring command = L"\"" + program + L"\" \"" + (dir / "BDAY.ANS").wstring() + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = buffer_;
-  startup.hStdError = errors;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             nullptr, &startup, &process))
-      << GetLastError();
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-  DWORD exit_code = 99;
-  GetExitCodeProcess(process.hProcess, &exit_code);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  CloseHandle(errors);
-  CloseHandle(input);
-
+  std::string errors;
+  DWORD exit_code = RunView(dir / "BDAY.ANS", dir / "errors.txt", &errors);
   EXPECT_EQ(exit_code, 0u);
-  EXPECT_EQ(fs::file_size(dir / "errors.txt"), 0u);
+  EXPECT_EQ(errors, "");
   EXPECT_EQ(Read(0), Expected({}, kOwnColours));
   EXPECT_EQ(Read(1), Expected({{kWhite | kOnBlue, u"\u2554\u2550\u2557"},
                                {kYellow, u" Happy birthday \u263A"}},
