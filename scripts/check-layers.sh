@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes a header of a layer above its own,
-# or of a sibling layer, when a file outside src/host/posix and
-# src/host/win32 includes a system header of POSIX or Windows, or when a
+# or of a sibling layer, when a file outside src/host/posix, src/host/win32
+# and src/view/win32 (the preview's own console output on Windows) includes
+# a system header of POSIX or Windows, or when a
 # file outside src/dos includes the DOS runtime's session state (the run's
 # host is reached through the DOS runtime only).
 #
@@ -62,10 +63,10 @@ while IFS= read -r file; do
     fi
   done < <(grep -E '^#include "[a-z_]+/' "$file" || true)
   case $file in
-    host/posix/*|host/win32/*) ;;
+    host/posix/*|host/win32/*|view/win32/*) ;;
     *)
       if grep -qE "$system_header" "$file"; then
-        echo "$file: includes a system header of the host outside host/posix and host/win32"
+        echo "$file: includes a system header outside host/posix, host/win32 and view/win32"
         problems=$((problems + 1))
       fi
       ;;

@@ -23,3 +23,9 @@ std::string WriteTerminal(const std::vector<Screen>& screens,
 // the painter hands them on.
 void AppendTerminalRow(std::string& out, const Row& row,
                        BackgroundMode mode = BackgroundMode::kBlink);
+
+// The same line in UTF-16, as a Windows console that follows escape
+// sequences takes it: each cell is one unit, the code page 437 glyph.
+//   row "\xC4" in light grey on black -> u"\x1b[0;37;40m\u2500\x1b[0m\n"
+void AppendTerminalRow(std::u16string& out, const Row& row,
+                       BackgroundMode mode = BackgroundMode::kBlink);

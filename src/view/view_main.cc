@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@
 #include "view/html_writer.h"
 #include "view/screen.h"
 #include "view/terminal_writer.h"
+#ifdef _WIN32
+#include "view/win32/console_sink.h"
+#endif
 
 namespace {
 
@@ -164,6 +168,29 @@ void WriteOut(std::string& out) {
   out.clear();
 }
 
+#ifdef _WIN32
+// On a console the terminal's rows go to it as the console takes them: its
+// own UTF-16 characters, and the colours as sequences or as attributes. A
+// file or a pipe gets the bytes.
+std::unique_ptr<ConsoleSink> g_console;
+
+void WriteToConsole(ScreenSink& sink, BackgroundMode mode) {
+  g_console = ConsoleSink::StartOnStandardOutput(mode);
+  if (!g_console) return;
+  sink.row = [](const Row& row) {
+    if (!g_console->WriteRow(row)) {
+      ExitWithError("cannot write the output: " + ConsoleSink::LastErrorText());
+    }
+  };
+}
+
+void FinishConsole() {
+  if (g_console && !g_console->Finish()) {
+    ExitWithError("cannot write the output: " + ConsoleSink::LastErrorText());
+  }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +239,9 @@ int main(int argc, char** argv) {
       written();
     };
     sink.new_screen = [] {};
+#ifdef _WIN32
+    WriteToConsole(sink, mode);
+#endif
   }
 
   // A read error ends the run at once; what was written before stays.
@@ -227,6 +257,9 @@ int main(int argc, char** argv) {
   }
   if (input != StandardInput()) CloseHostHandle(input);
   FinishBulletin(painter, sink);
+#ifdef _WIN32
+  FinishConsole();
+#endif
   if (options.html) AppendHtmlEnd(out);
   if (options.ans) AppendAnsEnd(out, ans);
   WriteOut(out);

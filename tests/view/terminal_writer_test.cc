@@ -3,8 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
+
+// The UTF-16 units of UTF-8 text (scalar values of the Basic Multilingual
+// Plane only, as code page 437 has).
+std::u16string Utf8ToUtf16(const std::string& utf8) {
+  std::u16string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+    char32_t value = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+    for (int k = 1; k < length; ++k) {
+      value = value << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    out += static_cast<char16_t>(value);
+    i += length;
+  }
+  return out;
+}
 
 struct TerminalCase {
   std::string bulletin;
@@ -50,6 +68,35 @@ TEST(TerminalWriterTest, IceColourShowsBrightBackgrounds) {
     EXPECT_EQ(WriteTerminal(ShowBulletin(c.bulletin), BackgroundMode::kIce), c.expected)
         << c.bulletin;
   }
+}
+
+// The console's UTF-16 line is the terminal's UTF-8 line, unit for
+// character: the same sequences, the same glyphs, for every byte.
+TEST(TerminalWriterTest, Utf16LinesAreTheUtf8LinesInUnits) {
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != '\r' && byte != '\n') every_byte += static_cast<char>(byte);
+  }
+  const std::string bulletins[] = {
+      "", "Hi\r\n", "\r\n\r\nA", "a@X0Bbc@X1Fd\r\ne", "@X8E*@XC0*", "@X0Ca\nb",
+      "@CLS@@MOREON@\xC9\xCD\xBB\r\n@CLS@\xB0\xB1\xB2\xDB", every_byte,
+  };
+  for (BackgroundMode mode : {BackgroundMode::kBlink, BackgroundMode::kIce}) {
+    for (const std::string& bulletin : bulletins) {
+      std::string utf8;
+      std::u16string utf16;
+      for (const Screen& screen : ShowBulletin(bulletin)) {
+        for (const Row& row : screen.rows) {
+          AppendTerminalRow(utf8, row, mode);
+          AppendTerminalRow(utf16, row, mode);
+        }
+      }
+      EXPECT_EQ(utf16, Utf8ToUtf16(utf8)) << bulletin;
+    }
+  }
+  std::u16string box;
+  AppendTerminalRow(box, ShowBulletin("\xC4@X1E\xB3").at(0).rows.at(0));
+  EXPECT_EQ(box, u"\x1b[0;37;40m\u2500\x1b[0;93;44m\u2502\x1b[0m\n");
 }
 
 }  // namespace
