@@ -27,6 +27,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
+self=$source_dir/scripts/$(basename "$0")
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
@@ -189,8 +190,8 @@ else
     why="not root"
   elif [[ $tree_in_tmp == true ]]; then
     why="the tree or its build is under /tmp"
-  elif why=$(unshare --mount --propagation unchanged "$0" --probe-private-namespace 2>&1 >/dev/null); then
-    exec unshare --mount --propagation unchanged "$0" --in-private-namespace
+  elif why=$(unshare --mount --propagation unchanged "$self" --probe-private-namespace 2>&1 >/dev/null); then
+    exec unshare --mount --propagation unchanged "$self" --in-private-namespace
   fi
   TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/candles-test-all.XXXXXX") || exit 1
   export TMPDIR
