@@ -11,6 +11,10 @@
 # user they print the one line that would, and exit 1: `sudo apt-get
 # install ...`, or where sudo is not installed (a fresh Debian 12 with a
 # root password has none) `su -c '...'`, which asks for root's password.
+# Where root has no password (a debootstrap root, a container: its entry in
+# /etc/shadow is locked) su cannot be used; when this user may read that
+# entry, the line is then the command to run as root, `apt-get update &&
+# apt-get install ...`, and otherwise the message says so beside the su line.
 # Nothing missing: nothing is run, exit 0.
 set -euo pipefail
 
@@ -88,12 +92,48 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
+# Whether root has a password that su could ask for: "yes", "no" (its
+# entry in /etc/shadow is locked: "*" or "!"), or "unknown" where this user
+# may not read that entry, as a user normally may not. The file itself is
+# asked (-s files): systemd's name service makes up a locked root entry for
+# whoever cannot read it.
+root_password() {
+  local entry field
+  entry=$(getent -s files shadow root 2>/dev/null) || true
+  if [[ $entry != root:* ]]; then
+    echo unknown
+    return
+  fi
+  field=${entry#root:}
+  field=${field%%:*}
+  case $field in
+    '*'* | '!'*) echo no ;;
+    *) echo yes ;;
+  esac
+}
+
 if [[ $(id -u) != 0 ]]; then
-  echo "$0: '$group' needs these Debian packages; install them with:" >&2
+  install="apt-get install -y --no-install-recommends ${missing[*]}"
+  needs="$0: '$group' needs these Debian packages"
   if command -v sudo >/dev/null; then
-    echo "sudo apt-get install -y --no-install-recommends ${missing[*]}"
+    echo "$needs; install them with:" >&2
+    echo "sudo $install"
   else
-    echo "su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+    case $(root_password) in
+      no)
+        echo "$needs; root has no password here, so su cannot be used: install them as root with:" >&2
+        echo "apt-get update && $install"
+        ;;
+      yes)
+        echo "$needs; install them with:" >&2
+        echo "su -c 'apt-get update && $install'"
+        ;;
+      *)
+        echo "$needs; install them with the line below, which asks for root's password;" \
+          "where root has none (a debootstrap root, a container), run the command in its quotes as root:" >&2
+        echo "su -c 'apt-get update && $install'"
+        ;;
+    esac
   fi
   exit 1
 fi

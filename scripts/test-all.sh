@@ -14,7 +14,9 @@
 # As root, where the system allows it, the steps run in a mount namespace of
 # their own with an empty tmpfs on /dev/shm and on /tmp (TMPDIR=/tmp): what
 # other programs on the machine make there neither disturbs the tests nor
-# counts against them, and nothing the run made can outlive it. Elsewhere
+# counts against them, and nothing the run made can outlive it; in a chroot
+# too, unless the file system under it is shared with the machine's mount
+# namespace (the run says so). Elsewhere
 # they run with a temporary folder of their own (TMPDIR) and the machine's
 # /dev/shm; the check then holds the temporary folder to being empty and
 # lists what appeared in /dev/shm meanwhile without judging it, since any
@@ -25,6 +27,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
+self=$source_dir/scripts/$(basename "$0")
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
@@ -110,12 +113,68 @@ check_left_behind() {
   echo "Nothing left behind ($mode mode)."
 }
 
+# --- A mount namespace of its own ---------------------------------------------------
+
+# The mounts this process sees with no parent among them: "/", or in a
+# chroot each mount under its root (the root's own file system is none of
+# them). Mount points are as /proc/self/mountinfo writes them (a blank as
+# \040), decoded.
+top_mounts() {
+  local point
+  awk 'NR == FNR { id[$1] = 1; next } !($2 in id) { print $5 }' \
+    /proc/self/mountinfo /proc/self/mountinfo |
+    while read -r point; do printf '%b\n' "$point"; done
+}
+
+# True when the mount at $1 (the topmost one there) is shared with another
+# mount namespace: a mount made on it would show there too.
+shared_mount() {
+  awk -v point="$1" '$5 == point {
+      shared = 0
+      for (i = 7; i <= NF && $i != "-"; i++) if ($i ~ /^shared:/) shared = 1
+    }
+    END { exit !shared }' /proc/self/mountinfo
+}
+
+# In a mount namespace made with its mounts unchanged (unshare --mount
+# --propagation unchanged): makes them private to it and mounts an empty
+# tmpfs on /dev/shm and on /tmp, seen by this namespace alone. Where / is a
+# mount point, `mount --make-rprivate /` does the first. In a chroot it is
+# not: each mount under the root is made private, and the root's own file
+# system, which holds /tmp, cannot be named. Where that one is shared with
+# the machine's namespace, the new tmpfs on /tmp shows up there too: it is
+# taken away again at once and this fails, saying so.
+private_tmp_and_shm() {
+  local top
+  if ! mount --make-rprivate / 2>/dev/null; then
+    while read -r top; do
+      mount --make-rprivate "$top" || return 1
+    done < <(top_mounts)
+  fi
+  mount -t tmpfs -o mode=1777 candles-shm /dev/shm || return 1
+  if ! mount -t tmpfs -o mode=1777 candles-tmp /tmp; then
+    umount /dev/shm
+    return 1
+  fi
+  if shared_mount /tmp || shared_mount /dev/shm; then
+    umount /tmp
+    umount /dev/shm
+    echo "/ is not a mount point here and the file system under it is shared with" \
+      "the machine's mount namespace; a chroot's folder bind-mounted onto itself and made" \
+      "private (mount --bind DIR DIR && mount --make-private DIR) before chroot would do" >&2
+    return 1
+  fi
+}
+
 # --- The run ---------------------------------------------------------------------
 
-if [[ ${1:-} == --in-private-namespace ]]; then
+if [[ ${1:-} == --probe-private-namespace ]]; then
+  # In a namespace that ends with this process: can the run have its own?
+  private_tmp_and_shm
+  exit
+elif [[ ${1:-} == --in-private-namespace ]]; then
   # A fresh /dev/shm and /tmp, seen by this run alone.
-  mount -t tmpfs -o mode=1777 candles-shm /dev/shm &&
-    mount -t tmpfs -o mode=1777 candles-tmp /tmp || exit 1
+  private_tmp_and_shm || exit 1
   export TMPDIR=/tmp
   mode=private
 else
@@ -125,17 +184,21 @@ else
   for dir in "$source_dir" "$(readlink -f "$source_dir/build" 2>/dev/null || true)"; do
     [[ $dir == /tmp || $dir == /tmp/* || $dir == /dev/shm/* ]] && tree_in_tmp=true
   done
-  # Tried in a namespace of its own that ends at once: a mount in one.
-  if [[ $(id -u) == 0 && $tree_in_tmp == false ]] &&
-     unshare --mount --propagation private mount -t tmpfs candles-probe /dev/shm 2>/dev/null; then
-    exec unshare --mount --propagation private "$0" --in-private-namespace
+  # Tried in a namespace of its own that ends at once.
+  why=
+  if [[ $(id -u) != 0 ]]; then
+    why="not root"
+  elif [[ $tree_in_tmp == true ]]; then
+    why="the tree or its build is under /tmp"
+  elif why=$(unshare --mount --propagation unchanged "$self" --probe-private-namespace 2>&1 >/dev/null); then
+    exec unshare --mount --propagation unchanged "$self" --in-private-namespace
   fi
   TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/candles-test-all.XXXXXX") || exit 1
   export TMPDIR
   trap 'rm -rf "$TMPDIR"' EXIT
   shm_before=$(entries /dev/shm)
   mode=shared
-  echo "No mount namespace of its own here: TMPDIR=$TMPDIR, the machine's /dev/shm."
+  echo "No mount namespace of its own here${why:+ (${why//$'\n'/; })}: TMPDIR=$TMPDIR, the machine's /dev/shm."
 fi
 
 run_steps

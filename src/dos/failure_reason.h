@@ -55,6 +55,15 @@ std::string TakeFailureReason();
 // without a failed file operation.
 void ReportProblem(const Text& name, std::string_view why);
 
+// `full_path` as the reason line shows it: without "." components and
+// without repeated separators ("/srv/bbs/./mwork//users.dat" is
+// "/srv/bbs/mwork/users.dat"). ".." stays where it is: through a symbolic
+// link "a/../b" need not be "b". A path of drive-letter or UNC form
+// ("C:\BBS\.\TXT", "\\server\share") is taken with '\' and '/' as
+// separators and written with '\'; "\\?\" and "\\.\" paths stay as they
+// are, since Windows takes them literally. Any other path is POSIX's.
+std::string NormalPathForReason(std::string_view full_path);
+
 // The files the program has open, for the reason of a failed call on one:
 // the host path each handle was opened on.
 void RememberOpenFile(HostHandle handle, const std::string& host_path);

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -373,15 +375,22 @@ class BoardUserTest : public BoardTest {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
     // The way from / to the board and to the program must be open to others.
+    // A checkout in a folder closed to them (under /root) has its program
+    // copied beside the boards; a board in such a folder (TMPDIR) cannot be
+    // helped.
     chmod(board_.Root().c_str(), 0755);
-    for (const std::string& path : {board_.Root(), Program().path}) {
-      for (std::string dir = path.substr(0, path.rfind('/')); !dir.empty();
-           dir = dir.substr(0, dir.rfind('/'))) {
-        struct stat info;
-        if (stat(dir.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0) {
-          GTEST_SKIP() << dir << " is not open to other users";
-        }
-      }
+    if (std::string closed = FolderClosedToOthers(board_.Root()); !closed.empty()) {
+      GTEST_SKIP() << "the board's folder " << board_.Root() << " lies in " << closed
+                   << ", which other users cannot enter (TMPDIR names another place)";
+    }
+    program_path_ = Program().path;
+    if (!FolderClosedToOthers(program_path_).empty()) {
+      chmod(programs_.Root().c_str(), 0755);
+      std::string name = program_path_.substr(program_path_.rfind('/') + 1);
+      programs_.Write(name, ReadWholeFile(program_path_));
+      programs_.Chmod(name, 0755);
+      program_path_ = programs_.Path(name);
+      ASSERT_EQ(FolderClosedToOthers(program_path_), "") << program_path_;
     }
     WriteUsers(LakesideUsers());
     board_.Chmod("bbs", 0755);
@@ -401,10 +410,32 @@ class BoardUserTest : public BoardTest {
     std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id, "--clear-groups",
                                         "/usr/bin/env"};
     for (const std::string& entry : FakeDateEnvironment(kFriday3May1996)) command.push_back(entry);
-    command.push_back(Program().path);
+    command.push_back(program_path_);
     command.insert(command.end(), args.begin(), args.end());
     return RunCandles("/usr/bin/setpriv", board_.Root(), command, /*date=*/"");
   }
+
+  // The first folder on the way to `path` that other users may not enter
+  // (no search permission for others), or "" when there is none.
+  static std::string FolderClosedToOthers(const std::string& path) {
+    std::string closed;
+    for (std::string dir = path.substr(0, path.rfind('/')); !dir.empty();
+         dir = dir.substr(0, dir.rfind('/'))) {
+      struct stat info;
+      if (stat(dir.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0) closed = dir;
+    }
+    return closed;
+  }
+
+  static std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(in.good() || in.eof()) << path;
+    return bytes;
+  }
+
+  std::string program_path_;  // the program as the board's user runs it
+  TempBoard programs_;        // its copy, when the build lies out of that user's reach
 
   void WriteRootConfig(mode_t mode) {
     ConfigLines config;

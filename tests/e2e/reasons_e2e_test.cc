@@ -70,6 +70,15 @@ std::vector<ReasonCase> ReasonCases() {
        Text("line 8 must start with Y or N")},
       {"no user file", [](ReasonTest& t) { t.board_.Remove(kUserFile); }, not_opened,
        "bbs/mwork/users.dat", Says(HostSays::kNotFound)},
+      {"no user file under a main directory spelt with dots",
+       [](ReasonTest& t) {
+         ConfigLines config;
+         config.main_dir = ".\\.\\bbs\\.\\";
+         t.board_.Write("candles.cfg", ConfigText(config));
+         t.board_.Remove(kUserFile);
+       },
+       "Error:  .\\.\\bbs\\.\\mwork\\users.dat could not be opened.", "bbs/mwork/users.dat",
+       Says(HostSays::kNotFound)},
       {"no mwork folder", [](ReasonTest& t) { t.board_.Remove("bbs/mwork"); }, not_opened,
        "bbs/mwork/users.dat", Says(HostSays::kPathNotFound)},
       {"a folder where the user file should be",

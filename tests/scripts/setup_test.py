@@ -49,6 +49,16 @@ echo "sudo $*" >>"$STUB_LOG"
 exit 1
 """
 
+# getent -s files shadow root: root's entry with STUB_ROOT_SHADOW as its
+# password field; nothing and exit code 2 when it is unset (the shadow file
+# closed to the user). Any other query fails: the entry systemd's name
+# service makes up for a user who cannot read the file is no answer.
+GETENT = r"""#!/bin/sh
+[ "$*" = "-s files shadow root" ] || exit 1
+[ -n "${STUB_ROOT_SHADOW+set}" ] || exit 2
+echo "root:$STUB_ROOT_SHADOW:19700:0:99999:7:::"
+"""
+
 # id -u: STUB_UID.
 ID = r"""#!/bin/sh
 [ "$1" = "-u" ] && { echo "$STUB_UID"; exit 0; }
@@ -73,14 +83,14 @@ class SetupScriptTest(unittest.TestCase):
         stubs = self.root / "bin"
         stubs.mkdir()
         for name, text in {"dpkg-query": DPKG_QUERY, "apt-get": APT_GET, "id": ID,
-                           "sudo": SUDO}.items():
+                           "sudo": SUDO, "getent": GETENT}.items():
             (stubs / name).write_text(text)
             (stubs / name).chmod(0o755)
         # A machine without sudo: the stubs but sudo, and the few tools the
         # script runs.
         self.no_sudo = self.root / "no-sudo"
         self.no_sudo.mkdir()
-        for name in ("dpkg-query", "apt-get", "id"):
+        for name in ("dpkg-query", "apt-get", "id", "getent"):
             (self.no_sudo / name).symlink_to(stubs / name)
         for name in ("bash", "grep", "sed"):
             (self.no_sudo / name).symlink_to(shutil.which(name))
@@ -158,6 +168,38 @@ class SetupScriptTest(unittest.TestCase):
         self.assertEqual(result.stdout, "su -c 'apt-get update && apt-get install -y "
                          "--no-install-recommends libfaketime'\n")
         self.assertEqual(self.apt_calls(), [])
+
+    def test_without_sudo_a_root_without_password_gets_a_line_for_root(self):
+        # (root's password field, or None where the user may not read it;
+        # the line printed; words of the message)
+        install = "apt-get install -y --no-install-recommends libfaketime"
+        su_line = f"su -c 'apt-get update && {install}'\n"
+        as_root = f"apt-get update && {install}\n"
+        cases = [
+            ("*", as_root, "root has no password here, so su cannot be used"),
+            ("!", as_root, "root has no password here"),
+            ("!$y$j9T$salt$hash", as_root, "root has no password here"),
+            ("$y$j9T$salt$hash", su_line, "install them with:"),
+            (None, su_line, "where root has none (a debootstrap root, a container), "
+                            "run the command in its quotes as root"),
+        ]
+        installed = [p for p in RUN if p != "libfaketime"]
+        for field, line, words in cases:
+            with self.subTest(field=field):
+                env = dict(self.env, PATH=str(self.no_sudo), STUB_INSTALLED=" ".join(installed),
+                           STUB_CONFIG_FILES="", STUB_UID="1000")
+                if field is not None:
+                    env["STUB_ROOT_SHADOW"] = field
+                result = subprocess.run([SETUP, "run"], env=env, capture_output=True, text=True,
+                                        stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stdout, line)
+                self.assertIn(words, result.stderr)
+                self.assertIn("'run' needs these Debian packages", result.stderr)
+                self.assertEqual(self.apt_calls(), [])
+        # With sudo, root's password does not matter.
+        result = self.setup_sh(["run"], installed, 1000, STUB_ROOT_SHADOW="*")
+        self.assertEqual(result.stdout, f"sudo {install}\n")
 
     def test_failing_apt_get_fails_the_set_up(self):
         # (stub settings, apt-get calls made)

@@ -79,7 +79,7 @@ foreach(wanted "bin\\candles10.exe" "schtasks /create" "run-example.cmd" "--chec
   endif()
 endforeach()
 foreach(unwanted "apt-get" "sudo " "crontab" "systemctl" "runuser" "ln -s" "/usr/" "scripts/"
-                 "cmake " "dpkg" ".png" "](docs/")
+                 "cmake " "dpkg" ".png" "](docs/" "SIGTERM" "SIGKILL" "OOM killer" "prlimit")
   string(FIND "${readme}" "${unwanted}" at)
   if(NOT at EQUAL -1)
     string(SUBSTRING "${readme}" ${at} 80 context)

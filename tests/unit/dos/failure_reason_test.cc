@@ -8,6 +8,7 @@
 #include "dos/dos_files.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
+#include "host/host_wrapper.h"
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "dos/record_file.h"
@@ -126,6 +127,64 @@ TEST_F(FailureReasonTest, AProblemFoundWithoutAFailureIsToldAtOnce) {
   host_.WriteFile("candles.cfg", "");
   ReportProblem(Text("CANDLES.CFG"), "line 7 must start with A or N");
   EXPECT_EQ(host_.StandardErrorBytes(), "candles5: /candles.cfg: line 7 must start with A or N\n");
+}
+
+// The path a reason line shows, as a POSIX or Windows host gives it in
+// full: "." components and repeated separators go, ".." stays (through a
+// symbolic link "a/../b" need not be "b").
+TEST(NormalPathForReasonTest, DropsDotComponentsAndRepeatedSeparatorsOnly) {
+  const struct {
+    const char* full;
+    const char* shown;
+  } cases[] = {
+      {"/srv/bbs/./mwork/users.dat", "/srv/bbs/mwork/users.dat"},
+      {"/srv/bbs/mwork/users.dat", "/srv/bbs/mwork/users.dat"},
+      {"/srv//bbs///mwork/users.dat", "/srv/bbs/mwork/users.dat"},
+      {"//srv/bbs/BDAY.TXT", "/srv/bbs/BDAY.TXT"},
+      {"/srv/bbs/./././BDAY.TXT", "/srv/bbs/BDAY.TXT"},
+      {"/srv/bbs/../dos/c/BDAY.TXT", "/srv/bbs/../dos/c/BDAY.TXT"},
+      {"/srv/bbs/./../dos/./c/..", "/srv/bbs/../dos/c/.."},
+      {"/srv/bbs/.", "/srv/bbs"},
+      {"/srv/bbs/txt/", "/srv/bbs/txt/"},
+      {"/srv/bbs/txt//", "/srv/bbs/txt/"},
+      {"/.", "/"},
+      {"/", "/"},
+      {"/srv/bbs/.hidden/..x/...", "/srv/bbs/.hidden/..x/..."},
+      {"/srv/a\\.\\b", "/srv/a\\.\\b"},  // a backslash is a name's byte on POSIX
+      {"./bbs/mwork", "bbs/mwork"},
+      {".", "."},
+      {"", ""},
+      {"C:\\BBS\\.\\TXT\\BDAY.ANS", "C:\\BBS\\TXT\\BDAY.ANS"},
+      {"C:\\BBS\\\\MWORK/./USERS.DAT", "C:\\BBS\\MWORK\\USERS.DAT"},
+      {"Z:\\srv\\bbs\\..\\TXT", "Z:\\srv\\bbs\\..\\TXT"},
+      {"C:\\.", "C:\\"},
+      {"\\\\server\\share\\.\\BBS\\BDAY.ANS", "\\\\server\\share\\BBS\\BDAY.ANS"},
+      {"\\\\?\\C:\\BBS\\.\\BDAY.ANS", "\\\\?\\C:\\BBS\\.\\BDAY.ANS"},
+      {"\\\\.\\PIPE\\.\\x", "\\\\.\\PIPE\\.\\x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NormalPathForReason(c.full), c.shown) << c.full;
+  }
+}
+
+// A host that names a relative path as the POSIX host does: the working
+// folder, a slash and the path as the program spelt it.
+class WorkingFolderHost final : public HostWrapper {
+ public:
+  using HostWrapper::HostWrapper;
+  std::string FullPath(const std::string& path) override { return "/srv/bbs/" + path; }
+};
+
+TEST(NormalPathForReasonTest, AReasonLineShowsTheNormalPath) {
+  MemoryHost host;
+  WorkingFolderHost named(host);
+  DosSession session(named);
+  SetProgramName("candles10");
+  host.MakeDirectory("mwork");
+  OpenExistingFile(Text(".\\mwork\\.\\\\users.dat"), HostOpenMode::kRead);
+  TakeIoResult();
+  ReportFailure();
+  EXPECT_EQ(host.StandardErrorBytes(), "candles10: /srv/bbs/mwork/users.dat: file not found\n");
 }
 
 }  // namespace
