@@ -316,6 +316,8 @@ TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
       {{"-hV"}, 2, Stream::kErr, "candles-view: unknown option -hV" + after_usage},
       {{"--version=2"}, 2, Stream::kErr, "candles-view: unknown option --version=2" + after_usage},
       {{"-x", "--help"}, 2, Stream::kErr, "candles-view: unknown option -x" + after_usage},
+      // The Windows build's help words are no option here.
+      {{"-?"}, 2, Stream::kErr, "candles-view: unknown option -?" + after_usage},
       // A lone "-" is standard input, here /dev/null: an empty screen.
       {{"-"}, 0, Stream::kNeither, ""},
   };
