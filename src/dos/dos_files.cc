@@ -119,6 +119,7 @@ void RenameFile(const Text& from, const Text& to) {
     code = host.Link(source.path, target.path);
     if (code == 0) code = host.Erase(source.path);
     if (code == kHostUnsupported) code = io_code::kAccessDenied;  // no second names either
+    if (code == kHostHeld) code = io_code::kAccessDenied;  // kept open by another program
   }
   if (code != 0) {
     SetIoResult(code);

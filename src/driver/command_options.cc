@@ -9,11 +9,12 @@
 #include "driver/program.h"
 #include "dos/command_line.h"
 #include "dos/host_io.h"
+#include "text/help_words.h"
 #include "userfile/birthday_scan.h"
 
 namespace {
 
-constexpr std::string_view kOptionWords[] = {"--help", "-h", "--version", "-V", "--check"};
+constexpr std::string_view kOptionWords[] = {"--version", "-V", "--check"};
 
 // Where the configuration's paths lead, in the words of the system the
 // program runs on.
@@ -46,7 +47,7 @@ std::string Usage(const Edition& edition) {
          "      --check    read the configuration as a run does and say what the run\n"
          "                 would use and what would fail, changing no file; exit 0\n"
          "                 when all is well\n"
-         "  -h, --help     show this text\n"
+         "  -h, --help     " CANDLES_HELP_LINE_END
          "  -V, --version  show the version\n"
          "An option counts only as the first parameter.\n"
          "\n"
@@ -61,6 +62,7 @@ std::string VersionText(const Edition& edition) {
 }
 
 bool IsOptionWord(std::string_view word) {
+  if (AsksForHelp(word)) return true;
   for (std::string_view option : kOptionWords) {
     if (word == option) return true;
   }
@@ -82,7 +84,7 @@ CommandOption ReadCommandOption(int argc, const char* const* argv) {
   if (argc < 2 || argv[1] == nullptr) return CommandOption::kRun;
   if (!MisplacedOption(argc, argv).empty()) return CommandOption::kMisplacedOption;
   std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") return CommandOption::kHelp;
+  if (AsksForHelp(first)) return CommandOption::kHelp;
   if (first == "--version" || first == "-V") return CommandOption::kVersion;
   if (first == "--check") return CommandOption::kCheck;
   return CommandOption::kRun;

@@ -9,7 +9,7 @@
 
 enum class CommandOption {
   kRun,      // no option: the nightly run
-  kHelp,     // --help, -h
+  kHelp,     // --help, -h; on Windows also /?, -?
   kVersion,  // --version, -V
   kCheck,    // --check [CONFIG]
   kMisplacedOption,  // an option word after the first parameter
@@ -20,6 +20,7 @@ enum class CommandOption {
 //   {"candles5"} -> kRun; {"candles5", "-h"} -> kHelp;
 //   {"candles5", "--help me"} -> kRun (a configuration path);
 //   {"candles5", "candles.cfg", "--check"} -> kMisplacedOption
+//   {"candles5", "/?"} -> kHelp on Windows, kRun (a configuration path) elsewhere
 CommandOption ReadCommandOption(int argc, const char* const* argv);
 
 // Carries out kHelp, kVersion, kCheck or kMisplacedOption (the usage on

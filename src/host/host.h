@@ -42,7 +42,8 @@ inline constexpr int kHostInterrupted = -1;
 inline constexpr int kHostUnsupported = -2;
 
 // Returned for a file that another live run holds (see kCreateNew): the
-// file is that run's, and is left alone.
+// file is that run's, and is left alone; and by Link for a file that
+// another program keeps open (see Erase).
 inline constexpr int kHostHeld = -3;
 
 // What opening a file asks for.
@@ -115,6 +116,12 @@ class Host {
   virtual int Close(HostHandle handle) = 0;
   // The file's length in bytes now.
   virtual int Length(HostHandle handle, std::int64_t* bytes) = 0;
+  //
+  // On Windows a file that another program has open without letting it be
+  // erased (another run that has just put its own bulletin in place and not
+  // yet closed it, a reader) can be neither renamed nor erased. Erase,
+  // Replace and Link wait for such a file to be let go, a few seconds at
+  // most, before they fail: Erase and Replace with 5 and Windows' reason.
   virtual int Erase(const std::string& path) = 0;
   // Renames; fails (5) when `to` exists, never replacing it.
   virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
@@ -124,7 +131,10 @@ class Host {
   // since a held file is not shared.
   virtual int Replace(const std::string& from, const std::string& to, HostHandle held) = 0;
   // A second name for the file `from` (fails when `to` exists);
-  // kHostUnsupported on a file system without second names.
+  // kHostUnsupported on a file system without second names. kHostHeld
+  // (Windows) when another program keeps `from` open without letting it be
+  // renamed or erased: a second name that could not be removed again is not
+  // made.
   virtual int Link(const std::string& from, const std::string& to) = 0;
   // A second handle on the file open at `handle`: it holds the file as
   // `handle` does, also once `handle` is closed.

@@ -27,6 +27,7 @@
 #include "dos/host_io.h"
 #include "dos/io_result.h"
 #include "dos/session.h"
+#include "text/help_words.h"
 #include "text/program_version.h"
 #include "view/ans_writer.h"
 #include "view/html_writer.h"
@@ -56,7 +57,7 @@ constexpr char kUsage[] =
     "      --ice            show backgrounds 8 to F bright, not blinking (with\n"
     "                       --ans: mark the file for iCE colours)\n"
     "      --config CONFIG  show the bulletin that the configuration writes\n"
-    "  -h, --help           show this text\n"
+    "  -h, --help           " CANDLES_HELP_LINE_END
     "  -V, --version        show the version\n";
 
 // Bytes asked of the input at a time, and the output collected before it is
@@ -88,7 +89,7 @@ Options ParseOptions(int argc, char** argv) {
   bool have_path = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (AsksForHelp(arg)) {
       std::fputs(kUsage, stdout);
       std::exit(0);
     } else if (arg == "--version" || arg == "-V") {

@@ -267,4 +267,24 @@ TEST(WindowsToolsTest, ViewShowsTheWorkedExampleAsReviewed) {
   }
 }
 
+// The tools answer /? and -? with their help, as the programs do on
+// Windows.
+TEST(WindowsToolsTest, SlashQuestionShowsTheHelp) {
+  for (const char* variable : {"CANDLES_VIEW_PATH", "CANDLES_MKUSERS_PATH"}) {
+    std::string tool = WindowsTool(variable);
+    if (tool.empty()) GTEST_SKIP() << variable << " names no Windows tool";
+    TempBoard board;
+    RunResult help = RunCandles(tool, board.Root(), {"--help"}, kFriday3May1996);
+    ASSERT_EQ(help.exit_code, 0) << variable;
+    EXPECT_NE(help.output.find("/?"), std::string::npos) << help.output;
+    for (const char* word : {"/?", "-?"}) {
+      RunResult run = RunCandles(tool, board.Root(), {word}, kFriday3May1996);
+      EXPECT_EQ(run.exit_code, 0) << variable << " " << word;
+      EXPECT_EQ(run.output, help.output) << variable << " " << word;
+      EXPECT_EQ(run.error_output, "") << variable << " " << word;
+    }
+    EXPECT_EQ(board.List(), std::vector<std::string>{}) << variable;
+  }
+}
+
 }  // namespace

@@ -102,6 +102,38 @@ TEST_P(OptionsTest, AnOptionAfterTheFirstParameterEndsWithTheUsage) {
   }
 }
 
+// On Windows a program is asked for its usage with /? (or -?), which can
+// name no file there: the help, exit code 0, and as any option word after
+// the first parameter, a mistake. On Linux /? is a path like any other.
+TEST_P(OptionsTest, SlashQuestionAsksForTheUsageOnWindowsOnly) {
+  const std::string usage = Run({"--help"}).output;
+  for (std::string word : {"/?", "-?"}) {
+    RunResult run = Run({word});
+    if (TestingWindowsPrograms()) {
+      EXPECT_EQ(run.exit_code, 0) << word;
+      EXPECT_EQ(run.output, usage) << word;
+      EXPECT_EQ(run.error_output, "") << word;
+    } else {
+      EXPECT_EQ(run.exit_code, 1) << word;
+      EXPECT_EQ(run.output, ExpectedBanner(Program()) +
+                                CrLfLines({"", "Error:  configuration file " + word +
+                                                   " does not exist!"}))
+          << word;
+    }
+  }
+  if (TestingWindowsPrograms()) {
+    EXPECT_NE(usage.find("/?"), std::string::npos) << usage;
+    WriteConfig();
+    RunResult late = Run({"candles.cfg", "/?"});
+    EXPECT_EQ(late.exit_code, 2);
+    EXPECT_EQ(late.output, "");
+    EXPECT_EQ(late.error_output, Program().name + ": /? must be the first parameter\n" + usage);
+    EXPECT_FALSE(board_.Exists("BDAY.TXT"));
+  } else {
+    EXPECT_EQ(usage.find("/?"), std::string::npos) << usage;
+  }
+}
+
 // Every program's help names both spellings of each option, fits an
 // 80-column screen and speaks of the paths of its system.
 TEST_P(OptionsTest, HelpNamesBothSpellingsAndFitsEightyColumns) {

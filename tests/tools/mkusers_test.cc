@@ -258,6 +258,8 @@ TEST(MkUsersTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
       {{"--VERSION"}, 2, Stream::kErr, "candles-mkusers: unknown option --VERSION" + after_usage},
       {{"--version=1"}, 2, Stream::kErr, "candles-mkusers: unknown option --version=1" + after_usage},
       {{"-x", "--help"}, 2, Stream::kErr, "candles-mkusers: unknown option -x" + after_usage},
+      // The Windows build's help words are no option here.
+      {{"-?"}, 2, Stream::kErr, "candles-mkusers: unknown option -?" + after_usage},
   };
   for (const OptionCase& c : cases) {
     std::string what = ::testing::PrintToString(c.args);

@@ -323,6 +323,8 @@ TEST_F(ViewProgramTest, OptionsShowHelpAndVersionAndRejectUnknownOnes) {
        "candles-view: give --html or --ans, not both" + after_usage},
       {{"--ans", "--ice", "--html"}, 2, Stream::kErr,
        "candles-view: give --html or --ans, not both" + after_usage},
+      // The Windows build's help words are no option here.
+      {{"-?"}, 2, Stream::kErr, "candles-view: unknown option -?" + after_usage},
       // A lone "-" is standard input, here /dev/null: an empty screen.
       {{"-"}, 0, Stream::kNeither, ""},
   };

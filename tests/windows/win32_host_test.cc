@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +280,116 @@ TEST(Win32FilesTest, ANewFileIsHeldUntilItsLastHandleClosesAndTakesItsNameThroug
   EXPECT_EQ(Host().Close(writer), 0);
   EXPECT_EQ(Host().Discard(hold, made), 0);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.txt", "sub"}));
+}
+
+// Another run that has just given its new bulletin the bulletin's name and
+// not yet closed its hold: made, held and renamed as a run does. Its handle
+// is closed by Release, or at the end.
+class AnotherRunsBulletin {
+ public:
+  explicit AnotherRunsBulletin(const unit::TempDir& dir) {
+    const std::string made = dir.Path("bday.txt.other");
+    HostHandle writer = kNoHandle;
+    EXPECT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer), 0);
+    std::size_t written = 0;
+    EXPECT_EQ(Host().Write(writer, reinterpret_cast<const unsigned char*>("theirs"), 6, &written),
+              0);
+    EXPECT_EQ(Host().Duplicate(writer, &hold_), 0);
+    EXPECT_EQ(Host().Close(writer), 0);
+    EXPECT_EQ(Host().Replace(made, dir.Path("bday.txt"), hold_), 0);
+  }
+  ~AnotherRunsBulletin() {
+    if (releaser_.joinable()) releaser_.join();
+    if (hold_ != kNoHandle) Host().Close(hold_);
+  }
+
+  // Closes the hold from another thread after `delay_ms`.
+  void ReleaseAfter(int delay_ms) {
+    releaser_ = std::thread([this, delay_ms] {
+      Sleep(static_cast<DWORD>(delay_ms));
+      Host().Close(hold_);
+      hold_ = kNoHandle;
+      released_.store(true);
+    });
+  }
+  bool Released() const { return released_.load(); }
+
+ private:
+  HostHandle hold_ = kNoHandle;
+  std::thread releaser_;
+  std::atomic<bool> released_{false};
+};
+
+// A run's steps on a bulletin that the run before it still holds for a
+// moment: each waits for the hold to end instead of failing with a sharing
+// violation (which would fail the run and could leave a second name that
+// cannot be erased).
+TEST(Win32SharingTest, RenamesErasesAndLinksWaitForAnotherRunToLetGoOfItsBulletin) {
+  enum class Step { kLink, kReplaceSecondName, kReplaceThroughHold, kErase };
+  const struct {
+    const char* what;
+    Step step;
+    std::vector<std::string> names_after;
+  } cases[] = {
+      {"a second name for it", Step::kLink, {"bday.bak", "bday.txt", "bday.txt.old"}},
+      {"its second name over the backup", Step::kReplaceSecondName, {"bday.bak", "bday.txt"}},
+      {"a held file over it", Step::kReplaceThroughHold, {"bday.bak", "bday.txt"}},
+      {"erasing it", Step::kErase, {"bday.bak"}},
+  };
+  for (const auto& c : cases) {
+    unit::TempDir dir;
+    WriteWhole(fs::path(dir.path()) / "bday.bak", "older");
+    AnotherRunsBulletin other(dir);
+    // The second name is made as the run makes it, before the hold ends.
+    if (c.step == Step::kReplaceSecondName) {
+      ASSERT_TRUE(CreateHardLinkW(unit::FsPath(dir.Path("bday.txt.old")).c_str(),
+                                  unit::FsPath(dir.Path("bday.txt")).c_str(), nullptr));
+    }
+    HostHandle own = kNoHandle;
+    if (c.step == Step::kReplaceThroughHold) {
+      ASSERT_EQ(Host().Open(dir.Path("bday.txt.new"), HostOpenMode::kCreateNew, &own), 0);
+    }
+    other.ReleaseAfter(300);
+    int code = -100;
+    switch (c.step) {
+      case Step::kLink:
+        code = Host().Link(dir.Path("bday.txt"), dir.Path("bday.txt.old"));
+        break;
+      case Step::kReplaceSecondName:
+        code = Host().Replace(dir.Path("bday.txt.old"), dir.Path("bday.bak"), kNoHandle);
+        break;
+      case Step::kReplaceThroughHold:
+        code = Host().Replace(dir.Path("bday.txt.new"), dir.Path("bday.txt"), own);
+        break;
+      case Step::kErase:
+        code = Host().Erase(dir.Path("bday.txt"));
+        break;
+    }
+    EXPECT_EQ(code, 0) << c.what << ": " << Host().ReasonText(HostReason::kLastFailure);
+    EXPECT_TRUE(other.Released()) << c.what << ": done while the other run held the file";
+    if (own != kNoHandle) {
+      EXPECT_EQ(Host().Close(own), 0);
+    }
+    EXPECT_EQ(dir.Names(), c.names_after) << c.what;
+  }
+}
+
+// A file that another program keeps open past the wait: the rename fails
+// with Windows' reason and changes nothing, and no second name is made that
+// could not be erased again.
+TEST(Win32SharingTest, AFileKeptOpenFailsTheRenameAndGetsNoSecondName) {
+  unit::TempDir dir;
+  WriteWhole(fs::path(dir.path()) / "bday.bak", "older");
+  AnotherRunsBulletin other(dir);
+
+  EXPECT_EQ(Host().Replace(dir.Path("bday.txt"), dir.Path("bday.bak"), kNoHandle), 5);
+  EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure),
+            "The process cannot access the file because it is being used by another process.");
+  EXPECT_EQ(Host().Link(dir.Path("bday.txt"), dir.Path("bday.txt.old")), kHostHeld);
+  EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure),
+            "The process cannot access the file because it is being used by another process.");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.bak", "bday.txt"}));
+  EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.bak"), "older");
 }
 
 // A failure's reason in Windows' words, for the line a run writes on

@@ -32,6 +32,7 @@
 #include "mkusers/synthetic_users.h"
 #include "mkusers/user_list.h"
 #include "mkusers/user_record_writer.h"
+#include "text/help_words.h"
 #include "text/program_version.h"
 #include "userfile/user_record_layout.h"
 
@@ -90,7 +91,7 @@ constexpr const char* kUsage =
     "      --seed S         the generator's seed (default 1)\n"
     "      --months M,...   the months the generated users are born in (1 to 12;\n"
     "                       all by default)\n"
-    "  -h, --help           show this text\n"
+    "  -h, --help           " CANDLES_HELP_LINE_END
     "  -V, --version        show the version\n";
 
 struct Options {
@@ -136,7 +137,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
       if (i + 1 >= args.size()) return std::nullopt;
       return args[++i];
     };
-    if (arg == "--help" || arg == "-h") {
+    if (AsksForHelp(arg)) {
       std::cout << kUsage;
       std::exit(0);
     } else if (arg == "--version" || arg == "-V") {

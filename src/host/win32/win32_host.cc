@@ -140,9 +140,50 @@ DWORD TransferCount(std::size_t count) {
   return static_cast<DWORD>(count < kMaxTransferBytes ? count : kMaxTransferBytes);
 }
 
+// How long a rename or an erase waits for a file that another program has
+// open without sharing its deletion. A run that has just given its new
+// bulletin the bulletin's name still holds it until it closes its handle,
+// moments later, even on a busy machine; a reader that keeps the file open
+// longer than this gets the failure.
+constexpr ULONGLONG kSharingWaitMs = 5000;
 
+// True when `path` is a file that is open somewhere without sharing its
+// deletion: it can be neither renamed nor erased, nor replaced by a rename.
+bool OpenWithoutSharingDeletion(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
 
-
+// Makes `call` (true when it succeeded, with the error in GetLastError
+// otherwise) again while it fails for a file that is open without sharing
+// its deletion, for up to kSharingWaitMs: a sharing violation, or refused
+// access where `replaced` (the file a rename replaces; may be empty) is
+// such a file, which is how a rename over an open file fails. The last
+// call's result, its error in GetLastError.
+template <typename Call>
+bool RetriedWhileShared(Call call, const std::wstring& replaced = std::wstring()) {
+  const ULONGLONG start = GetTickCount64();
+  DWORD pause_ms = 1;
+  for (;;) {
+    if (call()) return true;
+    DWORD error = GetLastError();
+    bool shared = error == ERROR_SHARING_VIOLATION ||
+                  (error == ERROR_ACCESS_DENIED && !replaced.empty() &&
+                   OpenWithoutSharingDeletion(replaced));
+    if (!shared || GetTickCount64() - start >= kSharingWaitMs) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(pause_ms);
+    if (pause_ms < 16) pause_ms *= 2;
+  }
+}
 
 // The console that standard output is, as console_start found it.
 struct ConsoleOutput {
@@ -673,7 +714,10 @@ int Win32Host::Length(HostHandle handle, std::int64_t* bytes) {
 }
 
 int Win32Host::Erase(const std::string& path) {
-  return DeleteFileW(WidePath(path).c_str()) ? 0 : FailedCall(IoOperation::kErase);
+  std::wstring wide = WidePath(path);
+  return RetriedWhileShared([&] { return DeleteFileW(wide.c_str()); })
+             ? 0
+             : FailedCall(IoOperation::kErase);
 }
 
 int Win32Host::RenameNoReplace(const std::string& from, const std::string& to) {
@@ -686,8 +730,14 @@ int Win32Host::RenameNoReplace(const std::string& from, const std::string& to) {
 int Win32Host::Replace(const std::string& from, const std::string& to, HostHandle held) {
   if (held == kNoHandle) {
     // Write-through: the call returns once the new name is on the disk.
-    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+    std::wstring wide_from = WidePath(from);
+    std::wstring wide_to = WidePath(to);
+    return RetriedWhileShared(
+               [&] {
+                 return MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+               },
+               wide_to)
                ? 0
                : FailedCall(IoOperation::kRename);
   }
@@ -702,15 +752,35 @@ int Win32Host::Replace(const std::string& from, const std::string& to, HostHandl
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(name_bytes);
   std::copy(target.begin(), target.end(), info->FileName);
-  if (!SetFileInformationByHandle(AsHandle(held), FileRenameInfo, info,
-                                  static_cast<DWORD>(buffer.size()))) {
+  // The file it replaces may still be open in the run that wrote it.
+  if (!RetriedWhileShared(
+          [&] {
+            return SetFileInformationByHandle(AsHandle(held), FileRenameInfo, info,
+                                              static_cast<DWORD>(buffer.size()));
+          },
+          WidePath(to))) {
     return FailedCall(IoOperation::kRename);
   }
   return FlushFileBuffers(AsHandle(held)) ? 0 : FailedCall(IoOperation::kWrite);
 }
 
 int Win32Host::Link(const std::string& from, const std::string& to) {
-  if (CreateHardLinkW(WidePath(to).c_str(), WidePath(from).c_str(), nullptr)) return 0;
+  // A file that is open somewhere without sharing its deletion takes a
+  // second name, but that name could then be neither renamed nor erased:
+  // the link waits until the file could be erased, as Erase does.
+  std::wstring wide_from = WidePath(from);
+  bool held = false;
+  RetriedWhileShared([&] {
+    held = OpenWithoutSharingDeletion(wide_from);
+    if (held) SetLastError(ERROR_SHARING_VIOLATION);
+    return !held;
+  });
+  if (held) {
+    FailedCall(ERROR_SHARING_VIOLATION, IoOperation::kRename);
+    return kHostHeld;
+  }
+  // Any other failure of the look is the link's to meet and tell.
+  if (CreateHardLinkW(WidePath(to).c_str(), wide_from.c_str(), nullptr)) return 0;
   // FAT volumes have no second names.
   DWORD error = GetLastError();
   if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return kHostUnsupported;
