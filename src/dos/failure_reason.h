@@ -55,6 +55,10 @@ std::string TakeFailureReason();
 // without a failed file operation.
 void ReportProblem(const Text& name, std::string_view why);
 
+// The file that the DOS name `name` reaches, in full as the system names it
+// ("/srv/bbs/candles.cfg"), for a reason that has to name it once more.
+std::string FullNameOf(const Text& name);
+
 // The files the program has open, for the reason of a failed call on one:
 // the host path each handle was opened on.
 void RememberOpenFile(HostHandle handle, const std::string& host_path);
