@@ -232,7 +232,7 @@ RunResult RunCandles(const std::string& program, const std::string& work_dir,
 
 // The account a board's nightly run has in the tests that run a program
 // as another user than root (the owner of root's files is then a stranger).
-inline constexpr uid_t kBoardAccount = 4711;
+inline constexpr unsigned kBoardAccount = 4711;
 
 // "" when RunCandlesAsBoardAccount can run `program` on `work_dir` here: as
 // root, with setpriv, a Linux program, and the way from / to both open to

@@ -146,7 +146,7 @@ int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* han
   if (!ParentIsDirectory(p)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (mode == HostOpenMode::kCreateNew) {
-    if (it != entries_.end()) return Failed(io_code::kAccessDenied);
+    if (it != entries_.end() || FolderIsReadOnly(p)) return Failed(io_code::kAccessDenied);
     Make(p);
   } else if (mode == HostOpenMode::kCreate) {
     if (it != entries_.end() &&
@@ -154,6 +154,7 @@ int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* han
       return Failed(io_code::kAccessDenied);
     }
     if (it == entries_.end()) {
+      if (FolderIsReadOnly(p)) return Failed(io_code::kAccessDenied);
       Make(p);
     } else {
       it->second.bytes.clear();
@@ -243,7 +244,9 @@ int MemoryHost::Erase(const std::string& path) {
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (it == entries_.end()) return Failed(io_code::kFileNotFound);
-  if (it->second.directory || KeepsItsName(p)) return Failed(io_code::kAccessDenied);
+  if (it->second.directory || KeepsItsName(p) || FolderIsReadOnly(p)) {
+    return Failed(io_code::kAccessDenied);
+  }
   Drop(it);
   return 0;
 }
@@ -251,6 +254,11 @@ int MemoryHost::Erase(const std::string& path) {
 bool MemoryHost::ParentIsDirectory(const std::string& p) const {
   auto parent = entries_.find(Parent(p));
   return parent != entries_.end() && parent->second.directory;
+}
+
+bool MemoryHost::FolderIsReadOnly(const std::string& p) const {
+  auto parent = entries_.find(Parent(p));
+  return parent != entries_.end() && parent->second.directory && parent->second.read_only;
 }
 
 void MemoryHost::MoveEntry(std::map<std::string, Entry>::iterator source, const std::string& from,
@@ -276,7 +284,9 @@ int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) 
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
   if (entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
   if (!ParentIsDirectory(t)) return Failed(io_code::kPathNotFound);
-  if (KeepsItsName(f)) return Failed(io_code::kAccessDenied);
+  if (KeepsItsName(f) || FolderIsReadOnly(f) || FolderIsReadOnly(t)) {
+    return Failed(io_code::kAccessDenied);
+  }
   MoveEntry(source, f, t);
   return 0;
 }
@@ -292,7 +302,8 @@ int MemoryHost::Replace(const std::string& from, const std::string& to, HostHand
   if (f == t) return 0;
   auto target = entries_.find(t);
   if (target != entries_.end() && target->second.directory) return Failed(io_code::kAccessDenied);
-  if (KeepsItsName(f) || (target != entries_.end() && KeepsItsName(t))) {
+  if (KeepsItsName(f) || (target != entries_.end() && KeepsItsName(t)) || FolderIsReadOnly(f) ||
+      FolderIsReadOnly(t)) {
     return Failed(io_code::kAccessDenied);
   }
   MoveEntry(source, f, t);
@@ -308,6 +319,7 @@ int MemoryHost::Link(const std::string& from, const std::string& to) {
   if (source->second.directory) return Failed(io_code::kAccessDenied);
   if (entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
   if (!ParentIsDirectory(t)) return Failed(io_code::kPathNotFound);
+  if (FolderIsReadOnly(t)) return Failed(io_code::kAccessDenied);
   // A copy with the same file number stands for the second name: the
   // program never writes a file that has two names.
   entries_[t] = source->second;
@@ -347,7 +359,9 @@ int MemoryHost::RemoveStale(const std::string& path) {
   if (!WayExists(path)) return 0;
   auto it = entries_.find(p);
   if (it == entries_.end()) return 0;
-  if (it->second.directory || KeepsItsName(p)) return Failed(io_code::kAccessDenied);
+  if (it->second.directory || KeepsItsName(p) || FolderIsReadOnly(p)) {
+    return Failed(io_code::kAccessDenied);
+  }
   if (IsHeld(p)) return kHostHeld;
   Drop(it);
   return 0;

@@ -97,6 +97,9 @@ class MemoryHost final : public Host {
   void MakeDirectory(const std::string& path);  // parents too
   // Parents too. The bytes are taken by value: a large file can be moved in.
   void WriteFile(const std::string& path, std::string bytes);
+  // A file or a directory gets the read-only attribute, or loses it. A
+  // read-only directory takes no new entry and gives up none, as one
+  // without write permission for the running account.
   void SetReadOnly(const std::string& path, bool read_only);
   // The running account may not open the file at `path` for reading or
   // writing (a file only another account may read): access denied.
@@ -188,6 +191,10 @@ class MemoryHost final : public Host {
   void Drop(std::map<std::string, Entry>::iterator it);
   // True when the folder that would hold canonical `p` exists.
   bool ParentIsDirectory(const std::string& p) const;
+  // True when the folder that holds canonical `p` is read-only: as for an
+  // account without write permission there, no entry is made, renamed or
+  // erased in it.
+  bool FolderIsReadOnly(const std::string& p) const;
   // Gives the entry at `source` (canonical `from`) the name canonical `to`,
   // in place of any entry there; open handles follow it.
   void MoveEntry(std::map<std::string, Entry>::iterator source, const std::string& from,
