@@ -104,6 +104,18 @@ std::vector<ReasonCase> ReasonCases() {
        },
        "Error:  bulletin BDAY.BAK could not be created.", "BDAY.BAK",
        Text("the backup's name is the bulletin's own (its name ends in BAK)")},
+      {"a first night's bulletin whose backup is itself",
+       [](ReasonTest& t) { t.board_.Write("candles.cfg", ConfigText(WithBulletin("NEW.BAK"))); },
+       "Error:  bulletin NEW.BAK could not be created.", "NEW.BAK",
+       Text("the backup's name is the bulletin's own (its name ends in BAK)")},
+      {"a first night's bulletin whose backup would be in the folder above",
+       [](ReasonTest& t) {
+         t.board_.Write("candles.cfg", ConfigText(WithBulletin("txt\\T")));
+         t.board_.MakeDir("txt");
+       },
+       "Error:  bulletin txt\\T could not be created.", "txBAK",
+       Text("the backup's name would be in another folder (a bulletin name of fewer than 3 "
+            "characters)")},
   };
 }
 
@@ -113,6 +125,7 @@ TEST_P(ReasonTest, EachErrorLineIsFollowedByTheFileAndTheSystemsReason) {
     board_.Remove("candles.cfg");
     board_.Remove("BDAY.TXT");
     board_.Remove("BDAY.BAK");
+    board_.Remove("txt");
     WriteConfig();
     WriteUsers(LakesideUsers());
     board_.Write("BDAY.TXT", "last night's bulletin\r\n");
