@@ -58,6 +58,17 @@ bool BackupInBulletinFolder(const Text& path, const Text& backup_name) {
   return FolderPart(CutDosName(path.view())) == FolderPart(CutDosName(backup_name.view()));
 }
 
+// True, with the reason noted, when the bulletin at `path` cannot have a
+// backup: its backup name would be the bulletin itself, or a file of
+// another folder.
+bool RefuseBackupName(const Text& path) {
+  BackupNameFault fault = FaultOfBackupName(path);
+  if (fault == BackupNameFault::kNone) return false;
+  NoteProblem(ResolveDosName(BackupNameFor(path).view()).path,
+              fault == BackupNameFault::kIsBulletin ? kBackupIsBulletin : kBackupInAnotherFolder);
+  return true;
+}
+
 // True when nothing stands in the way of making the backup: no older backup,
 // or one that is a file without the read-only attribute.
 bool BackupCanBeReplaced(const Text& backup_name) {
@@ -132,19 +143,20 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
     disk_backup_name = BackupNameFor(bulletin.disk_path);
     // A backup that would be the bulletin itself, or a file of another
     // folder, is refused.
-    BackupNameFault fault = FaultOfBackupName(bulletin.disk_path);
-    if (fault != BackupNameFault::kNone) {
-      NoteProblem(
-          ResolveDosName(disk_backup_name.view()).path,
-          fault == BackupNameFault::kIsBulletin ? kBackupIsBulletin : kBackupInAnotherFolder);
-      return FailCreation(bulletin);
-    }
+    if (RefuseBackupName(bulletin.disk_path)) return FailCreation(bulletin);
   }
 
   // A directory or a read-only file at the bulletin's name cannot be
   // replaced. (A name that is cut to nothing at a NUL names no file.)
   HostPath target = ResolveDosName(bulletin.disk_path.view());
   if (!BulletinNameFree(target, previous)) return FailCreation(bulletin);
+  // The first night makes no backup, but a name that cannot have one is
+  // refused all the same, as the second night would refuse it; a missing
+  // folder is told first, as the new file's creation tells it.
+  if (previous != FileExistence::kExists && !target.directory_missing &&
+      RefuseBackupName(path)) {
+    return FailCreation(bulletin);
+  }
 
   // The run's hold comes before anything changes; a folder that cannot take
   // the new file gets the creation error, after the backup line when there

@@ -88,6 +88,19 @@ SettingLines ReadSettingLines(const Text& path) {
   return read;
 }
 
+bool LinesEndInLfAlone(const SettingLines& read) {
+  for (const Text& line : read.lines) {
+    if (line.view().find('\n') != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::string LfLineEndsReason(const Text& path) {
+  const std::string file = FullNameOf(path);
+  return "the lines end in LF alone, not CR LF (DOS text): mend it with unix2dos " + file +
+         ", or save it with the editor's DOS line ends";
+}
+
 Outcome LoadSettings(const Text& path, Settings& settings) {
   if (!FileExists(path)) {
     ConsoleWriteLineEnd();
@@ -109,7 +122,9 @@ Outcome LoadSettings(const Text& path, Settings& settings) {
       ReportFailure();
       return EndRun();
     }
-    ReportProblem(path, check.reason);
+    // LF alone ends no line: the nine lines read as one, and whichever
+    // switch gets blamed, the line ends are what to mend.
+    ReportProblem(path, LinesEndInLfAlone(read) ? LfLineEndsReason(path) : check.reason);
     return EndRun();
   }
   settings = check.settings;

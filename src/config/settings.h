@@ -56,7 +56,17 @@ struct SettingLines {
 };
 SettingLines ReadSettingLines(const Text& path);
 
+// True when the file's lines end in LF alone, as an editor of Unix text
+// saves them: only CR ends a line, so the lines read hold the LFs (all nine
+// lines make line 1).
+bool LinesEndInLfAlone(const SettingLines& read);
+
+// What a run that finds such line ends says on standard error, whatever
+// line it blames: what is wrong and how to mend the file at `path`.
+std::string LfLineEndsReason(const Text& path);
+
 // Finds, reads and checks the configuration file at `path` and fills
 // `settings`. Every problem is reported on the console and ends the run with
-// exit code 1.
+// exit code 1; an invalid switch in a file whose lines end in LF alone is
+// blamed on the line ends on standard error.
 Outcome LoadSettings(const Text& path, Settings& settings);

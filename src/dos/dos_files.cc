@@ -191,3 +191,5 @@ std::int64_t OpenFileLength(HostHandle handle) {
 }
 
 bool MayCreateFileIn(const std::string& directory) { return SessionHost().MayCreateIn(directory); }
+
+bool MayReplaceFile(const std::string& path) { return SessionHost().MayReplace(path); }

@@ -57,3 +57,7 @@ HostEntry InspectHostPath(const std::string& path);
 // True when the running user may create a file in the directory at the
 // host path `directory` ("" is the working directory). Creates nothing.
 bool MayCreateFileIn(const std::string& directory);
+
+// True when the running user may rename the entry at the host path `path`
+// or put another file in its place (Host::MayReplace). Changes nothing.
+bool MayReplaceFile(const std::string& path);

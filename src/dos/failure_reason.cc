@@ -123,6 +123,10 @@ void ReportProblem(const Text& name, std::string_view why) {
   WriteLine(ResolveDosName(name.view()).path, why);
 }
 
+std::string FullNameOf(const Text& name) {
+  return SessionHost().FullPath(ResolveDosName(name.view()).path);
+}
+
 void RememberOpenFile(HostHandle handle, const std::string& host_path) {
   ForgetOpenFile(handle);
   CurrentSession().open_files.emplace_back(handle, host_path);

@@ -64,6 +64,10 @@ void ReportProblem(const Text& name, std::string_view why);
 // are, since Windows takes them literally. Any other path is POSIX's.
 std::string NormalPathForReason(std::string_view full_path);
 
+// The file that the DOS name `name` reaches, in full as the system names it
+// ("/srv/bbs/candles.cfg"), for a reason that has to name it once more.
+std::string FullNameOf(const Text& name);
+
 // The files the program has open, for the reason of a failed call on one:
 // the host path each handle was opened on.
 void RememberOpenFile(HostHandle handle, const std::string& host_path);

@@ -12,6 +12,7 @@
 #include "lists/name_list.h"
 #include "dos/dos_files.h"
 #include "dos/dos_path.h"
+#include "dos/failure_reason.h"
 #include "dos/host_io.h"
 #include "dos/io_result.h"
 #include "dos/record_file.h"
@@ -29,6 +30,7 @@ enum class Problem {
   kConfigMissing,
   kConfigReadOnly,
   kConfigFolder,
+  kConfigUnreadable,
   kByteOrderMark,
   kLfLineEnds,
   kBulletinPathBlank,
@@ -40,6 +42,9 @@ enum class Problem {
   kBackupIsBulletin,
   kBackupInAnotherFolder,
   kBulletinFolderNotWritable,
+  kOlderBackupReadOnly,
+  kOlderBackupFolder,
+  kNotReplaceable,
   kMainDirMissing,
   kUserFileMissing,
   kUserFileFolder,
@@ -57,6 +62,7 @@ constexpr std::string_view kProblemForms[] = {
     "the configuration file does not exist",
     "the configuration file is read-only: the run counts it as missing",
     "the configuration file is a folder",
+    "the configuration file cannot be read (<reason>): the run stops with: <message>",
     "the configuration starts with a UTF-8 byte-order mark (save it as plain DOS text)",
     "the configuration's lines end in LF alone; they must end in CR LF",
     "line 1 (bulletin path) ends in a blank",
@@ -68,6 +74,10 @@ constexpr std::string_view kProblemForms[] = {
     "the bulletin's backup name is the bulletin itself (a name ending in BAK)",
     "the bulletin's backup name is in another folder (a file name of fewer than 3 characters)",
     "the bulletin's folder is not writable",
+    "the bulletin's older backup is read-only: the run cannot replace it",
+    "the bulletin's older backup is a folder: the run cannot replace it",
+    "this account may not rename or replace <file> (another account's, in a folder with the "
+    "sticky bit): the run cannot put the new bulletin in place",
     "the main directory does not exist",
     "the user file does not exist",
     "the user file is a folder",
@@ -180,12 +190,7 @@ void CheckConfigPath(const Text& path, std::string_view given, Report& report) {
 
 void CheckConfigText(const SettingLines& read, Report& report) {
   if (read.lines[0].view().starts_with("\xEF\xBB\xBF")) report.Add(Problem::kByteOrderMark);
-  for (const Text& line : read.lines) {
-    if (line.view().find('\n') != std::string_view::npos) {
-      report.Add(Problem::kLfLineEnds);
-      break;
-    }
-  }
+  if (LinesEndInLfAlone(read)) report.Add(Problem::kLfLineEnds);
   if (EndsInBlank(read.lines[0])) report.Add(Problem::kBulletinPathBlank);
   if (EndsInBlank(read.lines[1])) report.Add(Problem::kMainDirBlank);
 }
@@ -234,14 +239,29 @@ void CheckBulletinPath(const Settings& s, Report& report) {
     return;
   }
   if (bulletin.entry.exists && bulletin.entry.read_only) report.Add(Problem::kBulletinReadOnly);
-  // The run makes a backup of an existing bulletin only; it refuses these
-  // names before it changes anything.
-  BackupNameFault backup =
-      bulletin.entry.exists ? FaultOfBackupName(s.bulletin_path) : BackupNameFault::kNone;
+  // The run refuses a name that cannot have a backup before it changes
+  // anything, with or without a previous bulletin.
+  BackupNameFault backup = FaultOfBackupName(s.bulletin_path);
   if (backup == BackupNameFault::kIsBulletin) report.Add(Problem::kBackupIsBulletin);
   if (backup == BackupNameFault::kInAnotherFolder) report.Add(Problem::kBackupInAnotherFolder);
   if (!MayCreateFileIn(Directory(bulletin.path.path))) {
     report.Add(Problem::kBulletinFolderNotWritable);
+  }
+  // A previous bulletin becomes the backup, in place of an older one; then
+  // the new bulletin takes its name.
+  if (!bulletin.entry.exists || bulletin.entry.read_only || backup != BackupNameFault::kNone) {
+    return;
+  }
+  Resolved older = Resolve(BackupNameFor(s.bulletin_path));
+  if (older.entry.directory) {
+    report.Add(Problem::kOlderBackupFolder);
+  } else if (older.entry.exists && older.entry.read_only) {
+    report.Add(Problem::kOlderBackupReadOnly);
+  }
+  for (const Resolved* kept : {&bulletin, &older}) {
+    if (kept->entry.exists && !MayReplaceFile(kept->path.path)) {
+      report.Add(Problem::kNotReplaceable, {kept->path.path});
+    }
   }
 }
 
@@ -373,11 +393,16 @@ void CheckConfiguration(const Edition& edition, const Text& path, const Resolved
   }
   TodayDate today = ReadTodayDate();
   SettingLines read = ReadSettingLines(path);
+  // Why the lines could not be read, as a run would tell it.
+  std::string reason = read.io_result != 0 ? TakeFailureReason() : std::string();
   SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
+  if (read.io_result != 0) {
+    report.Add(Problem::kConfigUnreadable, {reason, AsString(check.error)});
+    return;
+  }
   CheckConfigText(read, report);
-  if (!check.error.empty()) report.Add(Problem::kRunStops, {AsString(check.error)});
   // Past an invalid switch the rest is looked at all the same.
-  if (read.io_result != 0) return;
+  if (!check.error.empty()) report.Add(Problem::kRunStops, {AsString(check.error)});
   ShowSettings(check.settings, read.lines, report);
   CheckBulletinPath(check.settings, report);
   CheckUserFile(edition, check.settings, today, report);

@@ -156,6 +156,14 @@ class Host {
   // True when the running user may create a file in the directory ("" is
   // the working directory). Asked by the board check only; creates nothing.
   virtual bool MayCreateIn(const std::string& directory) = 0;
+  // True when the running user may take the entry at `path` from its name:
+  // rename it, or put another file in its place, as far as the entry and
+  // its folder's rules decide (the folder's own write permission is
+  // MayCreateIn's). False for another account's file in a folder with the
+  // sticky bit (POSIX), or a file whose security grants no delete (Windows);
+  // true when there is no such entry. Asked by the board check only;
+  // changes nothing.
+  virtual bool MayReplace(const std::string& path) = 0;
   // The handle of a standard stream (never closed by the program).
   virtual HostHandle StandardStream(HostStream stream) = 0;
 

@@ -69,6 +69,7 @@ class HostWrapper : public Host {
   bool MayCreateIn(const std::string& directory) override {
     return wrapped_.MayCreateIn(directory);
   }
+  bool MayReplace(const std::string& path) override { return wrapped_.MayReplace(path); }
   HostHandle StandardStream(HostStream stream) override { return wrapped_.StandardStream(stream); }
   std::string ReasonText(HostReason reason) override { return wrapped_.ReasonText(reason); }
   std::string FullPath(const std::string& path) override { return wrapped_.FullPath(path); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -31,7 +32,20 @@ struct CheckBoard {
   const ProgramUnderTest& (*program)();
   std::function<void(TempBoard&)> make;  // changes the Lakeside board
   std::vector<std::string> args;         // after --check
+  // Run as the board's account, to whom the board's files of root are
+  // another account's; skipped where that cannot be done.
+  bool as_board_account = false;
 };
+
+// The board made readable for the board's account, as root's board with
+// mode 644 files is.
+void OpenToTheBoardAccount(TempBoard& board) {
+  board.Chmod(".", 0755);
+  board.Chmod("bbs", 0755);
+  board.Chmod("bbs/mwork", 0755);
+  board.Chmod(kUserFile, 0644);
+  board.Chmod("candles.cfg", 0644);
+}
 
 void WriteConfig(TempBoard& board, const std::function<void(ConfigLines&)>& change) {
   ConfigLines config;
@@ -109,12 +123,48 @@ std::vector<CheckBoard> CheckBoards() {
          WriteConfig(board, [](ConfigLines& c) { c.bulletin_path = "bday.bak"; });
        },
        {}},
+      {"bulletin_named_bak_on_the_first_night", Candles5,
+       Config([](ConfigLines& c) { c.bulletin_path = "NEW.BAK"; }), {}},
       {"backup_name_in_the_folder_above", Candles5,
        [](TempBoard& board) {
          WriteConfig(board, [](ConfigLines& c) { c.bulletin_path = "TXT\\T"; });
          board.Write("TXT/T", "last night's bulletin\r\n");
        },
        {}},
+      {"backup_name_in_the_folder_above_on_the_first_night", Candles5,
+       [](TempBoard& board) {
+         WriteConfig(board, [](ConfigLines& c) { c.bulletin_path = "TXT\\T"; });
+         board.MakeDir("TXT");
+       },
+       {}},
+      {"older_backup_read_only", Candles5, [](TempBoard& board) { board.Chmod("BDAY.BAK", 0444); },
+       {}},
+      {"older_backup_is_a_folder", Candles5,
+       [](TempBoard& board) {
+         board.Remove("BDAY.BAK");
+         board.MakeDir("BDAY.BAK");
+       },
+       {}},
+      // A run as root left the bulletin and its backup in a folder with the
+      // sticky bit: the board's account may add files there, but not take
+      // root's from their names.
+      {"bulletin_of_another_account_in_a_sticky_folder", Candles5,
+       [](TempBoard& board) {
+         WriteConfig(board, [](ConfigLines& c) { c.bulletin_path = "txt\\BDAY.TXT"; });
+         board.Write("txt/BDAY.TXT", "last night's bulletin\r\n");
+         board.Write("txt/BDAY.BAK", "the night before\r\n");
+         board.Chmod("txt", 01777);
+         OpenToTheBoardAccount(board);
+       },
+       {},
+       true},
+      {"configuration_only_root_can_read", Candles5,
+       [](TempBoard& board) {
+         OpenToTheBoardAccount(board);
+         board.Chmod("candles.cfg", 0600);
+       },
+       {},
+       true},
       {"bulletin_folder_missing", Candles5,
        Config([](ConfigLines& c) { c.bulletin_path = "nodir\\BDAY.TXT"; }), {}},
       {"bulletin_read_only", Candles5, [](TempBoard& board) { board.Chmod("BDAY.TXT", 0444); }, {}},
@@ -160,10 +210,20 @@ TEST(CheckGoldenTest, EveryLineOfTheReportIsAsReviewed) {
     board.Write("BDAY.TXT", "last night's bulletin\r\n");
     board.Write("BDAY.BAK", "the night before\r\n");
     c.make(board);
+    if (c.as_board_account) {
+      std::string why = WhyNotAsBoardAccount(c.program().path, board.Root());
+      if (!why.empty()) {
+        std::cout << "skipped " << c.name << ": " << why << "\n";
+        continue;
+      }
+    }
     std::vector<std::string> args = {"--check"};
     args.insert(args.end(), c.args.begin(), c.args.end());
 
-    RunResult run = RunCandles(c.program().path, board.Root(), args, kFriday3May1996);
+    RunResult run =
+        c.as_board_account
+            ? RunCandlesAsBoardAccount(c.program().path, board.Root(), args, kFriday3May1996)
+            : RunCandles(c.program().path, board.Root(), args, kFriday3May1996);
 
     const fs::path golden = kGolden / (std::string(c.name) + ".txt");
     if (write_golden) std::ofstream(golden, std::ios::binary) << run.output;

@@ -513,4 +513,51 @@ TEST_F(BoardUserTest, TheCheckFindsABulletinFolderTheUserCannotWrite) {
       << run.output;
 }
 
+// A run as root left the bulletin in a folder with the sticky bit: the
+// board's account may add its new bulletin there but not take root's from
+// its name. The check says so beforehand; the run keeps last night's.
+TEST_F(BoardUserTest, TheCheckForetellsABulletinTheUserMayNotReplaceInAStickyFolder) {
+  WriteRootConfig(0644);
+  EXPECT_EQ(chown(board_.Path("txt").c_str(), 0, 0), 0);
+  board_.Chmod("txt", 01777);
+  EXPECT_EQ(chown(board_.Path("txt/BDAY.TXT").c_str(), 0, 0), 0);
+
+  RunResult check = RunAsBoardUser({"--check"});
+  EXPECT_EQ(check.exit_code, 1) << check.output;
+  EXPECT_NE(check.output.find("problem: this account may not rename or replace txt/BDAY.TXT "
+                              "(another account's, in a folder with the sticky bit): the run "
+                              "cannot put the new bulletin in place\n"),
+            std::string::npos)
+      << check.output;
+
+  RunResult run = RunAsBoardUser();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(SplitCrLf(run.output).back(), "Error:  bulletin txt\\BDAY.TXT could not be written.");
+  EXPECT_NE(run.error_output.find("Operation not permitted"), std::string::npos)
+      << run.error_output;
+  EXPECT_EQ(board_.Read("txt/BDAY.TXT"), kLastNight);
+
+  // The bulletin the account owns may go, as ever.
+  EXPECT_EQ(chown(board_.Path("txt/BDAY.TXT").c_str(), kBoardUser, kBoardUser), 0);
+  for (const char* name : {"txt/BDAY.TXT.candles-new", "txt/BDAY.TXT.candles-old"}) {
+    board_.Remove(name);
+  }
+  RunResult mine = RunAsBoardUser({"--check"});
+  EXPECT_EQ(mine.exit_code, 0) << mine.output;
+  EXPECT_EQ(RunAsBoardUser().exit_code, 0);
+  EXPECT_EQ(board_.Read("txt/BDAY.TXT"), LakesideBulletin(false));
+}
+
+TEST_F(BoardUserTest, TheCheckGivesTheReasonOfAConfigurationTheUserCannotRead) {
+  WriteRootConfig(0600);
+  RunResult check = RunAsBoardUser({"--check"});
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_EQ(check.output,
+            "Configuration: candles.cfg -> candles.cfg (exists)\n"
+            "problem: the configuration file cannot be read (" +
+                HostWords(Program(), HostSays::kAccessDenied) +
+                "): the run stops with: Error:  an error occured reading the configuration "
+                "file.\n1 problem\n");
+}
+
 }  // namespace

@@ -245,11 +245,17 @@ std::vector<BulletinCase> BulletinCases() {
        std::string(75, 'L') + ".BAK", kLong79, {{std::string(75, 'L') + ".BAK", kLastNight}}},
       // Cut to 79 characters, the backup name is the bulletin's own name.
       {"EightyFiveExisting", kLong85, {{kLong85OnDisk, kLastNight}}, true, "", "", {}},
-      {"EightyFiveNew", kLong85, {}, false, "", kLong85OnDisk, {}},
+      // A name that cannot have a backup is refused on the first night
+      // too, which makes none: the second night could not.
+      {"EightyFiveNew", kLong85, {}, true, "", "", {}},
       {"EndsInBak", "BDAY.BAK", {{"BDAY.BAK", kLastNight}}, true, "", "", {}},
       {"EndsInBakLowerCase", "bday.bak", {{"bday.bak", kLastNight}}, true, "", "", {}},
       {"EndsInBakOtherCaseOnDisk", "bday.bak", {{"BDAY.BAK", kLastNight}}, true, "", "", {}},
-      {"EndsInBakNew", "BDAY.BAK", {}, false, "", "BDAY.BAK", {}},
+      {"EndsInBakNew", "BDAY.BAK", {}, true, "", "", {}},
+      {"EndsInBakLowerCaseNew", "new.bak", {}, true, "", "", {}},
+      {"OneCharacterInAFolderNew", "TXT\\T", {{"TXT/OTHER.TXT", kNightBefore}}, true, "", "", {}},
+      {"TwoCharactersInAFolderNew", "TXT\\BT", {{"TXT/OTHER.TXT", kNightBefore}}, true, "", "",
+       {}},
   };
 }
 

@@ -113,6 +113,18 @@ std::vector<ReasonCase> ReasonCases() {
        },
        "Error:  bulletin BDAY.BAK could not be created.", "BDAY.BAK",
        Text("the backup's name is the bulletin's own (its name ends in BAK)")},
+      {"a first night's bulletin whose backup is itself",
+       [](ReasonTest& t) { t.board_.Write("candles.cfg", ConfigText(WithBulletin("NEW.BAK"))); },
+       "Error:  bulletin NEW.BAK could not be created.", "NEW.BAK",
+       Text("the backup's name is the bulletin's own (its name ends in BAK)")},
+      {"a first night's bulletin whose backup would be in the folder above",
+       [](ReasonTest& t) {
+         t.board_.Write("candles.cfg", ConfigText(WithBulletin("txt\\T")));
+         t.board_.MakeDir("txt");
+       },
+       "Error:  bulletin txt\\T could not be created.", "txBAK",
+       Text("the backup's name would be in another folder (a bulletin name of fewer than 3 "
+            "characters)")},
   };
 }
 
@@ -122,6 +134,7 @@ TEST_P(ReasonTest, EachErrorLineIsFollowedByTheFileAndTheSystemsReason) {
     board_.Remove("candles.cfg");
     board_.Remove("BDAY.TXT");
     board_.Remove("BDAY.BAK");
+    board_.Remove("txt");
     WriteConfig();
     WriteUsers(LakesideUsers());
     board_.Write("BDAY.TXT", "last night's bulletin\r\n");
@@ -154,6 +167,44 @@ TEST_P(ReasonTest, ABulletinCutShortByTheDiskNamesTheSystemsReason) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(SplitCrLf(run.output).back(), "Error:  bulletin BDAY.TXT could not be written.");
   EXPECT_EQ(run.error_output, ReasonLine(Program(), board_.Root(), "BDAY.TXT", "File too large"));
+}
+
+// A configuration saved with LF line ends (nano, vim) reads as one long
+// line 1: the console blames the first switch line as ever, and standard
+// error says what is really wrong and how to mend it, whatever line failed.
+TEST_P(ReasonTest, LfLineEndsAreNamedWithTheirMendWhicheverLineIsBlamed) {
+  WriteUsers(LakesideUsers());
+  std::string crlf = ConfigText(ConfigLines{});
+  std::string lf;
+  for (char c : crlf) {
+    if (c != '\r') lf += c;
+  }
+  // The first seven lines in CR LF, the rest in LF: line 8 reads "Y\nR\n",
+  // which is valid, and line 9 is empty.
+  std::string mixed = crlf.substr(0, crlf.find("Y\r\n")) + "Y\nR\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string console_error;
+  };
+  const Case cases[] = {
+      {"every line", lf, "Error:  Invalid name/alias switch in config line 7 ()."},
+      {"lines 8 and 9", mixed, "Error:  Invalid month list toggle switch in config line 9 ()."},
+  };
+  // The file as the reason line names it.
+  std::string named = ReasonLine(Program(), board_.Root(), "candles.cfg", "");
+  named = named.substr(Program().name.size() + 2, named.size() - Program().name.size() - 5);
+  for (const Case& c : cases) {
+    board_.Write("candles.cfg", c.bytes);
+    RunResult run = Run();
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_TRUE(run.output.ends_with(c.console_error + "\r\n")) << c.what << run.output;
+    EXPECT_EQ(run.error_output,
+              ReasonLine(Program(), board_.Root(), "candles.cfg",
+                         "the lines end in LF alone, not CR LF (DOS text): mend it with unix2dos " +
+                             named + ", or save it with the editor's DOS line ends"))
+        << c.what;
+  }
 }
 
 CANDLES_INSTANTIATE_FOR_BOTH_PROGRAMS(ReasonTest);

@@ -233,6 +233,34 @@ RunResult RunCandles(const std::string& program, const std::string& work_dir,
   if (!result.start_error.empty()) ADD_FAILURE() << program << ": " << result.start_error;
   return result;
 }
+
+std::string WhyNotAsBoardAccount(const std::string& program, const std::string& work_dir) {
+  if (IsWindowsProgram(program)) return "the board's account is a POSIX account";
+  if (geteuid() != 0) return "needs root to run as another user";
+  if (access("/usr/bin/setpriv", X_OK) != 0) return "setpriv is not installed";
+  for (const std::string& path : {work_dir + "/.", program}) {
+    for (std::string dir = path.substr(0, path.rfind('/')); !dir.empty();
+         dir = dir.substr(0, dir.rfind('/'))) {
+      struct stat info;
+      if (stat(dir.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0) {
+        return dir + " is not open to other users";
+      }
+    }
+  }
+  return "";
+}
+
+RunResult RunCandlesAsBoardAccount(const std::string& program, const std::string& work_dir,
+                                   const std::vector<std::string>& args, const std::string& date) {
+  const std::string id = std::to_string(kBoardAccount);
+  std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id, "--clear-groups",
+                                      "/usr/bin/env"};
+  for (const std::string& entry : FakeDateEnvironment(date)) command.push_back(entry);
+  command.push_back(program);
+  command.insert(command.end(), args.begin(), args.end());
+  return RunCandles("/usr/bin/setpriv", work_dir, command, /*date=*/"");
+}
+
 Child StartCandles(const std::string& program, const std::string& work_dir,
                    const std::vector<std::string>& args, const std::string& date,
                    const RunOptions& options) {

@@ -230,6 +230,22 @@ RunResult RunCandles(const std::string& program, const std::string& work_dir,
                      const std::vector<std::string>& args, const std::string& date,
                      RunOptions options = {});
 
+// The account a board's nightly run has in the tests that run a program
+// as another user than root (the owner of root's files is then a stranger).
+inline constexpr unsigned kBoardAccount = 4711;
+
+// "" when RunCandlesAsBoardAccount can run `program` on `work_dir` here: as
+// root, with setpriv, a Linux program, and the way from / to both open to
+// others; otherwise why not.
+std::string WhyNotAsBoardAccount(const std::string& program, const std::string& work_dir);
+
+// Runs the program as RunCandles does, but as kBoardAccount (setpriv, no
+// supplementary groups). libfaketime goes into the program only, after the
+// change of user: its shared memory made by root would be closed to the
+// account.
+RunResult RunCandlesAsBoardAccount(const std::string& program, const std::string& work_dir,
+                                   const std::vector<std::string>& args, const std::string& date);
+
 // Starts the program as RunCandles runs it (the same environment and
 // standard input) and returns at once, for a test that talks to the program
 // while it runs or starts several runs together. libfaketime is preloaded

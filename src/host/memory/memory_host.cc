@@ -104,6 +104,10 @@ bool MemoryHost::WayExists(const std::string& path) const {
   return true;
 }
 
+bool MemoryHost::KeepsItsName(const std::string& p) const {
+  return others_.count(p) != 0 && sticky_.count(Parent(p)) != 0;
+}
+
 int MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
   std::string p = Canonical(path);
   *entry = HostEntry();
@@ -142,13 +146,15 @@ int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* han
   if (!ParentIsDirectory(p)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (mode == HostOpenMode::kCreateNew) {
-    if (it != entries_.end()) return Failed(io_code::kAccessDenied);
+    if (it != entries_.end() || FolderIsReadOnly(p)) return Failed(io_code::kAccessDenied);
     Make(p);
   } else if (mode == HostOpenMode::kCreate) {
-    if (it != entries_.end() && (it->second.directory || it->second.read_only)) {
+    if (it != entries_.end() &&
+        (it->second.directory || it->second.read_only || unreadable_.count(p) != 0)) {
       return Failed(io_code::kAccessDenied);
     }
     if (it == entries_.end()) {
+      if (FolderIsReadOnly(p)) return Failed(io_code::kAccessDenied);
       Make(p);
     } else {
       it->second.bytes.clear();
@@ -156,6 +162,7 @@ int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* han
   } else {
     if (it == entries_.end()) return Failed(io_code::kFileNotFound);
     if (it->second.directory) return Failed(io_code::kAccessDenied);
+    if (unreadable_.count(p) != 0) return Failed(io_code::kAccessDenied);
     if (mode == HostOpenMode::kReadWrite && it->second.read_only) {
       return Failed(io_code::kAccessDenied);
     }
@@ -237,7 +244,9 @@ int MemoryHost::Erase(const std::string& path) {
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (it == entries_.end()) return Failed(io_code::kFileNotFound);
-  if (it->second.directory) return Failed(io_code::kAccessDenied);
+  if (it->second.directory || KeepsItsName(p) || FolderIsReadOnly(p)) {
+    return Failed(io_code::kAccessDenied);
+  }
   Drop(it);
   return 0;
 }
@@ -247,12 +256,21 @@ bool MemoryHost::ParentIsDirectory(const std::string& p) const {
   return parent != entries_.end() && parent->second.directory;
 }
 
+bool MemoryHost::FolderIsReadOnly(const std::string& p) const {
+  auto parent = entries_.find(Parent(p));
+  return parent != entries_.end() && parent->second.directory && parent->second.read_only;
+}
+
 void MemoryHost::MoveEntry(std::map<std::string, Entry>::iterator source, const std::string& from,
                            const std::string& to) {
   Entry moved = source->second;
   entries_.erase(source);
   ++erasures_;
   entries_[to] = moved;
+  for (auto* marks : {&unreadable_, &others_}) {
+    marks->erase(to);
+    if (marks->erase(from) != 0) (*marks)[to] = true;
+  }
   for (auto& [handle, open] : open_) {
     if (open.path == from) open.path = to;
   }
@@ -266,6 +284,9 @@ int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) 
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
   if (entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
   if (!ParentIsDirectory(t)) return Failed(io_code::kPathNotFound);
+  if (KeepsItsName(f) || FolderIsReadOnly(f) || FolderIsReadOnly(t)) {
+    return Failed(io_code::kAccessDenied);
+  }
   MoveEntry(source, f, t);
   return 0;
 }
@@ -281,6 +302,10 @@ int MemoryHost::Replace(const std::string& from, const std::string& to, HostHand
   if (f == t) return 0;
   auto target = entries_.find(t);
   if (target != entries_.end() && target->second.directory) return Failed(io_code::kAccessDenied);
+  if (KeepsItsName(f) || (target != entries_.end() && KeepsItsName(t)) || FolderIsReadOnly(f) ||
+      FolderIsReadOnly(t)) {
+    return Failed(io_code::kAccessDenied);
+  }
   MoveEntry(source, f, t);
   return 0;
 }
@@ -294,9 +319,13 @@ int MemoryHost::Link(const std::string& from, const std::string& to) {
   if (source->second.directory) return Failed(io_code::kAccessDenied);
   if (entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
   if (!ParentIsDirectory(t)) return Failed(io_code::kPathNotFound);
+  if (FolderIsReadOnly(t)) return Failed(io_code::kAccessDenied);
   // A copy with the same file number stands for the second name: the
   // program never writes a file that has two names.
   entries_[t] = source->second;
+  for (auto* marks : {&unreadable_, &others_}) {
+    if (marks->count(f) != 0) (*marks)[t] = true;
+  }
   return 0;
 }
 
@@ -330,7 +359,9 @@ int MemoryHost::RemoveStale(const std::string& path) {
   if (!WayExists(path)) return 0;
   auto it = entries_.find(p);
   if (it == entries_.end()) return 0;
-  if (it->second.directory) return Failed(io_code::kAccessDenied);
+  if (it->second.directory || KeepsItsName(p) || FolderIsReadOnly(p)) {
+    return Failed(io_code::kAccessDenied);
+  }
   if (IsHeld(p)) return kHostHeld;
   Drop(it);
   return 0;
@@ -348,6 +379,11 @@ bool MemoryHost::MayCreateIn(const std::string& directory) {
   if (!WayExists(directory)) return false;
   auto it = entries_.find(Canonical(directory));
   return it != entries_.end() && it->second.directory && !it->second.read_only;
+}
+
+bool MemoryHost::MayReplace(const std::string& path) {
+  std::string p = Canonical(path);
+  return entries_.count(p) == 0 || !KeepsItsName(p);
 }
 
 HostHandle MemoryHost::StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }
@@ -502,6 +538,30 @@ void MemoryHost::SetReadOnly(const std::string& path, bool read_only) {
   if (it != entries_.end()) it->second.read_only = read_only;
 }
 
+void MemoryHost::SetUnreadable(const std::string& path, bool unreadable) {
+  if (unreadable) {
+    unreadable_[Canonical(path)] = true;
+  } else {
+    unreadable_.erase(Canonical(path));
+  }
+}
+
+void MemoryHost::SetOwnedByAnotherAccount(const std::string& path, bool others) {
+  if (others) {
+    others_[Canonical(path)] = true;
+  } else {
+    others_.erase(Canonical(path));
+  }
+}
+
+void MemoryHost::SetStickyFolder(const std::string& path, bool sticky) {
+  if (sticky) {
+    sticky_[Canonical(path)] = true;
+  } else {
+    sticky_.erase(Canonical(path));
+  }
+}
+
 void MemoryHost::Remove(const std::string& path) {
   std::string p = Canonical(path);
   for (auto it = entries_.begin(); it != entries_.end();) {
@@ -509,6 +569,7 @@ void MemoryHost::Remove(const std::string& path) {
                                      it->first.compare(0, p.size(), p) == 0 &&
                                      it->first[p.size()] == '/');
     if (inside && !it->first.empty()) {
+      for (auto* marks : {&unreadable_, &others_, &sticky_}) marks->erase(it->first);
       it = entries_.erase(it);
       ++erasures_;
     } else {

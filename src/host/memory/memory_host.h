@@ -73,6 +73,7 @@ class MemoryHost final : public Host {
   int RemoveStale(const std::string& path) override;
   int Discard(HostHandle handle, const std::string& path) override;
   bool MayCreateIn(const std::string& directory) override;
+  bool MayReplace(const std::string& path) override;
   HostHandle StandardStream(HostStream stream) override;
   std::string ReasonText(HostReason reason) override;
   std::string FullPath(const std::string& path) override;
@@ -96,7 +97,18 @@ class MemoryHost final : public Host {
   void MakeDirectory(const std::string& path);  // parents too
   // Parents too. The bytes are taken by value: a large file can be moved in.
   void WriteFile(const std::string& path, std::string bytes);
+  // A file or a directory gets the read-only attribute, or loses it. A
+  // read-only directory takes no new entry and gives up none, as one
+  // without write permission for the running account.
   void SetReadOnly(const std::string& path, bool read_only);
+  // The running account may not open the file at `path` for reading or
+  // writing (a file only another account may read): access denied.
+  void SetUnreadable(const std::string& path, bool unreadable);
+  // The entry at `path` belongs to another account; in a folder with the
+  // sticky bit (SetStickyFolder) the running account may then not rename,
+  // replace or erase it: access denied, as the real hosts' EPERM.
+  void SetOwnedByAnotherAccount(const std::string& path, bool others);
+  void SetStickyFolder(const std::string& path, bool sticky);
   void Remove(const std::string& path);  // a file, or a directory and all in it
   bool Exists(const std::string& path) const;
   bool IsDirectory(const std::string& path) const;
@@ -179,6 +191,10 @@ class MemoryHost final : public Host {
   void Drop(std::map<std::string, Entry>::iterator it);
   // True when the folder that would hold canonical `p` exists.
   bool ParentIsDirectory(const std::string& p) const;
+  // True when the folder that holds canonical `p` is read-only: as for an
+  // account without write permission there, no entry is made, renamed or
+  // erased in it.
+  bool FolderIsReadOnly(const std::string& p) const;
   // Gives the entry at `source` (canonical `from`) the name canonical `to`,
   // in place of any entry there; open handles follow it.
   void MoveEntry(std::map<std::string, Entry>::iterator source, const std::string& from,
@@ -191,11 +207,17 @@ class MemoryHost final : public Host {
   // False when a "." or ".." component of `path` stands after a name that
   // is no directory.
   bool WayExists(const std::string& path) const;
+  // True when canonical `p` is another account's entry in a folder with the
+  // sticky bit: it keeps its name.
+  bool KeepsItsName(const std::string& p) const;
 
   std::map<std::string, Entry> entries_;  // "" is the root directory
   std::uint64_t erasures_ = 0;            // entries erased so far
   std::uint64_t next_file_id_ = 1;
   std::map<std::string, bool> held_by_other_;  // paths another run holds
+  std::map<std::string, bool> unreadable_;     // files the account may not open
+  std::map<std::string, bool> others_;         // entries of another account
+  std::map<std::string, bool> sticky_;         // folders with the sticky bit
   std::map<HostHandle, OpenFile> open_;
   HostHandle next_handle_ = 100;
   std::string stdout_bytes_;

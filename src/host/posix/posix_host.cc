@@ -43,6 +43,7 @@ class PosixHost final : public Host {
   int RemoveStale(const std::string& path) override;
   int Discard(HostHandle handle, const std::string& path) override;
   bool MayCreateIn(const std::string& directory) override;
+  bool MayReplace(const std::string& path) override;
   HostHandle StandardStream(HostStream stream) override;
   std::string ReasonText(HostReason reason) override;
   std::string FullPath(const std::string& path) override;
@@ -418,6 +419,21 @@ int PosixHost::Discard(HostHandle handle, const std::string& path) {
 
 bool PosixHost::MayCreateIn(const std::string& directory) {
   return access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
+}
+
+// In a folder with the sticky bit only the file's owner, the folder's
+// owner and root may rename or remove an entry, and so put another file in
+// its place: there a bulletin left by a run as root is out of the board
+// account's reach.
+bool PosixHost::MayReplace(const std::string& path) {
+  struct stat entry;
+  if (lstat(path.c_str(), &entry) != 0) return true;  // nothing there to keep
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat holder;
+  if (stat(folder.c_str(), &holder) != 0 || (holder.st_mode & S_ISVTX) == 0) return true;
+  uid_t self = geteuid();
+  return self == 0 || entry.st_uid == self || holder.st_uid == self;
 }
 
 HostHandle PosixHost::StandardStream(HostStream stream) { return static_cast<HostHandle>(stream); }

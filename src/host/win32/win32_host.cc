@@ -48,6 +48,7 @@ class Win32Host final : public Host {
   int RemoveStale(const std::string& path) override;
   int Discard(HostHandle handle, const std::string& path) override;
   bool MayCreateIn(const std::string& directory) override;
+  bool MayReplace(const std::string& path) override;
   HostHandle StandardStream(HostStream stream) override;
   std::string ReasonText(HostReason reason) override;
   std::string FullPath(const std::string& path) override;
@@ -277,16 +278,17 @@ std::wstring NtPath(const std::string& path) {
 
 
 
-// The access check of the directory's security against the running user;
-// true when it cannot be made (a file system without security).
-bool SecurityAllowsAdding(const std::wstring& directory) {
+// The access check of the security of the file or directory `path` against
+// the running user for `access`; true when it cannot be made (a file
+// system without security).
+bool SecurityAllows(const std::wstring& path, DWORD access) {
   const SECURITY_INFORMATION asked =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   DWORD size = 0;
-  GetFileSecurityW(directory.c_str(), asked, nullptr, 0, &size);
+  GetFileSecurityW(path.c_str(), asked, nullptr, 0, &size);
   if (size == 0) return true;
   std::vector<unsigned char> descriptor(size);
-  if (!GetFileSecurityW(directory.c_str(), asked, descriptor.data(), size, &size)) return true;
+  if (!GetFileSecurityW(path.c_str(), asked, descriptor.data(), size, &size)) return true;
   HANDLE process_token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process_token)) {
     return true;
@@ -301,7 +303,7 @@ bool SecurityAllowsAdding(const std::wstring& directory) {
   DWORD privileges_size = sizeof privileges;
   DWORD granted = 0;
   BOOL allowed = FALSE;
-  BOOL checked = AccessCheck(descriptor.data(), token, FILE_ADD_FILE, &mapping, &privileges,
+  BOOL checked = AccessCheck(descriptor.data(), token, access, &mapping, &privileges,
                              &privileges_size, &granted, &allowed);
   CloseHandle(token);
   return !checked || allowed;
@@ -841,7 +843,17 @@ bool Win32Host::MayCreateIn(const std::string& directory) {
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return false;
   }
-  return SecurityAllowsAdding(wide);
+  return SecurityAllows(wide, FILE_ADD_FILE);
+}
+
+// A file may lose its name to a rename or a replacement when its own
+// security grants delete, or its folder's grants deleting its entries.
+bool Win32Host::MayReplace(const std::string& path) {
+  std::wstring wide = WidePath(path);
+  if (path.empty() || GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return SecurityAllows(wide, DELETE) || SecurityAllows(WideDirectory(folder), FILE_DELETE_CHILD);
 }
 
 HostHandle Win32Host::StandardStream(HostStream stream) {

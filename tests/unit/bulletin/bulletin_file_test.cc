@@ -181,6 +181,11 @@ TEST_F(PrepareBulletinTest, ACreationErrorChangesNothing) {
       {"a backup that would leave the bulletin's folder",
        {{"sub/T", "previous bulletin"}, {"suBAK", "another program's file"}}, {}, "sub\\T",
        false},
+      // The first night makes no backup, but refuses the name the second
+      // night would refuse.
+      {"a new bulletin named like its backup", {}, {}, "new.bak", false},
+      {"a new bulletin whose backup would leave its folder",
+       {{"sub/OTHER.TXT", "another program's file"}}, {}, "sub\\T", false},
   };
   for (const auto& c : cases) {
     unit::MemoryDir dir("case");

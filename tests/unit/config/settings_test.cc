@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/failure_reason.h"
 #include "dos/io_result.h"
 #include "unit/unit_support.h"
 
@@ -329,3 +330,49 @@ TEST_F(ReadSettingLinesTest, AFileThatCannotBeOpenedGivesEmptyLinesAndAnIoResult
 }
 
 }  // namespace
+
+// The reason a run gives on standard error for an invalid switch: the line's
+// rule, unless the file's lines end in LF alone, which is then what to mend,
+// whichever line the console blames.
+TEST(LoadSettingsTest, LfLineEndsAreBlamedOnStandardErrorWhateverLineFails) {
+  const std::string lf_reason =
+      "candles5: /board/candles.cfg: the lines end in LF alone, not CR LF (DOS text): mend it "
+      "with unix2dos /board/candles.cfg, or save it with the editor's DOS line ends\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string console_error;
+    std::string error_output;
+  };
+  std::vector<std::string> bad_line8 = kNineLines;
+  bad_line8[7] = "maybe";
+  const Case cases[] = {
+      {"CR LF, line 8 invalid", Join(bad_line8, "\r\n"),
+       "Error:  Invalid month toggle switch in config line 8 (maybe).",
+       "candles5: /board/candles.cfg: line 8 must start with Y or N\n"},
+      {"LF alone", Join(kNineLines, "\n"),
+       "Error:  Invalid name/alias switch in config line 7 ().", lf_reason},
+      // Lines 1 to 7 end in CR LF, the last two in LF: line 8 holds "Y\nR\n".
+      {"LF alone after line 7",
+       Join(std::vector<std::string>(kNineLines.begin(), kNineLines.begin() + 7), "\r\n") +
+           "Q\nR\n",
+       "Error:  Invalid month toggle switch in config line 8 (Q\nR\n).", lf_reason},
+      {"an LF inside line 4, line 9 invalid",
+       Join({"BDAY.TXT", "bbs", "N", "Lake\nside", "Hi", "10", "N", "Y", "X"}, "\r\n"),
+       "Error:  Invalid month list toggle switch in config line 9 (X).", lf_reason},
+  };
+  for (const Case& c : cases) {
+    unit::MemoryDir dir;
+    dir.Write("candles.cfg", c.bytes);
+    MemoryHost& host = unit::TestHost();
+    const std::size_t errors_before = host.StandardErrorBytes().size();
+    SetProgramName("candles5");
+    unit::OutputMark output;
+    Settings settings;
+    Outcome outcome = LoadSettings(dir.Name("candles.cfg"), settings);
+    EXPECT_EQ(unit::ExitCodeOf(outcome), 1) << c.what;
+    EXPECT_TRUE(output.Since().ends_with(c.console_error + "\r\n")) << c.what << ": "
+                                                                    << output.Since();
+    EXPECT_EQ(host.StandardErrorBytes().substr(errors_before), c.error_output) << c.what;
+  }
+}

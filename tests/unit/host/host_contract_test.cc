@@ -49,6 +49,15 @@ class HostSubject {
   virtual bool SetInput(InputKind kind, const std::string& bytes) = 0;
   // A file on a full device, whose writes fail; "" where there is none.
   virtual std::string FullDevice() const { return ""; }
+  // The folder `name` gets the sticky bit: only an entry's owner (or the
+  // folder's) may rename or remove it. False where there is no such bit.
+  virtual bool MakeSticky(const std::string& name) = 0;
+  // The entry `name` becomes another account's; false where the running
+  // account cannot be made a stranger to it here.
+  virtual bool GiveToAnotherAccount(const std::string& name) = 0;
+  // The running account may no longer open the file `name`; false where it
+  // cannot be kept from it here (root reads any file).
+  virtual bool MakeUnreadable(const std::string& name) = 0;
 };
 
 // The build's real host, on a temporary folder.
@@ -100,6 +109,19 @@ class SystemSubject final : public HostSubject {
   }
   std::string FullDevice() const override { return "/dev/full"; }
 #endif
+#ifdef _WIN32
+  bool MakeSticky(const std::string&) override { return false; }
+  bool MakeUnreadable(const std::string&) override { return false; }
+#else
+  bool MakeSticky(const std::string& name) override {
+    return chmod(dir_.Path(name).c_str(), 01777) == 0;
+  }
+  bool MakeUnreadable(const std::string& name) override {
+    return geteuid() != 0 && chmod(dir_.Path(name).c_str(), 0) == 0;
+  }
+#endif
+  // Giving a file away takes root, who may then still replace it.
+  bool GiveToAnotherAccount(const std::string&) override { return false; }
 
  private:
   void RestoreInput() {
@@ -132,6 +154,18 @@ class MemorySubject final : public HostSubject {
   std::string TakeOutput() override { return output_->Since(); }
   bool SetInput(InputKind kind, const std::string& bytes) override {
     unit::TestHost().SetStandardInput(kind == InputKind::kPipe ? bytes : "");
+    return true;
+  }
+  bool MakeSticky(const std::string& name) override {
+    unit::TestHost().SetStickyFolder(root_ + "/" + name, true);
+    return true;
+  }
+  bool GiveToAnotherAccount(const std::string& name) override {
+    unit::TestHost().SetOwnedByAnotherAccount(root_ + "/" + name, true);
+    return true;
+  }
+  bool MakeUnreadable(const std::string& name) override {
+    unit::TestHost().SetUnreadable(root_ + "/" + name, true);
     return true;
   }
 
@@ -453,6 +487,42 @@ TEST_P(HostContractTest, MayCreateInAFolderOnly) {
   EXPECT_FALSE(host.MayCreateIn(Path("missing")));
   EXPECT_FALSE(host.MayCreateIn(Path("bday.txt")));
   EXPECT_EQ(Names(), std::vector<std::string>{"bday.txt"}) << "asking makes nothing";
+}
+
+TEST_P(HostContractTest, MayReplaceAllButAnotherAccountsFileInAStickyFolder) {
+  Put("bday.txt", "tonight");
+  EXPECT_TRUE(host.MayReplace(Path("bday.txt")));
+  EXPECT_TRUE(host.MayReplace(Path("missing.txt"))) << "nothing there keeps its name";
+  subject_->MakeDirectory("shared");
+  if (!subject_->MakeSticky("shared")) return;
+  Put("shared/BDAY.TXT", "last night");
+  Put("shared/BDAY.BAK", "the night before");
+  EXPECT_TRUE(host.MayReplace(Path("shared/BDAY.TXT"))) << "the account's own file";
+  if (!subject_->GiveToAnotherAccount("shared/BDAY.TXT")) return;
+  EXPECT_FALSE(host.MayReplace(Path("shared/BDAY.TXT")));
+  EXPECT_TRUE(host.MayReplace(Path("shared/BDAY.BAK")));
+  // What the answer foretells: the file keeps its name and its bytes.
+  EXPECT_EQ(host.Replace(Path("bday.txt"), Path("shared/BDAY.TXT"), kNoHandle),
+            io_code::kAccessDenied);
+  EXPECT_EQ(host.Replace(Path("shared/BDAY.TXT"), Path("shared/BDAY.BAK"), kNoHandle),
+            io_code::kAccessDenied);
+  EXPECT_EQ(host.RenameNoReplace(Path("shared/BDAY.TXT"), Path("shared/BDAY.OLD")),
+            io_code::kAccessDenied);
+  EXPECT_EQ(host.Erase(Path("shared/BDAY.TXT")), io_code::kAccessDenied);
+  EXPECT_EQ(Names("shared"), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT"}));
+  // The account's own file may still take another name there.
+  EXPECT_EQ(host.Replace(Path("shared/BDAY.BAK"), Path("shared/BDAY.OLD"), kNoHandle), 0);
+}
+
+TEST_P(HostContractTest, AFileTheAccountMayNotReadIsRefusedAtItsOpen) {
+  Put("candles.cfg", "BDAY.TXT\r\n");
+  if (!subject_->MakeUnreadable("candles.cfg")) GTEST_SKIP() << "this account reads any file";
+  HostHandle handle = kNoHandle;
+  EXPECT_EQ(host.Open(Path("candles.cfg"), HostOpenMode::kRead, &handle), io_code::kAccessDenied);
+  EXPECT_EQ(handle, kNoHandle);
+  HostEntry entry;
+  ASSERT_EQ(host.Inspect(Path("candles.cfg"), &entry), 0);
+  EXPECT_TRUE(entry.exists) << "it is there all the same";
 }
 
 // --- the standard streams ---------------------------------------------------
