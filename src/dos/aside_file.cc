@@ -94,6 +94,8 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
   }
   // A failed write or flush names the bulletin, not its temporary name.
   RememberOpenFile(aside.writer, target);
+  // A crash the host catches drops the new version, as a stop does.
+  host.EraseOnCrash(aside.temporary);
   return AsideStart::kStarted;
 }
 
@@ -143,6 +145,7 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
     return false;
   }
   aside.in_place = true;
+  host.EraseOnCrash(std::string());
   // Both names are in place whatever becomes of the folder's flush: a cut
   // before the folder reaches the disk leaves the previous version and its
   // backup, or the new one, each whole. A flush that fails is kept for the
@@ -156,6 +159,9 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
 
 void EndAsideFile(AsideFile& aside) {
   if (aside.hold == kNoHandle) return;
+  // From here on a crash leaves the name alone: it is erased below, or in
+  // place.
+  SessionHost().EraseOnCrash(std::string());
   // Erased while still held, so that no other run can have made a file of
   // its own under the name in between.
   if (aside.in_place) {

@@ -899,3 +899,49 @@ TEST(FolderFlushFailureTest, TheNightStandsAndStandardErrorNamesTheFolder) {
 }
 
 }  // namespace
+
+// --- What a caught crash erases ----------------------------------------------
+
+// While the new bulletin is written under its temporary name, a crash that
+// the host catches (a fatal signal on a terminal) is to erase it; from the
+// swap on, or once the night has dropped it, nothing.
+TEST(EraseOnCrashTest, TheTemporaryFileIsNamedOnlyUntilItTakesItsNameOrIsDropped) {
+  const struct {
+    const char* what;
+    std::string users;  // of candles5
+    int exit_code;
+  } cases[] = {
+      {"a good night", UserFile(kEdition5xx, kLakeside), 0},
+      {"a night whose scan fails", UserFile(kEdition5xx, kLakeside) + "part", 1},
+  };
+  for (const auto& c : cases) {
+    MemoryHost host;
+    FaultInjectingHost faults(host);
+    host.WriteFile("candles.cfg", Config());
+    host.WriteFile(kUsersPath, c.users);
+    host.WriteFile("BDAY.TXT", kPrevious);
+    host.SetClock({1996, 5, 3, 5});
+    std::string while_scanning = "(not looked at)";
+    std::string while_written = "(not looked at)";
+    std::string at_the_swap = "(not looked at)";
+    faults.BeforeCall(HostCall::kRead, 2,
+                      [&](FaultInjectingHost&) { while_scanning = host.ErasedOnCrash(); },
+                      kUsersPath);
+    faults.BeforeCall(HostCall::kWrite, 1,
+                      [&](FaultInjectingHost&) { while_written = host.ErasedOnCrash(); },
+                      kNewBulletin);
+    faults.BeforeCall(HostCall::kSyncDirectory, 1,
+                      [&](FaultInjectingHost&) { at_the_swap = host.ErasedOnCrash(); });
+    const char* argv[] = {"candles5", nullptr};
+    MemoryRun run =
+        RunOnMemoryHost(host, [&] { return RunProgram(kEdition5xx, faults, 1, argv); });
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(while_scanning, kNewBulletin) << c.what;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(while_written, kNewBulletin) << c.what;
+      EXPECT_EQ(at_the_swap, "") << c.what;
+    }
+    EXPECT_EQ(host.ErasedOnCrash(), "") << c.what << ", after the run";
+    EXPECT_EQ(host.Files().count(kNewBulletin), 0u) << c.what;
+  }
+}
