@@ -237,6 +237,54 @@ TEST_P(FailedNightTest, AStopSignalAfterTheBulletinIsInPlaceChangesNoFile) {
             (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
+// A stop that comes while the new bulletin is written, flushed or closed,
+// before the swap, cancels the night: the signal is sent by strace at the
+// entry of that call on the temporary file, so it lands there whatever the
+// machine's load.
+TEST_P(FailedNightTest, AStopWhileTheNewBulletinIsWrittenCancelsTheNight) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("stop signals are POSIX's; wine cannot send a console's close event");
+  const char* strace = "/usr/bin/strace";
+  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  RunOptions options;
+  // LeakSanitizer cannot run under a tracer.
+  options.extra_environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  RunResult traced = RunCandles(strace, board_.Root(), {"-qq", "-o", "/dev/null", "/bin/true"},
+                                kFriday3May1996, options);
+  if (traced.exit_code != 0) GTEST_SKIP() << "strace cannot trace here: " << traced.error_output;
+
+  const struct {
+    const char* call;  // on the temporary file
+    int signal_number;
+  } cases[] = {
+      {"write", SIGTERM}, {"write", SIGINT}, {"write", SIGHUP}, {"write", SIGQUIT},
+      {"fsync", SIGTERM}, {"close", SIGTERM},
+  };
+  const std::string temporary = board_.Path("BDAY.TXT.candles-new");
+  for (const auto& c : cases) {
+    WriteConfig();
+    WritePreviousNights();
+    WriteUsers(LakesideUsers());
+    const std::string what = std::string(c.call) + ", " + strsignal(c.signal_number);
+    const std::string inject = std::string("inject=") + c.call +
+                               ":signal=" + std::to_string(c.signal_number) + ":when=1";
+    RunResult run = RunCandles(strace,
+                               board_.Root(),
+                               {"-qq", "-o", "/dev/null", "-P", temporary, "-e",
+                                std::string("trace=") + c.call, "-e", inject, Program().path},
+                               kFriday3May1996, options);
+    // A break ends as a break does (255, "^C"); a stop by its signal.
+    if (c.signal_number == SIGINT) {
+      EXPECT_EQ(run.exit_code, 255) << what << ": " << run.output;
+      EXPECT_NE(run.output.find("^C\r\n"), std::string::npos) << what << ": " << run.output;
+    } else {
+      EXPECT_EQ(run.signal_number, c.signal_number) << what << ": exit code " << run.exit_code;
+    }
+    EXPECT_EQ(run.output.find("Created bulletin file"), std::string::npos) << what;
+    EXPECT_EQ(run.error_output, "") << what;
+    ExpectPreviousNightsKept(what);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, FailedNightTest, ::testing::ValuesIn(BothPrograms()),
                          [](const auto& info) { return ProgramName(info.param); });
 
