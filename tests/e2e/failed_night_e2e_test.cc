@@ -285,6 +285,35 @@ TEST_P(FailedNightTest, AStopWhileTheNewBulletinIsWrittenCancelsTheNight) {
   }
 }
 
+// The folder's flush after the swap fails (EIO, sent by strace at the
+// second fsync of the run, the first being the new bulletin's): the night
+// stands as written, and standard error names the folder with the reason.
+TEST_P(FailedNightTest, AFolderFlushThatFailsIsToldOnStandardError) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("the Windows programs flush no folder");
+  const char* strace = "/usr/bin/strace";
+  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  RunOptions options;
+  options.extra_environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  RunResult traced = RunCandles(strace, board_.Root(), {"-qq", "-o", "/dev/null", "/bin/true"},
+                                kFriday3May1996, options);
+  if (traced.exit_code != 0) GTEST_SKIP() << "strace cannot trace here: " << traced.error_output;
+  WriteConfig();
+  WritePreviousNights();
+  WriteUsers(LakesideUsers());
+  RunResult run = RunCandles(strace, board_.Root(),
+                             {"-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                              "inject=fsync:error=EIO:when=2", Program().path},
+                             kFriday3May1996, options);
+  EXPECT_EQ(run.exit_code, 0) << run.output << run.error_output;
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9, "BDAY.TXT"));
+  EXPECT_EQ(run.error_output,
+            Program().name + ": " + board_.Root() +
+                ": could not flush the folder: Input/output error; the new bulletin may not "
+                "survive a power cut\n");
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, FailedNightTest, ::testing::ValuesIn(BothPrograms()),
                          [](const auto& info) { return ProgramName(info.param); });
 
