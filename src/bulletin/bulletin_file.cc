@@ -210,6 +210,9 @@ Outcome FinishBulletin(BulletinFile& bulletin) {
     FlushTextFileToDisk(bulletin.file);
     CloseTextFile(bulletin.file);
     written = TakeIoResult() == 0;
+    // A stop that came while the bulletin was written and flushed drops it
+    // before anything on disk is changed for it.
+    ActOnStopRequest();
     std::string backup;
     if (written && !bulletin.backup_name.empty()) written = BackupPlace(bulletin, &backup);
     if (written) {
@@ -219,6 +222,9 @@ Outcome FinishBulletin(BulletinFile& bulletin) {
     if (written) {
       EndAsideFile(bulletin.aside);
       bulletin.writing_aside = false;
+      // In place, but a disk that did not take the folder's flush may lose
+      // the swap: the log says so, and the run goes on as written.
+      ReportFolderFlushFailure(bulletin.aside, "the new bulletin may not survive a power cut");
     }
   }
   if (written) return GoOn();

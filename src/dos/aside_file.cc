@@ -20,6 +20,11 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// A folder as the reason line names it: the working directory in full.
+std::string FolderName(const std::string& folder) {
+  return folder.empty() ? SessionHost().FullPath(folder) : folder;
+}
+
 int CreateNew(const std::string& path, HostHandle* handle) {
   int code;
   while ((code = SessionHost().Open(path, HostOpenMode::kCreateNew, handle)) == kHostInterrupted) {
@@ -40,6 +45,24 @@ AsideStart Failed(int code, const std::string& target) {
   return AsideStart::kFailed;
 }
 
+// The temporary file could not be made. Refused with nothing standing at
+// its name, it is the folder that takes no new file (no write permission,
+// a read-only file system): the reason names the folder, which is what to
+// fix; otherwise the target.
+AsideStart FailedCreation(int code, const AsideFile& aside) {
+  Host& host = SessionHost();
+  std::string why = host.ReasonText(HostReason::kLastFailure);
+  std::string named = aside.target;
+  HostEntry entry;
+  if (code == io_code::kAccessDenied && host.Inspect(aside.temporary, &entry) == 0 &&
+      !entry.exists) {
+    named = FolderName(Folder(aside.target));
+  }
+  SetIoResult(code > 0 ? code : io_code::kAccessDenied);
+  NoteProblem(named, why);
+  return AsideStart::kFailed;
+}
+
 }  // namespace
 
 AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
@@ -54,7 +77,9 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
     if (code == kHostHeld) return AsideStart::kHeld;
     // An entry in the way is what a killed run left, or something put
     // there: it goes, unless a live run holds it.
-    if (code != io_code::kAccessDenied || attempt == kMakeAttempts) return Failed(code, target);
+    if (code != io_code::kAccessDenied || attempt == kMakeAttempts) {
+      return FailedCreation(code, aside);
+    }
     code = host.RemoveStale(aside.temporary);
     if (code == kHostHeld) return AsideStart::kHeld;
     if (code != 0) return Failed(code, target);
@@ -69,6 +94,8 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
   }
   // A failed write or flush names the bulletin, not its temporary name.
   RememberOpenFile(aside.writer, target);
+  // A crash the host catches drops the new version, as a stop does.
+  host.EraseOnCrash(aside.temporary);
   return AsideStart::kStarted;
 }
 
@@ -83,6 +110,11 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
       return false;
     }
   }
+  // The swap is the run's commit point: a stop request that came before it
+  // cancels the new version, and one that comes after this look waits for
+  // the run's next checkpoint, with the new version in place. Nothing in
+  // between waits.
+  ActOnStopRequest();
   bool moved = false;  // the previous version was moved, not given a second name
   if (target.exists) {
     // The second name is the run's while it holds the temporary file:
@@ -113,15 +145,23 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
     return false;
   }
   aside.in_place = true;
+  host.EraseOnCrash(std::string());
   // Both names are in place whatever becomes of the folder's flush: a cut
   // before the folder reaches the disk leaves the previous version and its
-  // backup, or the new one, each whole.
-  host.SyncDirectory(Folder(aside.target));
+  // backup, or the new one, each whole. A flush that fails is kept for the
+  // caller to tell, since the disk may then lose what the run did.
+  aside.folder = Folder(aside.target);
+  if (host.SyncDirectory(aside.folder) != 0) {
+    aside.folder_flush_failure = host.ReasonText(HostReason::kLastFailure);
+  }
   return true;
 }
 
 void EndAsideFile(AsideFile& aside) {
   if (aside.hold == kNoHandle) return;
+  // From here on a crash leaves the name alone: it is erased below, or in
+  // place.
+  SessionHost().EraseOnCrash(std::string());
   // Erased while still held, so that no other run can have made a file of
   // its own under the name in between.
   if (aside.in_place) {
@@ -130,4 +170,12 @@ void EndAsideFile(AsideFile& aside) {
     SessionHost().Discard(aside.hold, aside.temporary);
   }
   aside.hold = kNoHandle;
+}
+
+void ReportFolderFlushFailure(const AsideFile& aside, std::string_view consequence) {
+  if (aside.folder_flush_failure.empty()) return;
+  NoteProblem(FolderName(aside.folder),
+              "could not flush the folder: " + aside.folder_flush_failure + "; " +
+                  std::string(consequence));
+  ReportFailure();
 }

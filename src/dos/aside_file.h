@@ -19,6 +19,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 
@@ -33,6 +34,10 @@ struct AsideFile {
   HostHandle writer = kNoHandle;  // the new version open for writing; the caller closes it
   HostHandle hold = kNoHandle;    // holds the temporary file until EndAsideFile
   bool in_place = false;          // the new version has taken the target's name
+  std::string folder;             // the folder of the names, once flushed (or not)
+  // The host's reason when the folder's flush after the swap failed: the
+  // new version is in place, but a power cut may still lose the swap.
+  std::string folder_flush_failure;
 };
 
 enum class AsideStart {
@@ -51,8 +56,11 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target);
 // by way of the second temporary name; on a file system without second
 // names it is moved to `backup` instead, and for that moment the target's
 // name holds nothing. Then the temporary file takes the target's name in one
-// step, and the folder is flushed. False, with the code pending, when a step
-// fails; the temporary file then stays for EndAsideFile.
+// step, and the folder is flushed (a failure of that flush is kept in
+// aside.folder_flush_failure, and the result stays true). A break or stop request that waits when
+// the first of these steps is due is acted on first (console.h:
+// ActOnStopRequest): nothing is changed then. False, with the code pending,
+// when a step fails; the temporary file then stays for EndAsideFile.
 // REQUIRES: the writer is closed, after the new version was flushed.
 bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup);
 
@@ -60,3 +68,9 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup);
 // taken the target's name. Failures are ignored. Safe to call more than
 // once.
 void EndAsideFile(AsideFile& aside);
+
+// When the folder's flush after the swap failed, writes the reason line on
+// standard error now, naming the folder:
+//   "candles10: /srv/bbs/C:/BBS/TXT: could not flush the folder:
+//    Input/output error; <consequence>"
+void ReportFolderFlushFailure(const AsideFile& aside, std::string_view consequence);

@@ -2,6 +2,7 @@
 
 #include "dos/console.h"
 #include "dos/host_io.h"
+#include "host/write_all.h"
 
 namespace {
 
@@ -26,4 +27,15 @@ void WriteRuntimeErrorReport(int code, CodePlace place) {
   ConsoleClose();
   Text line = RuntimeErrorText(code, place) + "\r\n";
   WriteAllToHost(StandardOutput(), line.view());
+}
+
+void WriteRuntimeErrorReportWithoutSession(Host& host, int code, CodePlace place) {
+  Text line = RuntimeErrorText(code, place) + "\r\n";
+  HostHandle output = host.StandardStream(HostStream::kOutput);
+  auto write_some = [&host, output](const unsigned char* from, std::size_t left,
+                                    std::size_t* written) {
+    return host.Write(output, from, left, written);
+  };
+  WriteAll(reinterpret_cast<const unsigned char*>(line.data()), line.size(), nullptr, write_some,
+           [] { return true; });
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/host.h"
 #include "text/short_string.h"
 
 // The place a runtime error is raised from, shown as SSSS:OOOO. Each raise
@@ -26,3 +27,8 @@ Text RuntimeErrorText(int code, CodePlace place);
 // Closes the console and writes the report line to standard output, past
 // the console; a failure of that write is ignored.
 void WriteRuntimeErrorReport(int code, CodePlace place);
+
+// The same report before the run's session exists, or when no memory is
+// left to make one: the line goes straight to the host's standard output,
+// with nothing allocated on the way.
+void WriteRuntimeErrorReportWithoutSession(Host& host, int code, CodePlace place);

@@ -14,6 +14,7 @@
 #include "dos/failure_reason.h"
 #include "dos/heap_budget.h"
 #include "dos/io_result.h"
+#include "dos/memory_reserve.h"
 #include "dos/runtime_error.h"
 #include "dos/session.h"
 
@@ -94,15 +95,14 @@ void ShowFreeMemory() {
 int RunProgram(const Edition& edition, Host& host, int argc, const char* const* argv) {
   host.PrepareStandardStreams();
   DosSession session(host);
-  SetProgramName(edition.program_name);
-  CommandOption option = ReadCommandOption(argc, argv);
-  if (option != CommandOption::kRun) return RunCommandOption(option, edition, argc, argv);
-
   RunState run;
-  SetStopHandler([&run](StopRequest request) { OnStopRequest(run, request); });
-  ConsoleStart();
   Outcome outcome;
   try {
+    SetProgramName(edition.program_name);
+    CommandOption option = ReadCommandOption(argc, argv);
+    if (option != CommandOption::kRun) return RunCommandOption(option, edition, argc, argv);
+    SetStopHandler([&run](StopRequest request) { OnStopRequest(run, request); });
+    ConsoleStart();
     outcome = RunSteps(edition, argc, argv, run);
   } catch (const std::bad_alloc&) {
     // The system's memory ran out (a process limit, say): a runtime error,
@@ -118,11 +118,28 @@ int RunProgram(const Edition& edition, Host& host, int argc, const char* const* 
 }
 
 void RunProgramAndExit(const Edition& edition, Host& host, int argc, const char* const* argv) {
-  std::vector<std::string> arguments = host.Arguments(argc, argv);
-  std::vector<const char*> pointers;
-  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-  pointers.push_back(nullptr);
-  int exit_code = RunProgram(edition, host, static_cast<int>(arguments.size()), pointers.data());
+  // The reserve comes before the first allocation, so that a failed one can
+  // always throw. Without it, or when the memory runs out before the run's
+  // session is made (the command line's copy, the session itself), nothing
+  // was touched yet and the report goes out without a session.
+  int exit_code = kHeapOverflowError;
+  bool reported = false;
+  if (TakeMemoryReserve()) {
+    try {
+      std::vector<std::string> arguments = host.Arguments(argc, argv);
+      std::vector<const char*> pointers;
+      for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+      pointers.push_back(nullptr);
+      exit_code =
+          RunProgram(edition, host, static_cast<int>(arguments.size()), pointers.data());
+      reported = true;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!reported) {
+    host.PrepareStandardStreams();
+    WriteRuntimeErrorReportWithoutSession(host, kHeapOverflowError, kOutOfMemoryPlace);
+  }
   host.EndProcess(exit_code);
   std::abort();
 }

@@ -196,6 +196,12 @@ class Host {
   virtual void ConsoleStart() = 0;
   // Gives the terminal back as it was found. Safe to call more than once.
   virtual void ConsoleRestore() = 0;
+  // Names the file that a crash which the host catches to give the
+  // terminal back (a fatal signal) erases before the process ends: the new
+  // bulletin's temporary file while it has not taken its name, so that the
+  // crash leaves the board as a stop would. "" names none; each call
+  // replaces the one before. A host that catches no crash keeps nothing.
+  virtual void EraseOnCrash(const std::string& path) = 0;
   // The stop request noticed since the last call, taken (kind kNone if none).
   virtual StopRequest TakeStopRequest() = 0;
   // A word that is set (non-zero) as a break or stop request arrives, from

@@ -80,6 +80,7 @@ class HostWrapper : public Host {
   void DiscardTypedInput() override { wrapped_.DiscardTypedInput(); }
   void ConsoleStart() override { wrapped_.ConsoleStart(); }
   void ConsoleRestore() override { wrapped_.ConsoleRestore(); }
+  void EraseOnCrash(const std::string& path) override { wrapped_.EraseOnCrash(path); }
   StopRequest TakeStopRequest() override { return wrapped_.TakeStopRequest(); }
   const std::atomic<int>* StopRequestFlag() override { return wrapped_.StopRequestFlag(); }
   ClockReading ReadClock() override { return wrapped_.ReadClock(); }

@@ -183,10 +183,12 @@ struct StoppedRun {
 // holds all but the bytes of `console_before_block`: once the program has
 // written those, the page is full and its next write waits for room. The
 // test sees that from the pipe itself (the bytes waiting in it come to the
-// whole page), sends `signal_number`, then drains the pipe, and the run goes
-// to its end.
+// whole page), and also waits for `also_ready` when it is given (a file the
+// program makes after those bytes, which the full pipe alone cannot show),
+// sends `signal_number`, then drains the pipe, and the run goes to its end.
 StoppedRun RunStoppedAtAWrite(const std::string& program, const std::string& work_dir,
-                              const std::string& console_before_block, int signal_number) {
+                              const std::string& console_before_block, int signal_number,
+                              const std::function<bool()>& also_ready = nullptr) {
   StoppedRun result;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
@@ -212,7 +214,8 @@ StoppedRun RunStoppedAtAWrite(const std::string& program, const std::string& wor
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int waiting = 0;
   while (child.pid > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (ioctl(out[0], FIONREAD, &waiting) != 0 || waiting >= page) break;
+    if (ioctl(out[0], FIONREAD, &waiting) != 0) break;
+    if (waiting >= page && (!also_ready || also_ready())) break;
     if (WaitChild(child, 0).ended) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -272,10 +275,15 @@ TEST_P(FailedNightTest, AStopSignalAfterTheBulletinIsInPlaceChangesNoFile) {
   WritePreviousNights();
   WriteUsers(LakesideUsers());
   // The program waits in the write of the closing report's empty line: the
-  // new bulletin is whole and in place, the previous one its backup.
+  // new bulletin is whole and in place, the previous one its backup. The
+  // full pipe shows the scan's end only, so the signal waits for the new
+  // bulletin to have taken its name as well: one that came before would
+  // cancel the night.
   std::string before = ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") + ScanStart() +
                        ProgressLine(9, 9) + "\r\n";
-  StoppedRun run = RunStoppedAtAWrite(Program().path, board_.Root(), before, SIGTERM);
+  const std::string fresh = LakesideBulletin(false);
+  StoppedRun run = RunStoppedAtAWrite(Program().path, board_.Root(), before, SIGTERM,
+                                      [&] { return board_.Read("BDAY.TXT") == fresh; });
   EXPECT_EQ(run.signal_number, SIGTERM) << "exit code " << run.exit_code;
   EXPECT_EQ(run.error_output, "");
   // The stop is acted on at the write that waited, or at the next one once
@@ -287,6 +295,83 @@ TEST_P(FailedNightTest, AStopSignalAfterTheBulletinIsInPlaceChangesNoFile) {
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
   EXPECT_EQ(board_.List(),
             (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
+}
+
+// A stop that comes while the new bulletin is written, flushed or closed,
+// before the swap, cancels the night: the signal is sent by strace at the
+// entry of that call on the temporary file, so it lands there whatever the
+// machine's load.
+TEST_P(FailedNightTest, AStopWhileTheNewBulletinIsWrittenCancelsTheNight) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("stop signals are POSIX's; wine cannot send a console's close event");
+  const char* strace = "/usr/bin/strace";
+  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  RunOptions options;
+  // LeakSanitizer cannot run under a tracer.
+  options.extra_environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  RunResult traced = RunCandles(strace, board_.Root(), {"-qq", "-o", "/dev/null", "/bin/true"},
+                                kFriday3May1996, options);
+  if (traced.exit_code != 0) GTEST_SKIP() << "strace cannot trace here: " << traced.error_output;
+
+  const struct {
+    const char* call;  // on the temporary file
+    int signal_number;
+  } cases[] = {
+      {"write", SIGTERM}, {"write", SIGINT}, {"write", SIGHUP}, {"write", SIGQUIT},
+      {"fsync", SIGTERM}, {"close", SIGTERM},
+  };
+  const std::string temporary = board_.Path("BDAY.TXT.candles-new");
+  for (const auto& c : cases) {
+    WriteConfig();
+    WritePreviousNights();
+    WriteUsers(LakesideUsers());
+    const std::string what = std::string(c.call) + ", " + strsignal(c.signal_number);
+    const std::string inject = std::string("inject=") + c.call +
+                               ":signal=" + std::to_string(c.signal_number) + ":when=1";
+    RunResult run = RunCandles(strace,
+                               board_.Root(),
+                               {"-qq", "-o", "/dev/null", "-P", temporary, "-e",
+                                std::string("trace=") + c.call, "-e", inject, Program().path},
+                               kFriday3May1996, options);
+    // A break ends as a break does (255, "^C"); a stop by its signal.
+    if (c.signal_number == SIGINT) {
+      EXPECT_EQ(run.exit_code, 255) << what << ": " << run.output;
+      EXPECT_NE(run.output.find("^C\r\n"), std::string::npos) << what << ": " << run.output;
+    } else {
+      EXPECT_EQ(run.signal_number, c.signal_number) << what << ": exit code " << run.exit_code;
+    }
+    EXPECT_EQ(run.output.find("Created bulletin file"), std::string::npos) << what;
+    EXPECT_EQ(run.error_output, "") << what;
+    ExpectPreviousNightsKept(what);
+  }
+}
+
+// The folder's flush after the swap fails (EIO, sent by strace at the
+// second fsync of the run, the first being the new bulletin's): the night
+// stands as written, and standard error names the folder with the reason.
+TEST_P(FailedNightTest, AFolderFlushThatFailsIsToldOnStandardError) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("the Windows programs flush no folder");
+  const char* strace = "/usr/bin/strace";
+  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  RunOptions options;
+  options.extra_environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  RunResult traced = RunCandles(strace, board_.Root(), {"-qq", "-o", "/dev/null", "/bin/true"},
+                                kFriday3May1996, options);
+  if (traced.exit_code != 0) GTEST_SKIP() << "strace cannot trace here: " << traced.error_output;
+  WriteConfig();
+  WritePreviousNights();
+  WriteUsers(LakesideUsers());
+  RunResult run = RunCandles(strace, board_.Root(),
+                             {"-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                              "inject=fsync:error=EIO:when=2", Program().path},
+                             kFriday3May1996, options);
+  EXPECT_EQ(run.exit_code, 0) << run.output << run.error_output;
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9, "BDAY.TXT"));
+  EXPECT_EQ(run.error_output,
+            Program().name + ": " + board_.Root() +
+                ": could not flush the folder: Input/output error; the new bulletin may not "
+                "survive a power cut\n");
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FailedNightTest, ::testing::ValuesIn(BothPrograms()),
@@ -466,35 +551,52 @@ TEST_F(BoardUserTest, AConfigurationTheUserCannotReadGivesTheReadError) {
   EXPECT_EQ(board_.Read("txt/BDAY.TXT"), kLastNight);
 }
 
-// The board's user may not create files in the board's root, which belongs
-// to root: the run says so and names the file it could not create.
+// A folder the board's user may not create files in (the board's root,
+// which belongs to root; a folder of the user's own without its write bit):
+// the run says so and names the folder that refused the new bulletin, which
+// is what to fix, not the bulletin.
 TEST_F(BoardUserTest, ABulletinFolderTheUserCannotWriteIsNamedWithTheReason) {
-  ConfigLines config;
-  config.bulletin_path = "BDAY.TXT";
-  WriteConfig(config);
-  board_.Chmod("candles.cfg", 0644);
-  RunResult run = RunAsBoardUser();
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(SplitCrLf(run.output).back(), "Error:  bulletin BDAY.TXT could not be created.");
-  EXPECT_EQ(run.error_output, ReasonLine(Program(), board_.Root(), "BDAY.TXT",
-                                         HostWords(Program(), HostSays::kAccessDenied)));
-  EXPECT_FALSE(board_.Exists("BDAY.TXT"));
+  const struct {
+    const char* bulletin_path;  // as configured
+    const char* bulletin;       // in the board
+    const char* backup;
+    const char* folder;  // in the board; "" the root
+  } cases[] = {
+      {"BDAY.TXT", "BDAY.TXT", "BDAY.BAK", ""},
+      {"txt\\BDAY.TXT", "txt/BDAY.TXT", "txt/BDAY.BAK", "txt"},
+  };
+  const std::string why = HostWords(Program(), HostSays::kAccessDenied);
+  for (const auto& c : cases) {
+    const std::string folder = c.folder[0] == '\0' ? board_.Root() : board_.Path(c.folder);
+    const std::string reason = Program().name + ": " + folder + ": " + why + "\n";
+    ConfigLines config;
+    config.bulletin_path = c.bulletin_path;
+    WriteConfig(config);
+    board_.Chmod("candles.cfg", 0644);
+    board_.Remove(c.bulletin);
+    if (c.folder[0] != '\0') board_.Chmod(c.folder, 0555);
+    RunResult run = RunAsBoardUser();
+    EXPECT_EQ(run.exit_code, 1) << c.bulletin;
+    EXPECT_EQ(SplitCrLf(run.output).back(),
+              std::string("Error:  bulletin ") + c.bulletin_path + " could not be created.");
+    EXPECT_EQ(run.error_output, reason) << c.bulletin;
+    EXPECT_FALSE(board_.Exists(c.bulletin));
 
-  // With last night's bulletin and an older backup there, the first step
-  // that fails is still the new bulletin's, made beside the bulletin: its
-  // reason is the one told, and neither file is touched.
-  board_.Write("BDAY.TXT", kLastNight);
-  board_.Write("BDAY.BAK", kOlderBackup);
-  for (const char* name : {"BDAY.TXT", "BDAY.BAK"}) {
-    EXPECT_EQ(chown(board_.Path(name).c_str(), kBoardUser, kBoardUser), 0);
+    // With last night's bulletin and an older backup there, the first step
+    // that fails is still the new bulletin's, made beside the bulletin: its
+    // folder's refusal is the one told, and neither file is touched.
+    board_.Write(c.bulletin, kLastNight);
+    board_.Write(c.backup, kOlderBackup);
+    for (const char* name : {c.bulletin, c.backup}) {
+      EXPECT_EQ(chown(board_.Path(name).c_str(), kBoardUser, kBoardUser), 0);
+    }
+    RunResult with_backup = RunAsBoardUser();
+    EXPECT_EQ(with_backup.exit_code, 1) << c.bulletin;
+    EXPECT_EQ(with_backup.error_output, reason) << c.bulletin;
+    EXPECT_EQ(board_.Read(c.bulletin), kLastNight);
+    EXPECT_EQ(board_.Read(c.backup), kOlderBackup);
+    if (c.folder[0] != '\0') board_.Chmod(c.folder, 0755);
   }
-  RunResult with_backup = RunAsBoardUser();
-  EXPECT_EQ(with_backup.exit_code, 1);
-  EXPECT_EQ(with_backup.error_output,
-            ReasonLine(Program(), board_.Root(), "BDAY.TXT",
-                       HostWords(Program(), HostSays::kAccessDenied)));
-  EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight);
-  EXPECT_EQ(board_.Read("BDAY.BAK"), kOlderBackup);
 }
 
 TEST_F(BoardUserTest, TheCheckFindsABulletinFolderTheUserCannotWrite) {

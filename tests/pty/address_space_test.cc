@@ -79,6 +79,86 @@ TEST_P(AddressSpaceTest, RunningOutOfMemoryAtTheRecordBlockIsRuntimeError203) {
             (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
 }
 
+// The lowest limit at which the program starts at all: below it the loader
+// gives up before the program's first instruction (exit code 127, its own
+// message on standard error). Found by halving between a limit that runs
+// and one the loader cannot start under; the runs may change the board.
+std::uint64_t LoaderMinimum(const ProgramUnderTest& program, const TempBoard& board) {
+  std::uint64_t starts = std::uint64_t{256} << 20;
+  std::uint64_t fails = std::uint64_t{1} << 20;
+  EXPECT_NE(RunLimited(program, board, starts).exit_code, 127);
+  EXPECT_EQ(RunLimited(program, board, fails).exit_code, 127);
+  while (starts - fails > 4096) {
+    std::uint64_t middle = fails + (starts - fails) / 2;
+    (RunLimited(program, board, middle).exit_code == 127 ? fails : starts) = middle;
+  }
+  return starts;
+}
+
+TEST_P(AddressSpaceTest, EveryLimitAtWhichTheProgramStartsEndsWithRuntimeError203OrANight) {
+  // Given a board with a bulletin and its backup, and the console of a good
+  // night on it
+  WriteConfig();
+  WriteUsers(std::vector<UserFields>(kUsers, UserFields{"JOHN DOE", "", "13/45/60", 10}));
+  auto reset_board = [this] {
+    board_.Write("BDAY.TXT", kLastNight);
+    board_.Write("BDAY.BAK", kNightBefore);
+  };
+  const std::uint64_t start = LoaderMinimum(Program(), board_);
+  reset_board();
+  RunResult good = RunLimited(Program(), board_, std::uint64_t{256} << 20);
+  ASSERT_EQ(good.exit_code, 0) << good.output << good.error_output;
+  const std::string new_bulletin = board_.Read("BDAY.TXT");
+  reset_board();
+  const std::string report = "Runtime error 203 at 0001:0034.\r\n";
+
+  // When the address space is limited to each page from the loader's own
+  // minimum up to the first limit that lets the night through
+  const std::uint64_t most = start + (std::uint64_t{8} << 20);
+  std::uint64_t limit = start;
+  int reports = 0;
+  for (; limit < most; limit += 4096) {
+    RunResult run = RunLimited(Program(), board_, limit);
+    const std::string at = "at a limit of " + std::to_string(limit) + " bytes";
+
+    // Then every run ends with the runtime error report and changes
+    // nothing, or is the good night: never a signal, never the loader's
+    // failure, nothing on standard error
+    ASSERT_EQ(run.signal_number, 0) << at << ": " << run.error_output;
+    EXPECT_EQ(run.error_output, "") << at;
+    if (run.exit_code == 0) {
+      EXPECT_EQ(run.output, good.output) << at;
+      EXPECT_EQ(board_.Read("BDAY.TXT"), new_bulletin) << at;
+      EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight) << at;
+      break;
+    }
+    ASSERT_EQ(run.exit_code, 203) << at << ": " << run.output;
+    ++reports;
+    // The console's whole lines as far as the run got, then the report; a
+    // line the run was in goes out as it stood (the progress line without
+    // its count, say).
+    ASSERT_GE(run.output.size(), report.size()) << at;
+    const std::size_t shown = run.output.size() - report.size();
+    EXPECT_EQ(run.output.substr(shown), report) << at;
+    const std::size_t whole_lines = run.output.rfind("\r\n", shown);
+    const std::size_t lines_end = whole_lines == std::string::npos ? 0 : whole_lines + 2;
+    EXPECT_EQ(run.output.substr(0, lines_end), good.output.substr(0, lines_end)) << at;
+    const std::string cut_line = run.output.substr(lines_end, shown - lines_end);
+    EXPECT_TRUE(cut_line.empty() || cut_line.starts_with("Processing user record: "))
+        << at << ": " << cut_line;
+    EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight) << at;
+    EXPECT_EQ(board_.Read("BDAY.BAK"), kNightBefore) << at;
+    EXPECT_EQ(board_.List(),
+              (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}))
+        << at;
+    reset_board();
+  }
+  EXPECT_LT(limit, most) << "no limit up to " << most << " bytes let the night through";
+  // The sweep crossed the run's memory: limits at which the program started
+  // and ran out before the night was through.
+  EXPECT_GT(reports, 16);
+}
+
 CANDLES_INSTANTIATE_FOR_BOTH_PROGRAMS(AddressSpaceTest);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // at column 25, the abort by key, Ctrl-C, a runtime error and a run in the
 // background; after each, the terminal's settings are what they were.
 #include <signal.h>
+#include <sys/stat.h>
 #include <string.h>
 #include <termios.h>
 
@@ -187,21 +188,22 @@ TEST_P(TerminalTest, AKeyWaitingWhenTheScanStartsAbortsAndTheRestOfItIsDiscarded
 
 TEST_P(TerminalTest, AFatalSignalEndsTheRunByItselfOnceTheTerminalIsRestored) {
   for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE}) {
-    // Given a run that has taken the terminal over and waits at its first
-    // write (the output held)
+    // Given a run that has taken the terminal over, made its new bulletin's
+    // temporary file and waits for its user file (a pipe no one writes)
     board_.Write("BDAY.TXT", kOldBulletin);
-    WriteUsers(QuietUserFile(*Program().layout, 10));
+    board_.Remove("bbs/mwork/users.dat");
+    board_.MakeDir("bbs/mwork");
+    ASSERT_EQ(mkfifo(board_.Path("bbs/mwork/users.dat").c_str(), 0644), 0);
     TerminalSession session;
     const std::string mode_before = DescribeMode(session.Mode());
-    session.Type(kStopOutput);
     session.Start(Program().path, {}, board_.Root(), kFakeTime);
-    ASSERT_TRUE(session.WaitForTakeover(60000)) << session.Output();
-    // When a fatal signal comes, and the output goes on
+    ASSERT_TRUE(session.WaitForOutput("Press any key to abort.", 60000)) << session.Output();
+    ASSERT_TRUE(board_.Exists("BDAY.TXT.candles-new"));
+    // When a fatal signal comes
     session.Signal(signal_number);
-    session.Type(kResumeOutput);
     TerminalEnd end = session.Wait(120000);
-    // Then the program ends by that signal (it does not go on to write the
-    // bulletin), with the terminal as it was
+    // Then the program ends by that signal, with the terminal as it was and
+    // the new bulletin dropped, as a stop drops it
     std::string what = strsignal(signal_number);
     ASSERT_TRUE(end.ended) << what << ": " << session.Output();
     EXPECT_EQ(end.exit_code, 128 + signal_number) << what << ": " << session.Output();

@@ -446,6 +446,7 @@ void MemoryHost::DiscardTypedInput() {
 
 void MemoryHost::ConsoleStart() {}
 void MemoryHost::ConsoleRestore() {}
+void MemoryHost::EraseOnCrash(const std::string& path) { erase_on_crash_ = path; }
 
 StopRequest MemoryHost::TakeStopRequest() {
   ++stop_calls_;

@@ -84,6 +84,9 @@ class MemoryHost final : public Host {
   void DiscardTypedInput() override;
   void ConsoleStart() override;
   void ConsoleRestore() override;
+  // Kept for the tests (ErasedOnCrash): the memory host has no crash of its
+  // own that would act on it.
+  void EraseOnCrash(const std::string& path) override;
   StopRequest TakeStopRequest() override;
   const std::atomic<int>* StopRequestFlag() override;
   ClockReading ReadClock() override;
@@ -166,6 +169,8 @@ class MemoryHost final : public Host {
   void RequestStopNext(StopRequest request);
   // How many times TakeStopRequest was called so far.
   int StopRequestChecks() const { return stop_calls_; }
+  // The file a caught crash would erase now (EraseOnCrash); "" for none.
+  const std::string& ErasedOnCrash() const { return erase_on_crash_; }
   // The path in the canonical form the tree keys by.
   static std::string Canonical(const std::string& path);
   // The words of a small DOS for its codes ("access denied").
@@ -212,6 +217,7 @@ class MemoryHost final : public Host {
   bool KeepsItsName(const std::string& p) const;
 
   std::map<std::string, Entry> entries_;  // "" is the root directory
+  std::string erase_on_crash_;
   std::uint64_t erasures_ = 0;            // entries erased so far
   std::uint64_t next_file_id_ = 1;
   std::map<std::string, bool> held_by_other_;  // paths another run holds

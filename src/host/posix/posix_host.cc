@@ -54,6 +54,7 @@ class PosixHost final : public Host {
   void DiscardTypedInput() override;
   void ConsoleStart() override;
   void ConsoleRestore() override;
+  void EraseOnCrash(const std::string& path) override;
   StopRequest TakeStopRequest() override;
   const std::atomic<int>* StopRequestFlag() override;
   ClockReading ReadClock() override;
@@ -180,8 +181,15 @@ void OnStopSignal(int signal_number) {
   g_request_waiting.store(1);
 }
 
-// A crash still gives the terminal back before the process ends.
+// The file a crash erases (EraseOnCrash), kept where the signal handler can
+// read it without allocating; the flag says whether the buffer names one.
+char g_erase_on_crash[4096];
+volatile sig_atomic_t g_erase_on_crash_set = 0;
+
+// A crash still gives the terminal back before the process ends, and drops
+// the new bulletin that has not taken its name.
 void OnFatalSignal(int signal_number) {
+  if (g_erase_on_crash_set) unlink(g_erase_on_crash);
   if (g_terminal.changed) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.saved);
   signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -568,6 +576,17 @@ void PosixHost::EndBySignal(int signal_number) {
 }
 
 void PosixHost::ConsoleRestore() { RestoreTerminalMode(); }
+
+void PosixHost::EraseOnCrash(const std::string& path) {
+  g_erase_on_crash_set = 0;
+  // The handler never sees the buffer half written: the flag goes up only
+  // once the name is whole.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path.empty() || path.size() >= sizeof g_erase_on_crash) return;
+  std::memcpy(g_erase_on_crash, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_erase_on_crash_set = 1;
+}
 
 Host& SystemHost() {
   static PosixHost host;

@@ -59,6 +59,7 @@ class Win32Host final : public Host {
   void DiscardTypedInput() override;
   void ConsoleStart() override;
   void ConsoleRestore() override;
+  void EraseOnCrash(const std::string& path) override;
   StopRequest TakeStopRequest() override;
   const std::atomic<int>* StopRequestFlag() override;
   ClockReading ReadClock() override;
@@ -1056,6 +1057,10 @@ void Win32Host::EndBySignal(int) {
 }
 
 void Win32Host::ConsoleRestore() { RestoreConsole(); }
+
+// The crash filter gives the console back only: the temporary file, which
+// the run holds unshared, stays for the next run to remove, as after a kill.
+void Win32Host::EraseOnCrash(const std::string&) {}
 
 Host& SystemHost() {
   static Win32Host host;

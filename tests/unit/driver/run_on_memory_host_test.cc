@@ -787,4 +787,161 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
   }
 }
 
+
+// --- Stops around the swap ----------------------------------------------------
+
+// A stop request arriving before each host call of a night, from the first
+// to the last: the swap of the new bulletin into place is the night's
+// commit point. One that arrives before the last look ahead of the swap's
+// first rename cancels the night (nothing changed); one that arrives later
+// leaves the new bulletin in place and its backup made, and the run ends by
+// the signal at its next checkpoint, or as written when it has none left.
+TEST(StopAroundTheSwapTest, AStopBeforeTheSwapChangesNothingAndOneAfterItKeepsTheNight) {
+  const StopRequest kSigterm{StopKind::kStop, 15};
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> files;
+  } boards[] = {
+      {"previous bulletin and older backup", {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}},
+      {"previous bulletin", {{"BDAY.TXT", kPrevious}}},
+      {"no bulletin yet", {}},
+  };
+  for (const Edition* edition : kEditions) {
+    for (const auto& b : boards) {
+      Board board;
+      board.users = UserFile(*edition, kLakeside);
+      board.files = b.files;
+      const bool previous = b.files.count("BDAY.TXT") != 0;
+      // The good night, and the call that begins its swap: the previous
+      // bulletin's second name, or with none the new bulletin's rename.
+      int swap_call = 0;
+      int calls = 0;
+      Ran good = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
+        host.BeforeCall(previous ? HostCall::kLink : HostCall::kReplace, 1,
+                        [&](FaultInjectingHost& h) { swap_call = h.TotalCalls(); });
+        host.BeforeCall(HostCall::kSyncDirectory, 1,
+                        [&](FaultInjectingHost& h) { calls = h.TotalCalls(); });
+      });
+      ASSERT_EQ(good.exit_code, 0) << b.what;
+      ASSERT_GT(swap_call, 10) << b.what;
+      ASSERT_GT(calls, swap_call) << b.what;
+      const std::map<std::string, std::string> night = good.files;
+      ASSERT_NE(night.at("BDAY.TXT"), previous ? kPrevious : "") << b.what;
+
+      int cancelled = 0;
+      int kept = 0;
+      // Up to a few calls past the folder's flush: the closing report's.
+      for (int call = 1; call <= calls + 4; ++call) {
+        const std::string what = std::string(edition->program_name) + ", " + b.what +
+                                 ", a stop before call " + std::to_string(call);
+        Board stopped = board;
+        stopped.stopped_in_the_scan = true;
+        Ran ran = RunBoard(*edition, stopped, [&](MemoryHost&, FaultInjectingHost& host) {
+          host.RequestStopAt(call, kSigterm);
+        });
+        EXPECT_EQ(ran.error_output, "") << what;
+        if (call < swap_call) {
+          ++cancelled;
+          EXPECT_EQ(ran.exit_code, 128 + 15) << what;
+          EXPECT_EQ(ran.files, FilesAfter(board, b.files)) << what;
+        } else {
+          ++kept;
+          EXPECT_EQ(ran.files, night) << what;
+          if (ran.exit_code == 0) {
+            EXPECT_EQ(ran.console, good.console) << what;
+          } else {
+            EXPECT_EQ(ran.exit_code, 128 + 15) << what;
+            EXPECT_EQ(ran.console.find("Created bulletin file"), std::string::npos) << what;
+          }
+        }
+      }
+      EXPECT_GT(cancelled, 10) << b.what;
+      EXPECT_GT(kept, 1) << b.what;
+    }
+  }
+}
+
+// The folder's flush after the swap fails: the bulletin is in place, so the
+// console and the exit code are a good night's, and standard error names
+// the folder with the reason, for the log of a disk that may lose writes.
+TEST(FolderFlushFailureTest, TheNightStandsAndStandardErrorNamesTheFolder) {
+  const struct {
+    std::string bulletin;  // as configured and on the host
+    std::string folder;    // the folder's host path; "" the working directory
+    std::string named;     // as the reason line names it
+  } cases[] = {
+      {"BDAY.TXT", "", "/"},
+      {"TXT/BDAY.TXT", "TXT", "/TXT"},
+  };
+  for (const Edition* edition : kEditions) {
+    for (const auto& c : cases) {
+      Board board;
+      board.config = Config(c.bulletin);
+      board.users = UserFile(*edition, kLakeside);
+      board.files = {{c.bulletin, kPrevious}};
+      const std::string what = std::string(edition->program_name) + ", " + c.bulletin;
+      Ran good = RunBoard(*edition, board);
+      ASSERT_EQ(good.exit_code, 0) << what;
+      Ran ran = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
+        host.FailCall(HostCall::kSyncDirectory, 1, kWriteFault, c.folder);
+      });
+      EXPECT_EQ(ran.exit_code, 0) << what;
+      EXPECT_EQ(ran.console, good.console) << what;
+      EXPECT_EQ(ran.files, good.files) << what;
+      EXPECT_EQ(ran.error_output, std::string(edition->program_name) + ": " + c.named +
+                                      ": could not flush the folder: " +
+                                      MemoryHost::DosCodeText(kWriteFault) +
+                                      "; the new bulletin may not survive a power cut\n")
+          << what;
+      EXPECT_EQ(good.error_output, "") << what;
+    }
+  }
+}
+
 }  // namespace
+
+// --- What a caught crash erases ----------------------------------------------
+
+// While the new bulletin is written under its temporary name, a crash that
+// the host catches (a fatal signal on a terminal) is to erase it; from the
+// swap on, or once the night has dropped it, nothing.
+TEST(EraseOnCrashTest, TheTemporaryFileIsNamedOnlyUntilItTakesItsNameOrIsDropped) {
+  const struct {
+    const char* what;
+    std::string users;  // of candles5
+    int exit_code;
+  } cases[] = {
+      {"a good night", UserFile(kEdition5xx, kLakeside), 0},
+      {"a night whose scan fails", UserFile(kEdition5xx, kLakeside) + "part", 1},
+  };
+  for (const auto& c : cases) {
+    MemoryHost host;
+    FaultInjectingHost faults(host);
+    host.WriteFile("candles.cfg", Config());
+    host.WriteFile(kUsersPath, c.users);
+    host.WriteFile("BDAY.TXT", kPrevious);
+    host.SetClock({1996, 5, 3, 5});
+    std::string while_scanning = "(not looked at)";
+    std::string while_written = "(not looked at)";
+    std::string at_the_swap = "(not looked at)";
+    faults.BeforeCall(HostCall::kRead, 2,
+                      [&](FaultInjectingHost&) { while_scanning = host.ErasedOnCrash(); },
+                      kUsersPath);
+    faults.BeforeCall(HostCall::kWrite, 1,
+                      [&](FaultInjectingHost&) { while_written = host.ErasedOnCrash(); },
+                      kNewBulletin);
+    faults.BeforeCall(HostCall::kSyncDirectory, 1,
+                      [&](FaultInjectingHost&) { at_the_swap = host.ErasedOnCrash(); });
+    const char* argv[] = {"candles5", nullptr};
+    MemoryRun run =
+        RunOnMemoryHost(host, [&] { return RunProgram(kEdition5xx, faults, 1, argv); });
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(while_scanning, kNewBulletin) << c.what;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(while_written, kNewBulletin) << c.what;
+      EXPECT_EQ(at_the_swap, "") << c.what;
+    }
+    EXPECT_EQ(host.ErasedOnCrash(), "") << c.what << ", after the run";
+    EXPECT_EQ(host.Files().count(kNewBulletin), 0u) << c.what;
+  }
+}
