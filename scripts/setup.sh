@@ -40,6 +40,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix wine wine64  # the Windows cross build and its tests
   googletest                        # GoogleTest's source, built for the Windows target
   e2fsprogs                         # mkfs.ext4: the power cut on a loop-mounted file system
+  strace                            # signals and failed flushes sent at a chosen system call
 )
 
 usage() {

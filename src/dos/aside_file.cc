@@ -122,6 +122,12 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
     int code;
     for (int attempt = 1;; ++attempt) {
       code = host.Link(aside.target, aside.second_name);
+      // A wait for another program to let go of the target, ended by a stop
+      // request: nothing has changed yet, so the request cancels the night.
+      if (code == kHostInterrupted) {
+        ActOnStopRequest();
+        continue;
+      }
       if (code != io_code::kAccessDenied || attempt == kMakeAttempts) break;
       if (host.RemoveStale(aside.second_name) != 0) break;
     }

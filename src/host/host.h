@@ -134,6 +134,7 @@ class Host {
   // kHostUnsupported on a file system without second names. kHostHeld
   // (Windows) when another program keeps `from` open without letting it be
   // renamed or erased: a second name that could not be removed again is not
+  // made. kHostInterrupted when a stop request ends that wait, with nothing
   // made.
   virtual int Link(const std::string& from, const std::string& to) = 0;
   // A second handle on the file open at `handle`: it holds the file as

@@ -168,6 +168,12 @@ bool OpenWithoutSharingDeletion(const std::wstring& path) {
 // access where `replaced` (the file a rename replaces; may be empty) is
 // such a file, which is how a rename over an open file fails. The last
 // call's result, its error in GetLastError.
+// A stop request waits (Ctrl-C, Ctrl-Break, a console event); defined with
+// the console's state below.
+bool StopPending();
+// Waits up to `ms`, or less when a stop request comes meanwhile.
+void PauseUnlessWoken(DWORD ms);
+
 template <typename Call>
 bool RetriedWhileShared(Call call, const std::wstring& replaced = std::wstring()) {
   const ULONGLONG start = GetTickCount64();
@@ -182,7 +188,7 @@ bool RetriedWhileShared(Call call, const std::wstring& replaced = std::wstring()
       SetLastError(error);
       return false;
     }
-    Sleep(pause_ms);
+    PauseUnlessWoken(pause_ms);
     if (pause_ms < 16) pause_ms *= 2;
   }
 }
@@ -445,6 +451,14 @@ InputKind Input() {
 }
 
 bool StopPending() { return g_break_requested.load() || g_stop_event.load() != 0; }
+
+void PauseUnlessWoken(DWORD ms) {
+  if (g_request_signal == nullptr) {
+    Sleep(ms);
+  } else {
+    WaitForSingleObject(g_request_signal, ms);
+  }
+}
 
 // A key press that gives a character; other events (key releases, shift
 // keys alone, the mouse, window changes, focus) are no key.
@@ -772,12 +786,20 @@ int Win32Host::Link(const std::string& from, const std::string& to) {
   // second name, but that name could then be neither renamed nor erased:
   // the link waits until the file could be erased, as Erase does.
   std::wstring wide_from = WidePath(from);
+  // The wait is the swap's first step, before anything has changed: a stop
+  // request ends it, and the run acts on the request (kHostInterrupted).
   bool held = false;
+  bool stopped = false;
   RetriedWhileShared([&] {
+    if (StopPending()) {
+      stopped = true;
+      return true;
+    }
     held = OpenWithoutSharingDeletion(wide_from);
     if (held) SetLastError(ERROR_SHARING_VIOLATION);
     return !held;
   });
+  if (stopped) return kHostInterrupted;
   if (held) {
     FailedCall(ERROR_SHARING_VIOLATION, IoOperation::kRename);
     return kHostHeld;
