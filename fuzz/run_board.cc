@@ -163,6 +163,10 @@ void ExpectBulletinPlaces(const BulletinNames& names, Board& board) {
     Resolved made = Resolve(without_older, names.backup_cut);
     if (made.found) return;
     board.backup = made.path;
+  } else if (names.backup_is_bulletin || names.backup_leaves_folder) {
+    // The first night has no backup to make, but a name that could never
+    // have one is refused all the same.
+    return;
   }
   board.bulletin_file = target.path;
   board.creatable = true;
