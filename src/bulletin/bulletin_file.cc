@@ -96,11 +96,18 @@ Text SpelledAsOnDisk(const Text& path) {
 // The host path the backup is made at, named as made from the bulletin's
 // name; false when what stands there may not be replaced (a read-only file
 // or a directory that came, or was missed, since the bulletin was
-// prepared). An older backup spelled in another letter case is erased
-// first, so that the board keeps one backup, under that name.
-bool BackupPlace(const BulletinFile& bulletin, std::string* place) {
-  EraseOtherSpelling(bulletin.disk_backup_name);
+// prepared). An older backup spelled in another letter case is to be
+// erased first, so that the board keeps one backup, under that name: its
+// host path goes to `other_spelling`, for the swap to erase once the night
+// is committed.
+bool BackupPlace(const BulletinFile& bulletin, std::string* place, std::string* other_spelling) {
+  OtherSpelling other = FindOtherSpelling(bulletin.disk_backup_name);
   TakeIoResult();  // one that stays stands beside the new backup
+  if (!other.path.empty()) {
+    *other_spelling = other.path;
+    *place = other.made;
+    return true;
+  }
   HostPath older = ResolveDosName(bulletin.disk_backup_name.view());
   if (older.last_found && ExistenceOf(bulletin.disk_backup_name) != FileExistence::kExists) {
     return false;
@@ -214,9 +221,12 @@ Outcome FinishBulletin(BulletinFile& bulletin) {
     // before anything on disk is changed for it.
     ActOnStopRequest();
     std::string backup;
-    if (written && !bulletin.backup_name.empty()) written = BackupPlace(bulletin, &backup);
+    std::string other_spelling;
+    if (written && !bulletin.backup_name.empty()) {
+      written = BackupPlace(bulletin, &backup, &other_spelling);
+    }
     if (written) {
-      written = PutAsideFileInPlace(bulletin.aside, backup);
+      written = PutAsideFileInPlace(bulletin.aside, backup, other_spelling);
       TakeIoResult();
     }
     if (written) {

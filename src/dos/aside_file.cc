@@ -99,7 +99,8 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
   return AsideStart::kStarted;
 }
 
-bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
+bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
+                         const std::string& erase_first) {
   Host& host = SessionHost();
   // A target that cannot be looked at is not replaced: it may be the
   // previous version, with no backup made of it.
@@ -115,6 +116,7 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup) {
   // the run's next checkpoint, with the new version in place. Nothing in
   // between waits.
   ActOnStopRequest();
+  if (!erase_first.empty()) host.Erase(erase_first);
   bool moved = false;  // the previous version was moved, not given a second name
   if (target.exists) {
     // The second name is the run's while it holds the temporary file:

@@ -61,8 +61,11 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target);
 // the first of these steps is due is acted on first (console.h:
 // ActOnStopRequest): nothing is changed then. False, with the code pending,
 // when a step fails; the temporary file then stays for EndAsideFile.
+// `erase_first` ("" for none) is erased once that request has had its turn,
+// before the first step; its failure is ignored.
 // REQUIRES: the writer is closed, after the new version was flushed.
-bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup);
+bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
+                         const std::string& erase_first = std::string());
 
 // Ends the run's hold on the temporary file, erasing it first unless it has
 // taken the target's name. Failures are ignored. Safe to call more than

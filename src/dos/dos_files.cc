@@ -127,30 +127,39 @@ void RenameFile(const Text& from, const Text& to) {
   }
 }
 
-void EraseOtherSpelling(const Text& name) {
+OtherSpelling FindOtherSpelling(const Text& name) {
+  OtherSpelling found;
   HostPath path = ResolveDosName(name.view());
-  if (path.path.empty() || !path.last_found || path.directory_missing) return;
+  if (path.path.empty() || !path.last_found || path.directory_missing) return found;
   std::size_t slash = path.path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : path.path.substr(0, slash + 1);
   std::string_view spelled = CutDosName(name.view());
   spelled = spelled.substr(spelled.find_last_of("\\/") + 1);
   std::vector<std::string> names;
   std::string listed_folder = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
-  if (SessionHost().ListDirectory(listed_folder, &names) != 0) return;
+  if (SessionHost().ListDirectory(listed_folder, &names) != 0) return found;
   std::string other;
   for (const std::string& listed : names) {
-    if (listed == spelled) return;
+    if (listed == spelled) return found;
     if (SameDosName(listed, spelled) && (other.empty() || listed < other)) other = listed;
   }
-  if (other.empty()) return;
+  if (other.empty()) return found;
   // A read-only file or a directory is not erased, as EraseFile would not.
   HostEntry entry = InspectHostPath(folder + other);
   if (entry.directory || entry.read_only) {
     SetIoResult(io_code::kAccessDenied);
-    return;
+    return found;
   }
-  int code = SessionHost().Erase(folder + other);
-  if (code != 0) SetPathFailure(code, path);
+  found.path = folder + other;
+  found.made = folder + std::string(spelled);
+  return found;
+}
+
+void EraseOtherSpelling(const Text& name) {
+  OtherSpelling other = FindOtherSpelling(name);
+  if (other.path.empty()) return;
+  int code = SessionHost().Erase(other.path);
+  if (code != 0) SetPathFailure(code, ResolveDosName(name.view()));
 }
 
 FileExistence ExistenceOf(const Text& path) {

@@ -39,6 +39,16 @@ void RenameFile(const Text& from, const Text& to);
 // read-only file or a directory is not erased (code 5).
 void EraseOtherSpelling(const Text& name);
 
+// The entry that EraseOtherSpelling would erase, as a host path in `path`
+// ("" for none), and the host path a file made under `name` has once it is
+// gone, in `made`. A read-only file or a directory there is no such entry
+// (code 5 pending), as EraseOtherSpelling leaves it.
+struct OtherSpelling {
+  std::string path;
+  std::string made;
+};
+OtherSpelling FindOtherSpelling(const Text& name);
+
 // Whether a file is there, as FileExists decides it; kUnknown when the host
 // could not tell (no permission to look, a disk fault).
 enum class FileExistence { kAbsent, kExists, kUnknown };

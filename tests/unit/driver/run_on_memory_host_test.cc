@@ -798,13 +798,23 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
 // the signal at its next checkpoint, or as written when it has none left.
 TEST(StopAroundTheSwapTest, AStopBeforeTheSwapChangesNothingAndOneAfterItKeepsTheNight) {
   const StopRequest kSigterm{StopKind::kStop, 15};
+  // The call that begins each board's swap: the previous bulletin's second
+  // name, the erase of an older backup spelled otherwise (which goes only
+  // once the night is committed), or with no previous bulletin the new
+  // bulletin's rename.
   const struct {
     const char* what;
     std::map<std::string, std::string> files;
+    HostCall swap_begins;
   } boards[] = {
-      {"previous bulletin and older backup", {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}},
-      {"previous bulletin", {{"BDAY.TXT", kPrevious}}},
-      {"no bulletin yet", {}},
+      {"previous bulletin and older backup",
+       {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}},
+       HostCall::kLink},
+      {"previous bulletin and older backup in lower case",
+       {{"BDAY.TXT", kPrevious}, {"bday.bak", kOlder}},
+       HostCall::kErase},
+      {"previous bulletin", {{"BDAY.TXT", kPrevious}}, HostCall::kLink},
+      {"no bulletin yet", {}, HostCall::kReplace},
   };
   for (const Edition* edition : kEditions) {
     for (const auto& b : boards) {
@@ -812,12 +822,11 @@ TEST(StopAroundTheSwapTest, AStopBeforeTheSwapChangesNothingAndOneAfterItKeepsTh
       board.users = UserFile(*edition, kLakeside);
       board.files = b.files;
       const bool previous = b.files.count("BDAY.TXT") != 0;
-      // The good night, and the call that begins its swap: the previous
-      // bulletin's second name, or with none the new bulletin's rename.
+      // The good night, and the call that begins its swap.
       int swap_call = 0;
       int calls = 0;
       Ran good = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
-        host.BeforeCall(previous ? HostCall::kLink : HostCall::kReplace, 1,
+        host.BeforeCall(b.swap_begins, 1,
                         [&](FaultInjectingHost& h) { swap_call = h.TotalCalls(); });
         host.BeforeCall(HostCall::kSyncDirectory, 1,
                         [&](FaultInjectingHost& h) { calls = h.TotalCalls(); });
