@@ -25,7 +25,9 @@ const std::string kOldBulletin = "last night's bulletin\r\n";
 
 // Records of no one (all zero bytes): the scan reads them all and files no
 // name. Two million of them keep it busy for seconds, long past the key.
-constexpr std::uint64_t kLongScanRecords = 2'000'000;
+// Long enough that the key is taken well before the end on a busy machine:
+// a record of nobody costs the scan a few instructions.
+constexpr std::uint64_t kLongScanRecords = 20'000'000;
 
 class WindowsConsoleTest : public BoardTest {
  protected:
@@ -67,13 +69,17 @@ TEST_F(WindowsConsoleTest, AKeyTypedDuringTheScanAbortsAndKeepsTheBulletin) {
   EXPECT_EQ(end.exit_code, 1);
   std::vector<std::string> rows = ScreenRows(session_.Output());
   // The counter was redrawn in place at column 25, short of the end: its
-  // field is six columns wide, so six digits reach up to "of".
+  // field is six columns wide, so six digits reach up to "of", and a
+  // seventh stands over its "o".
   std::string progress = ProgressRow(rows);
   std::smatch counter;
-  ASSERT_TRUE(std::regex_match(progress, counter,
-                               std::regex("Processing user record: ([0-9]{1,6}) *of 2000000")))
+  ASSERT_TRUE(std::regex_search(progress, counter,
+                                std::regex("^Processing user record: ([0-9]{1,8})")))
       << progress;
-  EXPECT_LT(std::stoll(counter[1].str()), 2'000'000);
+  std::string field = "      of " + std::to_string(kLongScanRecords);
+  field.replace(0, counter[1].length(), counter[1].str());
+  EXPECT_EQ(progress, "Processing user record: " + field);
+  EXPECT_LT(std::stoull(counter[1].str()), kLongScanRecords);
   // Wine's console has no escape-sequence processing: the cursor was moved
   // by console calls (which wine draws as CSI n D), and the program's own
   // "ESC [ 25 G", which wine would pass to the terminal as it stands, was
