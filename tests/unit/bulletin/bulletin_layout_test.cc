@@ -19,7 +19,7 @@ namespace {
 
 std::string Dots(std::size_t count) { return std::string(count, '.'); }
 
-class BulletinLayoutTest : public unit::IoResultGuard {
+class BulletinLayoutTest : public ::testing::Test {
  protected:
   // The Lakeside board's wording: Friday, 3 May 1996 on Lakeside BBS.
   static BulletinWording Wording(bool month_section, bool whole_month) {

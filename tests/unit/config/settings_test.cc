@@ -217,7 +217,7 @@ TEST(ConfigPathTest, FirstParameterOrTheDefault) {
 
 // --- reading the file ------------------------------------------------------
 
-class ReadSettingLinesTest : public unit::IoResultGuard {
+class ReadSettingLinesTest : public ::testing::Test {
  protected:
   SettingLines ReadFile(const std::string& bytes) {
     dir_.Write("candles.cfg", bytes);

@@ -12,7 +12,7 @@
 
 namespace {
 
-class DosPathTest : public unit::IoResultGuard {
+class DosPathTest : public ::testing::Test {
  protected:
   // Opens `name` for reading and returns its first line; the I/O result is
   // left in `code`.

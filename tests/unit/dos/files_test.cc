@@ -12,7 +12,7 @@
 
 namespace {
 
-class FilesTest : public unit::IoResultGuard {
+class FilesTest : public ::testing::Test {
  protected:
   // Every line of `bytes` read as a text file, up to `count` reads.
   std::vector<std::string> ReadLines(const std::string& bytes, int count) {
