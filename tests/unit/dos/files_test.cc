@@ -105,29 +105,37 @@ TEST_F(FilesTest, WriteToAClosedFileFailsWith103) {
   EXPECT_EQ(TakeIoResult(), 103);
 }
 
-TEST_F(FilesTest, AFailedWriteOfAFullBufferLeavesCode101) {
-  unit::FaultSession faults;
-  faults.FailWrites(dir_.Path("full.txt"));
-  TextFile file;
-  CreateTextFile(file, dir_.Name("full.txt"));
-  ASSERT_EQ(TakeIoResult(), 0);
-  WriteText(file, unit::Repeat('f', 200));  // the full buffer goes out and fails
-  EXPECT_EQ(TakeIoResult(), 101);
-  CloseTextFile(file);
-  TakeIoResult();
-}
-
-TEST_F(FilesTest, AFailedWriteAtTheCloseLeavesCode101) {
-  unit::FaultSession faults;
-  faults.FailWrites(dir_.Path("full.txt"));
-  TextFile file;
-  CreateTextFile(file, dir_.Name("full.txt"));
-  ASSERT_EQ(TakeIoResult(), 0);
-  WriteTextLine(file, Text("fits in the buffer"));
-  EXPECT_EQ(TakeIoResult(), 0);
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 101);
-  EXPECT_EQ(file.mode, TextFileMode::kClosed);
+TEST_F(FilesTest, AFailedWriteLeavesCode101WhereTheBytesGoOut) {
+  const struct {
+    const char* what;
+    Text text;
+    bool as_line;     // written with its line end
+    int after_write;  // the code the write leaves
+    int after_close;  // and the close, once that is taken; -1: not looked at
+  } cases[] = {
+      {"a full buffer goes out at the write", unit::Repeat('f', 200), false, 101, -1},
+      {"a line that fits in the buffer goes out at the close", Text("fits in the buffer"), true, 0,
+       101},
+  };
+  for (const auto& c : cases) {
+    unit::FaultSession faults;
+    faults.FailWrites(dir_.Path("full.txt"));
+    TextFile file;
+    CreateTextFile(file, dir_.Name("full.txt"));
+    ASSERT_EQ(TakeIoResult(), 0) << c.what;
+    if (c.as_line) {
+      WriteTextLine(file, c.text);
+    } else {
+      WriteText(file, c.text);
+    }
+    EXPECT_EQ(TakeIoResult(), c.after_write) << c.what;
+    CloseTextFile(file);
+    const int after_close = TakeIoResult();
+    if (c.after_close != -1) {
+      EXPECT_EQ(after_close, c.after_close) << c.what;
+    }
+    EXPECT_EQ(file.mode, TextFileMode::kClosed) << c.what;
+  }
 }
 
 // --- record files ----------------------------------------------------------
