@@ -550,8 +550,15 @@ struct OtherEditionCase {
   int users;                        // with a birth date
   int undated;                      // after them, without one
   std::size_t date_at;              // where "12/25/70" is written over the file, if not 0
-  bool warned;
+  const char* warning;              // the reason on standard error, if any
 };
+
+constexpr char kLooksLike10[] =
+    "warning: this looks like a candles10 user file (1024-byte records); candles5 reads "
+    "256-byte records";
+constexpr char kLooksLike5xx[] =
+    "warning: this looks like a candles5 user file (256-byte records); candles10 reads "
+    "1024-byte records";
 
 TEST(OtherEditionWarningTest, IsWrittenOnStandardErrorOnly) {
   // In a 10.0 record, the 5.xx date place of its second 256-byte record;
@@ -560,17 +567,18 @@ TEST(OtherEditionWarningTest, IsWrittenOnStandardErrorOnly) {
   constexpr std::size_t k10PlaceIn5xx = 355;
   const OtherEditionCase cases[] = {
       {"candles5 on a 10.0 file with a date where candles5 reads one", Candles5, &kLayout10, 2,
-       0, k5xxPlaceIn10, true},
+       0, k5xxPlaceIn10, kLooksLike10},
       {"candles10 on a 5.xx file with a date where candles10 reads one", Candles10, &kLayout5xx,
-       8, 0, k10PlaceIn5xx, true},
-      {"candles5 on a 10.0 file of few birth dates", Candles5, &kLayout10, 1, 3, 0, true},
-      {"candles10 on a 5.xx file of few birth dates", Candles10, &kLayout5xx, 2, 6, 0, true},
-      {"candles5 on its own edition's file", Candles5, &kLayout5xx, 8, 0, 0, false},
-      {"candles10 on its own edition's file", Candles10, &kLayout10, 2, 0, 0, false},
+       8, 0, k10PlaceIn5xx, kLooksLike5xx},
+      {"candles5 on a 10.0 file of few birth dates", Candles5, &kLayout10, 1, 3, 0, kLooksLike10},
+      {"candles10 on a 5.xx file of few birth dates", Candles10, &kLayout5xx, 2, 6, 0,
+       kLooksLike5xx},
+      {"candles5 on its own edition's file", Candles5, &kLayout5xx, 8, 0, 0, nullptr},
+      {"candles10 on its own edition's file", Candles10, &kLayout10, 2, 0, 0, nullptr},
       {"candles5 on its own edition's file without dates", Candles5, &kLayout5xx, 0, 8, 0,
-       false},
+       nullptr},
       {"candles10 on its own edition's file without dates", Candles10, &kLayout10, 0, 2, 0,
-       false},
+       nullptr},
   };
   for (const OtherEditionCase& c : cases) {
     const ProgramUnderTest& program = c.program();
@@ -590,16 +598,9 @@ TEST(OtherEditionWarningTest, IsWrittenOnStandardErrorOnly) {
     const std::size_t size = program.layout->record_size_bytes;
     const auto records = static_cast<int>(bytes.size() / size);
     EXPECT_EQ(run.output, SuccessConsole(program, "", records)) << c.what;
-    const ProgramUnderTest& other = program.layout == &kLayout5xx ? Candles10() : Candles5();
-    std::string expected;
-    if (c.warned) {
-      expected = ReasonLine(program, board.Root(), kUserFile,
-                            "warning: this looks like a " + other.name + " user file (" +
-                                std::to_string(other.layout->record_size_bytes) +
-                                "-byte records); " + program.name + " reads " +
-                                std::to_string(size) + "-byte records");
-    }
-    EXPECT_EQ(run.error_output, expected) << c.what;
+    EXPECT_EQ(run.error_output,
+              c.warning == nullptr ? "" : ReasonLine(program, board.Root(), kUserFile, c.warning))
+        << c.what;
     EXPECT_EQ(board.Read(kUserFile), bytes) << c.what;
   }
 }

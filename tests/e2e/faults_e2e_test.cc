@@ -23,61 +23,63 @@ using FaultTest = EditionTest;
 // longer than this.
 constexpr std::uint64_t kDiskFullAtBytes = 1000;
 
-TEST_P(FaultTest, DiskFullChangesNothing) {
+// A disk that fills up while the bulletin is written changes nothing; a
+// bulletin that fits under the limit is written as usual.
+TEST_P(FaultTest, TheFileSizeLimitFailsTheBulletinOrLetsItThrough) {
   ASSERT_GT(LakesideBulletin(false).size(), kDiskFullAtBytes);
-  // The signal of the file-size limit ignored beforehand, or left to its
-  // default as in a shell after `ulimit -f`.
-  for (bool signal_default : {false, true}) {
+  const struct {
+    const char* what;
+    bool previous;  // last night's bulletin and the night before's backup are there
+    std::uint64_t limit;
+    // The signal of the file-size limit left to its default as in a shell
+    // after `ulimit -f`, instead of ignored beforehand.
+    bool signal_default;
+    int exit_code;
+    std::string console_end;  // after the progress line
+    std::vector<std::string> listed;
+    std::string bulletin, backup;  // "": none
+  } cases[] = {
+      {"disk full, the signal ignored", true, kDiskFullAtBytes, false, 1, kWrittenError,
+       {"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}, kLastNight, kNightBefore},
+      {"disk full, the signal at its default", true, kDiskFullAtBytes, true, 1, kWrittenError,
+       {"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}, kLastNight, kNightBefore},
+      {"disk full without a previous bulletin", false, kDiskFullAtBytes, false, 1, kWrittenError,
+       {"bbs", "candles.cfg"}, "", ""},
+      {"a bulletin within the limit", false, LakesideBulletin(false).size(), false, 0,
+       ClosingReport("BDAY.TXT"), {"BDAY.TXT", "bbs", "candles.cfg"}, LakesideBulletin(false),
+       ""},
+  };
+  for (const auto& c : cases) {
     // A Windows program knows no file-size signal (wine takes it for a crash).
-    if (signal_default && TestingWindowsPrograms()) continue;
+    if (c.signal_default && TestingWindowsPrograms()) continue;
     WriteConfig();
     WriteUsers(LakesideUsers());
-    board_.Write("BDAY.TXT", kLastNight);
-    board_.Write("BDAY.BAK", kNightBefore);
+    board_.Remove("BDAY.TXT");
+    board_.Remove("BDAY.BAK");
+    if (c.previous) {
+      board_.Write("BDAY.TXT", kLastNight);
+      board_.Write("BDAY.BAK", kNightBefore);
+    }
     RunOptions options;
-    options.file_size_limit_bytes = kDiskFullAtBytes;
-    options.file_size_signal_default = signal_default;
+    options.file_size_limit_bytes = c.limit;
+    options.file_size_signal_default = c.signal_default;
 
     RunResult run = Run({}, kFriday3May1996, options);
 
-    EXPECT_EQ(run.exit_code, 1) << "signal default " << signal_default;
-    EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + BackupNotice("BDAY.BAK") +
-                              ScanStart() + ProgressLine(9, 9) + "\r\n" + kWrittenError)
-        << "signal default " << signal_default;
-    EXPECT_EQ(board_.Read("BDAY.TXT"), kLastNight) << "signal default " << signal_default;
-    EXPECT_EQ(board_.Read("BDAY.BAK"), kNightBefore) << "signal default " << signal_default;
-    EXPECT_EQ(board_.List(),
-              (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}))
-        << "signal default " << signal_default;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) +
+                              (c.previous ? BackupNotice("BDAY.BAK") : "") + ScanStart() +
+                              ProgressLine(9, 9) + "\r\n" + c.console_end)
+        << c.what;
+    EXPECT_EQ(board_.List(), c.listed) << c.what;
+    for (const auto& [name, bytes] : {std::pair{"BDAY.TXT", c.bulletin}, {"BDAY.BAK", c.backup}}) {
+      if (bytes.empty()) {
+        EXPECT_FALSE(board_.Exists(name)) << c.what << ": " << name;
+      } else {
+        EXPECT_EQ(board_.Read(name), bytes) << c.what << ": " << name;
+      }
+    }
   }
-}
-
-TEST_P(FaultTest, DiskFullWithoutAPreviousBulletinLeavesNoBulletin) {
-  WriteConfig();
-  WriteUsers(LakesideUsers());
-  RunOptions options;
-  options.file_size_limit_bytes = kDiskFullAtBytes;
-
-  RunResult run = Run({}, kFriday3May1996, options);
-
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.output, ConsoleUpToMemoryLine(Program()) + ScanStart() + ProgressLine(9, 9) +
-                            "\r\n" + kWrittenError);
-  EXPECT_EQ(board_.List(), (std::vector<std::string>{"bbs", "candles.cfg"}));
-}
-
-// A bulletin that fits under the limit is written as usual.
-TEST_P(FaultTest, BulletinWithinTheFileSizeLimitIsWritten) {
-  WriteConfig();
-  WriteUsers(LakesideUsers());
-  RunOptions options;
-  options.file_size_limit_bytes = LakesideBulletin(false).size();
-
-  RunResult run = Run({}, kFriday3May1996, options);
-
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, SuccessConsole(Program(), "", 9));
-  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
 }
 
 // Names and dates are bytes: CP437 letters, bytes above 0x7F, NULs inside

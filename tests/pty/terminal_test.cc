@@ -251,19 +251,23 @@ INSTANTIATE_TEST_SUITE_P(Programs, LongScanTest, ::testing::Values(Candles10()),
 class TerminalStopSignalTest : public LongScanTest {
  protected:
   void RunAndStop(int signal_number) {
+    // Each stop on a terminal of its own.
+    TerminalSession session;
+    const struct termios mode_before = session.Mode();
+    const std::string stty_before = session.SttyAll();
     board_.Write("BDAY.TXT", kOldBulletin);
     board_.Write("BDAY.BAK", "an older backup\r\n");
     WriteLongUserFile();
-    session_.Start(Program().path, {}, board_.Root(), kFakeTime);
-    ASSERT_TRUE(session_.WaitForOutput("Press any key to abort.", 60000)) << session_.Output();
-    session_.Type(kStopOutput);
-    session_.Signal(signal_number);
-    session_.Type(kResumeOutput);
-    TerminalEnd end = session_.Wait(120000);
+    session.Start(Program().path, {}, board_.Root(), kFakeTime);
+    ASSERT_TRUE(session.WaitForOutput("Press any key to abort.", 60000)) << session.Output();
+    session.Type(kStopOutput);
+    session.Signal(signal_number);
+    session.Type(kResumeOutput);
+    TerminalEnd end = session.Wait(120000);
 
-    ASSERT_TRUE(end.ended) << session_.Output();
+    ASSERT_TRUE(end.ended) << session.Output();
     EXPECT_EQ(end.exit_code, 128 + signal_number) << "ended by the signal itself";
-    std::vector<std::string> rows = ScreenRows(session_.Output());
+    std::vector<std::string> rows = ScreenRows(session.Output());
     // The stop is acted on at the first console write after the signal:
     // before the progress line, or on it with the counter short of the end;
     // the line is ended and nothing follows.
@@ -284,16 +288,16 @@ class TerminalStopSignalTest : public LongScanTest {
     EXPECT_EQ(board_.Read("BDAY.BAK"), "an older backup\r\n");
     EXPECT_EQ(board_.List(),
               (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}));
-    ExpectTerminalRestored();
+    EXPECT_EQ(DescribeMode(session.Mode()), DescribeMode(mode_before));
+    EXPECT_EQ(session.SttyAll(), stty_before);
   }
 };
 
-TEST_P(TerminalStopSignalTest, SigtermDuringTheScanChangesNothing) {
-  RunAndStop(SIGTERM);
-}
-
-TEST_P(TerminalStopSignalTest, SighupDuringTheScanChangesNothing) {
-  RunAndStop(SIGHUP);
+TEST_P(TerminalStopSignalTest, SigtermOrSighupDuringTheScanChangesNothing) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    RunAndStop(signal_number);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalStopSignalTest, ::testing::Values(Candles10()),

@@ -142,11 +142,4 @@ inline Text Repeat(char c, std::size_t count) { return Text(std::string_view(std
 // A program text from any bytes, NUL included.
 inline Text Bytes(const std::string& bytes) { return Text(std::string_view(bytes)); }
 
-// Clears any I/O result a test left pending, so that tests stay independent.
-class IoResultGuard : public ::testing::Test {
- protected:
-  void SetUp() override { TakeIoResult(); }
-  void TearDown() override { TakeIoResult(); }
-};
-
 }  // namespace unit

@@ -34,7 +34,7 @@ TEST(BackupNameForTest, LastThreeCharactersBecomeBak) {
 std::string NewVersionName(const std::string& bulletin) { return bulletin + kNewVersionSuffix; }
 std::string SecondName(const std::string& bulletin) { return bulletin + kSecondNameSuffix; }
 
-class PrepareBulletinTest : public unit::IoResultGuard {
+class PrepareBulletinTest : public ::testing::Test {
  protected:
   // Runs PrepareBulletin on `name` in the directory; returns its exit code
   // (-1 when the run goes on) and keeps the console output.
@@ -57,7 +57,6 @@ class PrepareBulletinTest : public unit::IoResultGuard {
 
   void TearDown() override {
     DropNewBulletin(bulletin_);
-    unit::IoResultGuard::TearDown();
   }
 
   unit::MemoryDir dir_;

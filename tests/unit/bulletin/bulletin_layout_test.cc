@@ -19,7 +19,7 @@ namespace {
 
 std::string Dots(std::size_t count) { return std::string(count, '.'); }
 
-class BulletinLayoutTest : public unit::IoResultGuard {
+class BulletinLayoutTest : public ::testing::Test {
  protected:
   // The Lakeside board's wording: Friday, 3 May 1996 on Lakeside BBS.
   static BulletinWording Wording(bool month_section, bool whole_month) {
@@ -69,63 +69,52 @@ TEST(ColourOnTest, FirstCharacterUpperCasedIsY) {
   for (const auto& c : cases) EXPECT_EQ(ColourOn(Text(c.flag)), c.on) << "'" << c.flag << "'";
 }
 
-TEST_F(BulletinLayoutTest, SetUpColoursWithColourOn) {
-  TextFile file;
-  CreateTextFile(file, dir_.Name("bday.txt"));
-  lists_.today_count = 7;
-  lists_.month_count = 9;
-  BulletinColours colours = SetUpColours(Text("Y"), file, lists_);
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_EQ(dir_.Read("bday.txt"), "@CLS@@MOREON@\r\n");
-  EXPECT_EQ(lists_.today_count, 0);
-  EXPECT_EQ(lists_.month_count, 0);
-  EXPECT_EQ(colours.accent.view(), "@X0A");
-  EXPECT_EQ(colours.title.view(), "@X0B");
-  EXPECT_EQ(colours.text.view(), "@X09");
-  EXPECT_EQ(colours.leader.view(), "@X08");
-  EXPECT_EQ(colours.no_party.view(), "@X0C");
-  EXPECT_EQ(colours.frown.view(), "@X0D");
-  EXPECT_EQ(colours.code_width, 8);
-}
-
-TEST_F(BulletinLayoutTest, SetUpColoursWithColourOff) {
-  TextFile file;
-  CreateTextFile(file, dir_.Name("bday.txt"));
-  lists_.today_count = 7;
-  lists_.month_count = 9;
-  BulletinColours colours = SetUpColours(Text("N"), file, lists_);
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_EQ(dir_.Read("bday.txt"), "");
-  EXPECT_EQ(lists_.today_count, 0);
-  EXPECT_EQ(lists_.month_count, 0);
-  for (const Text* slot : {&colours.accent, &colours.title, &colours.text, &colours.leader,
-                           &colours.no_party, &colours.frown}) {
-    EXPECT_TRUE(slot->empty());
+TEST_F(BulletinLayoutTest, SetUpColoursOnAndOff) {
+  // The slots in the order accent, title, text, leader, no party, frown.
+  const struct {
+    const char* flag;
+    const char* first_line;  // what the bulletin file starts with
+    const char* slots[6];
+    int code_width;
+  } cases[] = {
+      {"Y", "@CLS@@MOREON@\r\n", {"@X0A", "@X0B", "@X09", "@X08", "@X0C", "@X0D"}, 8},
+      {"N", "", {"", "", "", "", "", ""}, 0},
+  };
+  for (const auto& c : cases) {
+    TextFile file;
+    CreateTextFile(file, dir_.Name("bday.txt"));
+    lists_.today_count = 7;
+    lists_.month_count = 9;
+    BulletinColours colours = SetUpColours(Text(c.flag), file, lists_);
+    CloseTextFile(file);
+    EXPECT_EQ(TakeIoResult(), 0) << c.flag;
+    EXPECT_EQ(dir_.Read("bday.txt"), c.first_line) << c.flag;
+    EXPECT_EQ(lists_.today_count, 0) << c.flag;
+    EXPECT_EQ(lists_.month_count, 0) << c.flag;
+    const Text* slots[] = {&colours.accent, &colours.title,    &colours.text,
+                           &colours.leader, &colours.no_party, &colours.frown};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(slots[i]->view(), c.slots[i]) << c.flag << " slot " << i;
+    EXPECT_EQ(colours.code_width, c.code_width) << c.flag;
   }
-  EXPECT_EQ(colours.code_width, 0);
 }
 
-TEST_F(BulletinLayoutTest, LakesideBulletinColourOffRemainingDays) {
-  std::string bytes = Write("N", Wording(true, false), FillLakesideLists);
-  EXPECT_EQ(bytes, LakesideBulletin(false, false));
-  EXPECT_EQ(console_, "\r\n") << "the progress line is ended first";
-}
-
-TEST_F(BulletinLayoutTest, LakesideBulletinColourOnRemainingDays) {
-  std::string bytes = Write("Y", Wording(true, false), FillLakesideLists);
-  EXPECT_EQ(bytes, LakesideBulletin(true, false));
-}
-
-TEST_F(BulletinLayoutTest, LakesideBulletinColourOffWholeMonth) {
-  std::string bytes = Write("N", Wording(true, true), FillLakesideLists);
-  EXPECT_EQ(bytes, LakesideBulletin(false, true));
-}
-
-TEST_F(BulletinLayoutTest, LakesideBulletinColourOnWholeMonth) {
-  std::string bytes = Write("y", Wording(true, true), FillLakesideLists);
-  EXPECT_EQ(bytes, LakesideBulletin(true, true));
+TEST_F(BulletinLayoutTest, LakesideBulletinColourOffAndOnRemainingDaysAndWholeMonth) {
+  const struct {
+    const char* flag;
+    bool whole_month;
+    bool colour;  // what the bulletin is to be
+  } cases[] = {
+      {"N", false, false},
+      {"Y", false, true},
+      {"N", true, false},
+      {"y", true, true},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.flag) + (c.whole_month ? ", whole month" : ", remaining days");
+    std::string bytes = Write(c.flag, Wording(true, c.whole_month), FillLakesideLists);
+    EXPECT_EQ(bytes, LakesideBulletin(c.colour, c.whole_month)) << what;
+    EXPECT_EQ(console_, "\r\n") << what << ": the progress line is ended first";
+  }
 }
 
 TEST_F(BulletinLayoutTest, ListsAreReleasedOnceWritten) {

@@ -217,13 +217,8 @@ TEST(ConfigPathTest, FirstParameterOrTheDefault) {
 
 // --- reading the file ------------------------------------------------------
 
-class ReadSettingLinesTest : public unit::IoResultGuard {
+class ReadSettingLinesTest : public ::testing::Test {
  protected:
-  SettingLines ReadFile(const std::string& bytes) {
-    dir_.Write("candles.cfg", bytes);
-    return ReadSettingLines(dir_.Name("candles.cfg"));
-  }
-
   static std::vector<std::string> AsStrings(const SettingLines& read) {
     std::vector<std::string> lines;
     for (const Text& line : read.lines) lines.emplace_back(line.view());
@@ -243,76 +238,61 @@ std::string Join(const std::vector<std::string>& lines, const std::string& end) 
   return bytes;
 }
 
-TEST_F(ReadSettingLinesTest, NineLinesWithCrLf) {
-  SettingLines read = ReadFile(Join(kNineLines, "\r\n"));
-  EXPECT_EQ(read.io_result, 0);
-  EXPECT_EQ(AsStrings(read), kNineLines);
-  EXPECT_FALSE(IoResultPending());
-  EXPECT_EQ(CheckSettingLines(read.lines, read.io_result).error.view(), "");
-}
-
-TEST_F(ReadSettingLinesTest, CrAloneAndNoLineEndAfterTheLastLine) {
-  std::string bytes = Join(kNineLines, "\r");
-  bytes.pop_back();
-  SettingLines read = ReadFile(bytes);
-  EXPECT_EQ(read.io_result, 0);
-  EXPECT_EQ(AsStrings(read), kNineLines);
-}
-
-TEST_F(ReadSettingLinesTest, LinesAfterTheNinthAreIgnored) {
+TEST_F(ReadSettingLinesTest, TheNineLinesAsTheFileEndsThem) {
+  const std::string kLine7Error = "Error:  Invalid name/alias switch in config line 7 ().";
   std::vector<std::string> eleven = kNineLines;
   eleven.push_back("tenth");
   eleven.push_back("eleventh");
-  SettingLines read = ReadFile(Join(eleven, "\r\n"));
-  EXPECT_EQ(read.io_result, 0);
-  EXPECT_EQ(AsStrings(read), kNineLines);
-}
-
-TEST_F(ReadSettingLinesTest, LfAloneMakesOneLongLine) {
-  SettingLines read = ReadFile(Join(kNineLines, "\n"));
-  EXPECT_EQ(read.io_result, 0);
-  EXPECT_EQ(read.lines[0].view(), Join(kNineLines, "\n"));
-  for (int i = 1; i < kSettingLineCount; ++i) EXPECT_TRUE(read.lines[i].empty()) << "line " << i + 1;
-  EXPECT_EQ(CheckSettingLines(read.lines, read.io_result).error.view(),
-            "Error:  Invalid name/alias switch in config line 7 ().");
-}
-
-TEST_F(ReadSettingLinesTest, CtrlZEndsTheFile) {
-  std::string bytes = "bday.txt\r\nC:\\BBS\r\nN\x1A\r\nLakeside\r\nTrailer\r\n10\r\nN\r\nY\r\nR\r\n";
-  SettingLines read = ReadFile(bytes);
-  EXPECT_EQ(read.io_result, 0);
-  EXPECT_EQ(AsStrings(read),
-            (std::vector<std::string>{"bday.txt", "C:\\BBS", "N", "", "", "", "", "", ""}));
-  EXPECT_EQ(CheckSettingLines(read.lines, read.io_result).error.view(),
-            "Error:  Invalid name/alias switch in config line 7 ().");
-}
-
-TEST_F(ReadSettingLinesTest, SixLinesFailOnLineSevenNotOnReading) {
+  std::string cr_no_last_end = Join(kNineLines, "\r");
+  cr_no_last_end.pop_back();
   std::vector<std::string> six(kNineLines.begin(), kNineLines.begin() + 6);
-  SettingLines read = ReadFile(Join(six, "\r\n"));
-  EXPECT_EQ(read.io_result, 0);
-  EXPECT_TRUE(read.lines[6].empty() && read.lines[7].empty() && read.lines[8].empty());
-  SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
-  EXPECT_EQ(check.error.view(), "Error:  Invalid name/alias switch in config line 7 ().");
-  EXPECT_EQ(check.settings.min_level, 10);
-}
+  std::vector<std::string> six_read = six;
+  six_read.resize(9);
+  std::vector<std::string> long_fourth = kNineLines;
+  long_fourth[3] = std::string(300, 'B');
+  std::vector<std::string> long_fourth_read = kNineLines;
+  long_fourth_read[3] = std::string(255, 'B');
+  std::vector<std::string> lf_read(9);
+  lf_read[0] = Join(kNineLines, "\n");
 
-TEST_F(ReadSettingLinesTest, ALongLineKeeps255AndTheNextFieldComesFromTheNextLine) {
-  std::vector<std::string> lines = kNineLines;
-  lines[3] = std::string(300, 'B');
-  SettingLines read = ReadFile(Join(lines, "\r\n"));
-  EXPECT_EQ(read.io_result, 0);
-  EXPECT_EQ(read.lines[3].view(), std::string(255, 'B'));
-  EXPECT_EQ(read.lines[4].view(), "Happy birthday!");
-  EXPECT_EQ(read.lines[8].view(), "R");
-}
-
-TEST_F(ReadSettingLinesTest, ReadOnlyFileIsRead) {
-  dir_.Write("candles.cfg", Join(kNineLines, "\r\n"));
-  dir_.MakeReadOnly("candles.cfg");
-  SettingLines read = ReadSettingLines(dir_.Name("candles.cfg"));
-  EXPECT_EQ(read.io_result, 0);
-  EXPECT_EQ(AsStrings(read), kNineLines);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool read_only;
+    std::vector<std::string> lines;  // the nine lines read
+    const char* error;               // what the check of them says; nullptr: not checked
+    int min_level;                   // the level the check takes; -1: not checked
+  } cases[] = {
+      {"CR LF", Join(kNineLines, "\r\n"), false, kNineLines, "", 10},
+      {"CR alone, none after the last line", cr_no_last_end, false, kNineLines, "", 10},
+      {"lines after the ninth are ignored", Join(eleven, "\r\n"), false, kNineLines, "", 10},
+      {"a read-only file", Join(kNineLines, "\r\n"), true, kNineLines, "", 10},
+      {"LF alone makes one long line", Join(kNineLines, "\n"), false, lf_read, kLine7Error.c_str(),
+       -1},
+      {"Ctrl-Z ends the file",
+       "bday.txt\r\nC:\\BBS\r\nN\x1A\r\nLakeside\r\nTrailer\r\n10\r\nN\r\nY\r\nR\r\n", false,
+       {"bday.txt", "C:\\BBS", "N", "", "", "", "", "", ""}, kLine7Error.c_str(), -1},
+      {"six lines fail on line seven, not on reading", Join(six, "\r\n"), false, six_read,
+       kLine7Error.c_str(), 10},
+      {"a long line keeps 255 and the next field comes from the next line",
+       Join(long_fourth, "\r\n"), false, long_fourth_read, nullptr, -1},
+  };
+  for (const auto& c : cases) {
+    unit::MemoryDir dir;  // a fresh one for each
+    dir.Write("candles.cfg", c.bytes);
+    if (c.read_only) dir.MakeReadOnly("candles.cfg");
+    SettingLines read = ReadSettingLines(dir.Name("candles.cfg"));
+    EXPECT_EQ(read.io_result, 0) << c.what;
+    EXPECT_EQ(AsStrings(read), c.lines) << c.what;
+    EXPECT_FALSE(IoResultPending()) << c.what;
+    SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
+    if (c.error != nullptr) {
+      EXPECT_EQ(check.error.view(), c.error) << c.what;
+    }
+    if (c.min_level != -1) {
+      EXPECT_EQ(check.settings.min_level, c.min_level) << c.what;
+    }
+  }
 }
 
 TEST_F(ReadSettingLinesTest, AFileThatCannotBeOpenedGivesEmptyLinesAndAnIoResult) {

@@ -11,7 +11,7 @@ namespace {
 
 // Off a terminal (the memory host's standard output is none), the console
 // keeps its line in memory and sends it as it ends.
-class ConsoleOffTerminalTest : public unit::IoResultGuard {
+class ConsoleOffTerminalTest : public ::testing::Test {
  protected:
   unit::OutputMark output_;
 };

@@ -9,7 +9,7 @@ namespace {
 
 // --- FileExists ------------------------------------------------------------
 
-class FileExistsTest : public unit::IoResultGuard {
+class FileExistsTest : public ::testing::Test {
  protected:
   unit::MemoryDir dir_;
 };

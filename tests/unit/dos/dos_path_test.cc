@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dos/dos_files.h"
 #include "dos/record_file.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-class DosPathTest : public unit::IoResultGuard {
+class DosPathTest : public ::testing::Test {
  protected:
   // Opens `name` for reading and returns its first line; the I/O result is
   // left in `code`.
@@ -46,46 +47,48 @@ TEST(SameDosNameTest, OnlyAsciiLettersIgnoreCase) {
   EXPECT_TRUE(SameDosName("", ""));
 }
 
-TEST_F(DosPathTest, BackslashSeparatesDirectories) {
-  dir_.MakeDir("mwork");
-  dir_.Write("mwork/users.dat", "users\r\n");
-  int code = -1;
-  EXPECT_EQ(FirstLine(unit::Bytes(dir_.path() + "\\mwork\\users.dat"), code), "users");
-  EXPECT_EQ(code, 0);
-}
-
-TEST_F(DosPathTest, EachComponentIsFoundInAnyLetterCase) {
-  dir_.MakeDir("MWORK");
-  dir_.Write("MWORK/USERS.DAT", "upper\r\n");
-  int code = -1;
-  EXPECT_EQ(FirstLine(unit::Bytes(dir_.path() + "\\mwork\\users.dat"), code), "upper");
-  EXPECT_EQ(code, 0);
-}
-
-TEST_F(DosPathTest, AnExactEntryWinsOverACaseVariant) {
-  dir_.Write("Bday.txt", "variant\r\n");
-  dir_.Write("bday.txt", "exact\r\n");
-  int code = -1;
-  EXPECT_EQ(FirstLine(dir_.Name("bday.txt"), code), "exact");
-  EXPECT_EQ(FirstLine(dir_.Name("Bday.txt"), code), "variant");
-}
-
-TEST_F(DosPathTest, OfSeveralVariantsTheFirstInByteOrderIsUsed) {
-  dir_.Write("bDAY.TXT", "third\r\n");
-  dir_.Write("BDAY.txt", "first\r\n");
-  dir_.Write("Bday.TXT", "second\r\n");
-  int code = -1;
-  EXPECT_EQ(FirstLine(dir_.Name("bday.txt"), code), "first");
-  EXPECT_EQ(code, 0);
-}
-
-TEST_F(DosPathTest, BytesAbove0x7FMustMatchExactly) {
-  dir_.Write("caf\x82.txt", "cafe\r\n");
-  int code = -1;
-  EXPECT_EQ(FirstLine(dir_.Name("CAF\x82.TXT"), code), "cafe");
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(FirstLine(dir_.Name("CAF\x90.TXT"), code), "");
-  EXPECT_EQ(code, 2);
+TEST_F(DosPathTest, ANameOpensTheEntryItMatchesOrGivesACode) {
+  // Each case on a folder of its own: its directories, its files (host
+  // paths inside it), and the DOS name asked for inside it.
+  struct File {
+    std::string path;
+    std::string bytes;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> directories;
+    std::vector<File> files;
+    std::string name;
+    const char* first_line;
+    int code;
+  } cases[] = {
+      {"backslash separates directories", {"mwork"}, {{"mwork/users.dat", "users\r\n"}},
+       "mwork\\users.dat", "users", 0},
+      {"each component in any letter case", {"MWORK"}, {{"MWORK/USERS.DAT", "upper\r\n"}},
+       "mwork\\users.dat", "upper", 0},
+      {"an exact entry wins over a case variant", {},
+       {{"Bday.txt", "variant\r\n"}, {"bday.txt", "exact\r\n"}}, "bday.txt", "exact", 0},
+      {"an exact variant wins over the entry", {},
+       {{"Bday.txt", "variant\r\n"}, {"bday.txt", "exact\r\n"}}, "Bday.txt", "variant", 0},
+      {"of several variants the first in byte order", {},
+       {{"bDAY.TXT", "third\r\n"}, {"BDAY.txt", "first\r\n"}, {"Bday.TXT", "second\r\n"}},
+       "bday.txt", "first", 0},
+      {"a byte above 0x7F matched exactly", {}, {{"caf\x82.txt", "cafe\r\n"}}, "CAF\x82.TXT",
+       "cafe", 0},
+      {"a byte above 0x7F is no letter", {}, {{"caf\x82.txt", "cafe\r\n"}}, "CAF\x90.TXT", "", 2},
+      {"cut at its first NUL", {}, {{"bday.txt", "nul\r\n"}},
+       std::string("bday.txt\0.old", 13), "nul", 0},
+      {"a missing directory", {}, {}, "nodir\\users.dat", "", 3},
+      {"a missing file", {}, {}, "users.dat", "", 2},
+  };
+  for (const auto& c : cases) {
+    unit::MemoryDir dir;
+    for (const std::string& directory : c.directories) dir.MakeDir(directory);
+    for (const File& file : c.files) dir.Write(file.path, file.bytes);
+    int code = -1;
+    EXPECT_EQ(FirstLine(unit::Bytes(dir.path() + "\\" + c.name), code), c.first_line) << c.what;
+    EXPECT_EQ(code, c.code) << c.what;
+  }
 }
 
 TEST_F(DosPathTest, NameIsCutTo79Characters) {
@@ -108,20 +111,7 @@ TEST_F(DosPathTest, NameIsCutTo79Characters) {
   EXPECT_FALSE(dir_.Exists(std::string(79 - prefix.size(), 'g') + "MORE"));
 }
 
-TEST_F(DosPathTest, NameIsCutAtItsFirstNul) {
-  dir_.Write("bday.txt", "nul\r\n");
-  int code = -1;
-  EXPECT_EQ(FirstLine(unit::Bytes(dir_.Path("bday.txt") + std::string("\0.old", 5)), code), "nul");
-  EXPECT_EQ(code, 0);
-}
-
-TEST_F(DosPathTest, MissingDirectoryGivesCode3AndMissingFileCode2) {
-  int code = -1;
-  FirstLine(dir_.Name("nodir\\users.dat"), code);
-  EXPECT_EQ(code, 3);
-  FirstLine(dir_.Name("users.dat"), code);
-  EXPECT_EQ(code, 2);
-
+TEST_F(DosPathTest, AMissingDirectoryAndAMissingFileAreToldApart) {
   HostPath missing_dir = ResolveDosName(dir_.Path("nodir/deeper/users.dat"));
   EXPECT_TRUE(missing_dir.directory_missing);
   EXPECT_FALSE(missing_dir.last_found);

@@ -12,7 +12,7 @@
 
 namespace {
 
-class FilesTest : public unit::IoResultGuard {
+class FilesTest : public ::testing::Test {
  protected:
   // Every line of `bytes` read as a text file, up to `count` reads.
   std::vector<std::string> ReadLines(const std::string& bytes, int count) {
@@ -68,17 +68,7 @@ TEST_F(FilesTest, ReadTextLineTable) {
   }
 }
 
-TEST_F(FilesTest, ReadOnlyFileCanBeReadAsText) {
-  dir_.Write("cfg.txt", "line\r\n");
-  dir_.MakeReadOnly("cfg.txt");
-  TextFile file;
-  OpenTextForReading(file, dir_.Name("cfg.txt"));
-  EXPECT_EQ(ReadTextLine(file).view(), "line");
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 0);
-}
-
-TEST_F(FilesTest, DirectoryCannotBeOpenedForReading) {
+TEST_F(FilesTest, AReadAfterAFailedOpenFailsWith103) {
   dir_.MakeDir("sub");
   TextFile file;
   OpenTextForReading(file, dir_.Name("sub"));
@@ -88,40 +78,6 @@ TEST_F(FilesTest, DirectoryCannotBeOpenedForReading) {
 }
 
 // --- creating and writing text files ---------------------------------------
-
-TEST_F(FilesTest, CreateEmptiesAnExistingFile) {
-  dir_.Write("bday.txt", "old contents");
-  TextFile file;
-  CreateTextFile(file, dir_.Name("bday.txt"));
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_EQ(dir_.Size("bday.txt"), 0u);
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 0);
-}
-
-TEST_F(FilesTest, CreateReplacesTheFileFoundInAnotherCase) {
-  dir_.Write("bday.bak", "old backup");
-  TextFile file;
-  CreateTextFile(file, dir_.Name("BDAY.BAK"));
-  WriteText(file, Text("new"));
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_EQ(dir_.Read("bday.bak"), "new");
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"bday.bak"});
-}
-
-TEST_F(FilesTest, CreateRefusesReadOnlyFileAndDirectoryWithCode5) {
-  dir_.Write("readonly.txt", "kept");
-  dir_.MakeReadOnly("readonly.txt");
-  dir_.MakeDir("sub");
-  for (const char* name : {"readonly.txt", "sub"}) {
-    TextFile file;
-    CreateTextFile(file, dir_.Name(name));
-    EXPECT_EQ(TakeIoResult(), 5) << name;
-    EXPECT_EQ(file.mode, TextFileMode::kClosed) << name;
-  }
-  EXPECT_EQ(dir_.Read("readonly.txt"), "kept");  // not emptied
-}
 
 TEST_F(FilesTest, WritesGoToDiskOnlyWhenTheBufferIsFullOrTheFileIsClosed) {
   TextFile file;
@@ -149,29 +105,37 @@ TEST_F(FilesTest, WriteToAClosedFileFailsWith103) {
   EXPECT_EQ(TakeIoResult(), 103);
 }
 
-TEST_F(FilesTest, AFailedWriteOfAFullBufferLeavesCode101) {
-  unit::FaultSession faults;
-  faults.FailWrites(dir_.Path("full.txt"));
-  TextFile file;
-  CreateTextFile(file, dir_.Name("full.txt"));
-  ASSERT_EQ(TakeIoResult(), 0);
-  WriteText(file, unit::Repeat('f', 200));  // the full buffer goes out and fails
-  EXPECT_EQ(TakeIoResult(), 101);
-  CloseTextFile(file);
-  TakeIoResult();
-}
-
-TEST_F(FilesTest, AFailedWriteAtTheCloseLeavesCode101) {
-  unit::FaultSession faults;
-  faults.FailWrites(dir_.Path("full.txt"));
-  TextFile file;
-  CreateTextFile(file, dir_.Name("full.txt"));
-  ASSERT_EQ(TakeIoResult(), 0);
-  WriteTextLine(file, Text("fits in the buffer"));
-  EXPECT_EQ(TakeIoResult(), 0);
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 101);
-  EXPECT_EQ(file.mode, TextFileMode::kClosed);
+TEST_F(FilesTest, AFailedWriteLeavesCode101WhereTheBytesGoOut) {
+  const struct {
+    const char* what;
+    Text text;
+    bool as_line;     // written with its line end
+    int after_write;  // the code the write leaves
+    int after_close;  // and the close, once that is taken; -1: not looked at
+  } cases[] = {
+      {"a full buffer goes out at the write", unit::Repeat('f', 200), false, 101, -1},
+      {"a line that fits in the buffer goes out at the close", Text("fits in the buffer"), true, 0,
+       101},
+  };
+  for (const auto& c : cases) {
+    unit::FaultSession faults;
+    faults.FailWrites(dir_.Path("full.txt"));
+    TextFile file;
+    CreateTextFile(file, dir_.Name("full.txt"));
+    ASSERT_EQ(TakeIoResult(), 0) << c.what;
+    if (c.as_line) {
+      WriteTextLine(file, c.text);
+    } else {
+      WriteText(file, c.text);
+    }
+    EXPECT_EQ(TakeIoResult(), c.after_write) << c.what;
+    CloseTextFile(file);
+    const int after_close = TakeIoResult();
+    if (c.after_close != -1) {
+      EXPECT_EQ(after_close, c.after_close) << c.what;
+    }
+    EXPECT_EQ(file.mode, TextFileMode::kClosed) << c.what;
+  }
 }
 
 // --- record files ----------------------------------------------------------
@@ -244,75 +208,196 @@ TEST_F(FilesTest, RecordFileLengthFollowsTheFileAtTheEnd) {
   EXPECT_EQ(TakeIoResult(), 0);
 }
 
-TEST_F(FilesTest, RecordFileOpensReadOnlyFilesAndRefusesDirectories) {
-  dir_.Write("users.dat", RecordBytes(256, 1));
-  dir_.MakeReadOnly("users.dat");
-  RecordFile file;
-  OpenRecordFile(file, dir_.Name("USERS.DAT"), 256);
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_NE(ReadRecord(file), nullptr);
-  CloseRecordFile(file);
-  EXPECT_EQ(TakeIoResult(), 0);
+// --- each operation on each kind of entry -----------------------------------
 
-  dir_.MakeDir("mwork");
-  RecordFile directory;
-  OpenRecordFile(directory, dir_.Name("mwork"), 256);
-  EXPECT_EQ(TakeIoResult(), 5);
-  RecordFile missing;
-  OpenRecordFile(missing, dir_.Name("nodir\\users.dat"), 256);
-  EXPECT_EQ(TakeIoResult(), 3);
+enum class Operation { kReadText, kCreateText, kErase, kOpenRecords, kOpenForUpdate };
+
+const char* OperationName(Operation operation) {
+  switch (operation) {
+    case Operation::kReadText: return "read as text";
+    case Operation::kCreateText: return "create as text";
+    case Operation::kErase: return "erase";
+    case Operation::kOpenRecords: return "open as records";
+    case Operation::kOpenForUpdate: return "open for update";
+  }
+  return "?";
 }
 
-// --- erase -----------------------------------------------------------------
+// What stands at the entry's name, and the DOS name the operation is given.
+enum class Entry {
+  kFile,              // the file "entry", asked for as "entry"
+  kFileOtherCase,     // the file "entry", asked for as "ENTRY"
+  kReadOnlyFile,      // the file "entry", read-only
+  kDirectory,         // the directory "entry"
+  kMissing,           // nothing; asked for as "entry"
+  kMissingDirectory,  // nothing; asked for as "nodir\entry"
+  kThroughAFile,      // the file "entry"; asked for as "entry\c"
+};
 
-TEST_F(FilesTest, EraseDeletesInAnyCase) {
-  dir_.Write("bday.bak", "x");
-  EraseFile(dir_.Name("BDAY.BAK"));
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_FALSE(dir_.Exists("bday.bak"));
+const char* EntryName(Entry entry) {
+  switch (entry) {
+    case Entry::kFile: return "a file";
+    case Entry::kFileOtherCase: return "a file in another case";
+    case Entry::kReadOnlyFile: return "a read-only file";
+    case Entry::kDirectory: return "a directory";
+    case Entry::kMissing: return "a missing file";
+    case Entry::kMissingDirectory: return "a missing directory";
+    case Entry::kThroughAFile: return "a path through a file";
+  }
+  return "?";
 }
 
-TEST_F(FilesTest, EraseRefusesReadOnlyFileAndDirectory) {
-  dir_.Write("readonly.txt", "kept");
-  dir_.MakeReadOnly("readonly.txt");
-  dir_.MakeDir("sub");
-  EraseFile(dir_.Name("readonly.txt"));
-  EXPECT_EQ(TakeIoResult(), 5);
-  EXPECT_EQ(dir_.Read("readonly.txt"), "kept");
-  EraseFile(dir_.Name("sub"));
-  EXPECT_EQ(TakeIoResult(), 5);
-  EXPECT_TRUE(dir_.Exists("sub"));
-}
+// The folder after the operation.
+enum class After {
+  kKept,     // the entry as it was
+  kEmptied,  // the file "entry", of no bytes
+  kGone,     // nothing in the folder
+};
 
-TEST_F(FilesTest, EraseOfAMissingFile) {
-  EraseFile(dir_.Name("missing.txt"));
-  EXPECT_EQ(TakeIoResult(), 2);
-  EraseFile(dir_.Name("nodir\\missing.txt"));
-  EXPECT_EQ(TakeIoResult(), 3);
-}
+// A record of 256 bytes whose first text line is "kept".
+const std::string kEntryBytes = "kept\r\n" + std::string(250, 'k');
 
-TEST_F(FilesTest, OpeningForUpdateNeitherCreatesNorEmpties) {
-  dir_.Write("bday.txt", "contents");
-  HostHandle handle = OpenExistingFile(dir_.Name("bday.txt"), HostOpenMode::kReadWrite);
-  ASSERT_NE(handle, kNoHandle);
-  CloseHostHandle(handle);
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_EQ(dir_.Read("bday.txt"), "contents");
-  EXPECT_EQ(OpenExistingFile(dir_.Name("new.txt"), HostOpenMode::kReadWrite), kNoHandle);
-  EXPECT_EQ(TakeIoResult(), 2);
-  EXPECT_FALSE(dir_.Exists("new.txt"));
-}
+TEST(FilesOnEntriesTest, EachOperationOnEachKindOfEntryGivesItsCode) {
+  using enum Operation;
+  using enum Entry;
+  const struct {
+    Operation operation;
+    Entry entry;
+    int code;
+    After after;
+  } cases[] = {
+      {kReadText, kFile, 0, After::kKept},
+      {kReadText, kFileOtherCase, 0, After::kKept},
+      {kReadText, kReadOnlyFile, 0, After::kKept},
+      {kReadText, kDirectory, 5, After::kKept},
+      {kReadText, kMissing, 2, After::kGone},
+      {kReadText, kMissingDirectory, 3, After::kGone},
+      {kReadText, kThroughAFile, 3, After::kKept},
 
-TEST_F(FilesTest, APathThroughAFileIsAPathNotFound) {
-  dir_.Write("b.txt", "a file, not a directory");
-  TextFile file;
-  OpenTextForReading(file, dir_.Name("b.txt\\c"));
-  EXPECT_EQ(TakeIoResult(), 3);
-  CreateTextFile(file, dir_.Name("b.txt\\c"));
-  EXPECT_EQ(TakeIoResult(), 3);
-  EraseFile(dir_.Name("b.txt\\c"));
-  EXPECT_EQ(TakeIoResult(), 3);
-  EXPECT_EQ(dir_.Read("b.txt"), "a file, not a directory");
+      {kCreateText, kFile, 0, After::kEmptied},
+      // The file found in another case is the one replaced: no second file.
+      {kCreateText, kFileOtherCase, 0, After::kEmptied},
+      {kCreateText, kReadOnlyFile, 5, After::kKept},
+      {kCreateText, kDirectory, 5, After::kKept},
+      {kCreateText, kMissing, 0, After::kEmptied},
+      {kCreateText, kMissingDirectory, 3, After::kGone},
+      {kCreateText, kThroughAFile, 3, After::kKept},
+
+      {kErase, kFile, 0, After::kGone},
+      {kErase, kFileOtherCase, 0, After::kGone},
+      {kErase, kReadOnlyFile, 5, After::kKept},
+      {kErase, kDirectory, 5, After::kKept},
+      {kErase, kMissing, 2, After::kGone},
+      {kErase, kMissingDirectory, 3, After::kGone},
+      {kErase, kThroughAFile, 3, After::kKept},
+
+      {kOpenRecords, kFile, 0, After::kKept},
+      {kOpenRecords, kFileOtherCase, 0, After::kKept},
+      {kOpenRecords, kReadOnlyFile, 0, After::kKept},
+      {kOpenRecords, kDirectory, 5, After::kKept},
+      {kOpenRecords, kMissing, 2, After::kGone},
+      {kOpenRecords, kMissingDirectory, 3, After::kGone},
+      {kOpenRecords, kThroughAFile, 3, After::kKept},
+
+      // Opening for update neither makes nor empties a file.
+      {kOpenForUpdate, kFile, 0, After::kKept},
+      {kOpenForUpdate, kFileOtherCase, 0, After::kKept},
+      {kOpenForUpdate, kReadOnlyFile, 5, After::kKept},
+      {kOpenForUpdate, kDirectory, 5, After::kKept},
+      {kOpenForUpdate, kMissing, 2, After::kGone},
+      {kOpenForUpdate, kMissingDirectory, 3, After::kGone},
+      {kOpenForUpdate, kThroughAFile, 3, After::kKept},
+  };
+  for (const auto& c : cases) {
+    unit::MemoryDir dir;
+    std::string name = "entry";
+    switch (c.entry) {
+      case kFile: dir.Write("entry", kEntryBytes); break;
+      case kFileOtherCase: dir.Write("entry", kEntryBytes); name = "ENTRY"; break;
+      case kReadOnlyFile:
+        dir.Write("entry", kEntryBytes);
+        dir.MakeReadOnly("entry");
+        break;
+      case kDirectory: dir.MakeDir("entry"); break;
+      case kMissing: break;
+      case kMissingDirectory: name = "nodir\\entry"; break;
+      case kThroughAFile: dir.Write("entry", kEntryBytes); name = "entry\\c"; break;
+    }
+    const std::string what = std::string(OperationName(c.operation)) + ", " + EntryName(c.entry);
+    const Text dos_name = dir.Name(name);
+
+    // The operation, and once it succeeds what the opened file gives.
+    int code = -1;
+    switch (c.operation) {
+      case kReadText: {
+        TextFile file;
+        OpenTextForReading(file, dos_name);
+        code = TakeIoResult();
+        if (code == 0) {
+          EXPECT_EQ(ReadTextLine(file).view(), "kept") << what;
+          CloseTextFile(file);
+        }
+        break;
+      }
+      case kCreateText: {
+        TextFile file;
+        CreateTextFile(file, dos_name);
+        code = TakeIoResult();
+        if (code == 0) {
+          CloseTextFile(file);
+        } else {
+          EXPECT_EQ(file.mode, TextFileMode::kClosed) << what;
+        }
+        break;
+      }
+      case kErase:
+        EraseFile(dos_name);
+        code = TakeIoResult();
+        break;
+      case kOpenRecords: {
+        RecordFile file;
+        OpenRecordFile(file, dos_name, 256);
+        code = TakeIoResult();
+        if (code == 0) {
+          const unsigned char* record = ReadRecord(file);
+          EXPECT_TRUE(record != nullptr &&
+                      std::string(reinterpret_cast<const char*>(record), 256) == kEntryBytes)
+              << what;
+          CloseRecordFile(file);
+        }
+        break;
+      }
+      case kOpenForUpdate: {
+        HostHandle handle = OpenExistingFile(dos_name, HostOpenMode::kReadWrite);
+        code = TakeIoResult();
+        EXPECT_EQ(handle != kNoHandle, code == 0) << what;
+        if (handle != kNoHandle) CloseHostHandle(handle);
+        break;
+      }
+    }
+    EXPECT_EQ(code, c.code) << what;
+    EXPECT_EQ(TakeIoResult(), 0) << what << ": after the operation";
+
+    // The folder afterwards: never more than the one entry, as it was spelled.
+    const std::string* bytes = unit::TestHost().FileBytes(dir.Path("entry"));
+    switch (c.after) {
+      case After::kKept:
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"entry"}) << what;
+        if (c.entry == kDirectory) {
+          EXPECT_TRUE(unit::TestHost().IsDirectory(dir.Path("entry"))) << what;
+        } else {
+          EXPECT_TRUE(bytes != nullptr && *bytes == kEntryBytes) << what;
+        }
+        break;
+      case After::kEmptied:
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"entry"}) << what;
+        EXPECT_TRUE(bytes != nullptr && bytes->empty()) << what;
+        break;
+      case After::kGone:
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << what;
+        break;
+    }
+  }
 }
 
 }  // namespace

@@ -14,13 +14,12 @@ namespace {
 
 // Each test runs in a session of its own, which starts with the whole
 // budget free.
-class HeapBudgetTest : public ::testing::Test {};
 
-TEST_F(HeapBudgetTest, TheWholeBudgetIsFreeAtTheStart) {
+TEST(HeapBudgetTest, TheWholeBudgetIsFreeAtTheStart) {
   EXPECT_EQ(HeapFreeBytes(), 128000);
 }
 
-TEST_F(HeapBudgetTest, Exactly2285BlocksOf50BytesFit) {
+TEST(HeapBudgetTest, Exactly2285BlocksOf50BytesFit) {
   std::vector<unsigned char*> blocks;
   for (int i = 0; i < 2285; ++i) {
     void* block = HeapAllocate(50);
@@ -48,7 +47,7 @@ TEST_F(HeapBudgetTest, Exactly2285BlocksOf50BytesFit) {
   }
 }
 
-TEST_F(HeapBudgetTest, BlocksAreTakenInMultiplesOf8Bytes) {
+TEST(HeapBudgetTest, BlocksAreTakenInMultiplesOf8Bytes) {
   const struct {
     std::size_t request;
     std::int32_t taken;
@@ -60,7 +59,7 @@ TEST_F(HeapBudgetTest, BlocksAreTakenInMultiplesOf8Bytes) {
   }
 }
 
-TEST_F(HeapBudgetTest, AReleasedBlockIsReused) {
+TEST(HeapBudgetTest, AReleasedBlockIsReused) {
   void* first = HeapAllocate(50);
   void* second = HeapAllocate(50);
   ASSERT_NE(first, nullptr);
@@ -72,7 +71,7 @@ TEST_F(HeapBudgetTest, AReleasedBlockIsReused) {
   EXPECT_EQ(HeapFreeBytes(), 128000 - 112);
 }
 
-TEST_F(HeapBudgetTest, ReleasingEverythingGivesTheWholeBudgetBackForReuse) {
+TEST(HeapBudgetTest, ReleasingEverythingGivesTheWholeBudgetBackForReuse) {
   std::vector<void*> blocks;
   while (void* block = HeapAllocate(50)) blocks.push_back(block);
   ASSERT_EQ(blocks.size(), 2285u);
@@ -83,7 +82,7 @@ TEST_F(HeapBudgetTest, ReleasingEverythingGivesTheWholeBudgetBackForReuse) {
   EXPECT_EQ(again, 2285);
 }
 
-TEST_F(HeapBudgetTest, TheWholeBudgetAsOneBlock) {
+TEST(HeapBudgetTest, TheWholeBudgetAsOneBlock) {
   EXPECT_NE(HeapAllocate(128000), nullptr);
   EXPECT_EQ(HeapFreeBytes(), 0);
   EXPECT_EQ(HeapAllocate(1), nullptr);
@@ -92,7 +91,7 @@ TEST_F(HeapBudgetTest, TheWholeBudgetAsOneBlock) {
   EXPECT_EQ(HeapFreeBytes(), 128000);
 }
 
-TEST_F(HeapBudgetTest, ReleaseOfNothingIsHarmless) {
+TEST(HeapBudgetTest, ReleaseOfNothingIsHarmless) {
   HeapRelease(nullptr, 50);
   EXPECT_EQ(HeapFreeBytes(), 128000);
 }

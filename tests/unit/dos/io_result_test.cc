@@ -11,7 +11,7 @@
 
 namespace {
 
-class IoResultTest : public unit::IoResultGuard {
+class IoResultTest : public ::testing::Test {
  protected:
   unit::MemoryDir dir_;
 };

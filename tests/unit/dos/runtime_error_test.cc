@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/console.h"
+#include "dos/io_result.h"
 #include "driver/program.h"
 #include "unit/unit_support.h"
 
@@ -31,12 +33,24 @@ TEST(WriteRuntimeErrorReportTest, WritesTheReportToStandardOutput) {
   EXPECT_EQ(mark.Since(), "Runtime error 101 at 0000:0041.\r\n");
 }
 
-TEST(WriteRuntimeErrorReportTest, TheOutcomeCarriesTheNumberAsTheExitCode) {
-  Outcome outcome = RuntimeError(203, kHeapBudgetPlace);
-  EXPECT_FALSE(outcome.GoesOn());
-  EXPECT_EQ(outcome.end, RunEnd::kRuntimeError);
-  EXPECT_EQ(outcome.exit_code, 203);
-  EXPECT_EQ(outcome.place.offset, 0x0012);
+TEST(WriteRuntimeErrorReportTest, TheReportFollowsTheConsolesUnfinishedLine) {
+  // Off a terminal the console holds its line; closing it sends the line as
+  // it stands, and the report goes on from there.
+  unit::OutputMark mark;
+  ConsoleStart();
+  ConsoleWrite(Text("Processing user record: 12    of 40"));
+  WriteRuntimeErrorReport(203, kHeapBudgetPlace);
+  EXPECT_EQ(mark.Since(), "Processing user record: 12    of 40Runtime error 203 at 0001:0012.\r\n");
+  EXPECT_FALSE(IoResultPending());
+}
+
+TEST(WriteRuntimeErrorReportTest, AReportThatCannotBeWrittenLeavesNothingPending) {
+  unit::FaultSession faults;
+  faults.FailWrites("<stdout>");
+  unit::OutputMark mark;
+  WriteRuntimeErrorReport(101, {0x0000, 0x0041});
+  EXPECT_EQ(mark.Since(), "");
+  EXPECT_FALSE(IoResultPending());
 }
 
 }  // namespace

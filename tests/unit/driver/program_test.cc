@@ -6,50 +6,74 @@
 
 #include "dos/runtime_error.h"
 #include "dos/io_result.h"
+#include "host/memory/fault_injecting_host.h"
+#include "host/memory/memory_host.h"
 #include "unit/unit_support.h"
 
 namespace {
 
-class ProgramTest : public unit::IoResultGuard {};
+// The second banner line's rights notice, after the edition text.
+const std::string kRightsNotice = "  (c) the CANDLES developers, built " CANDLES_BUILD_DATE;
 
-TEST_F(ProgramTest, BannerLinesAndTheEditionLine) {
-  unit::OutputMark mark;
-  ShowBanner(kEdition5xx);
-  std::string expected = std::string("CANDLES v" CANDLES_PROJECT_VERSION " ") + kCreditText + "\r\n" +
-                         "TriBBS 5.xx compatible version." + std::string(RightsNoticeText().view()) +
-                         "\r\n";
-  EXPECT_EQ(mark.Since(), expected);
-  EXPECT_FALSE(IoResultPending());
+TEST(ProgramTest, BannerLinesAndTheEditionLine) {
+  const struct {
+    const Edition* edition;
+    const char* second_line;  // up to the rights notice
+  } cases[] = {
+      {&kEdition5xx, "TriBBS 5.xx compatible version."},
+      {&kEdition10, "TriBBS 10.0 compatible version."},
+  };
+  for (const auto& c : cases) {
+    unit::OutputMark mark;
+    ShowBanner(*c.edition);
+    EXPECT_EQ(mark.Since(), "CANDLES v3.6 birthday bulletin generator\r\n" + std::string(c.second_line) +
+                                kRightsNotice + "\r\n")
+        << c.second_line;
+    EXPECT_FALSE(IoResultPending());
+  }
 }
 
-TEST_F(ProgramTest, RightsNoticeBeginsWithTwoBlanks) {
+TEST(ProgramTest, RightsNoticeBeginsWithTwoBlanks) {
   Text notice = RightsNoticeText();
+  EXPECT_EQ(std::string(notice.view()), kRightsNotice);
   ASSERT_GE(notice.size(), 3u);
   EXPECT_EQ(notice.view().substr(0, 2), "  ");
   EXPECT_NE(notice.At(3), ' ');
 }
 
-TEST_F(ProgramTest, VersionAndEditionTexts) {
-  // The header the build writes carries the project's version.
-  EXPECT_STREQ(kVersionText, CANDLES_PROJECT_VERSION);
-  EXPECT_EQ(std::string(kEdition5xx.edition_text).size(), 31u);
-  EXPECT_EQ(std::string(kEdition10.edition_text).size(), 31u);
+TEST(ProgramTest, VersionAndEditionTexts) {
+  EXPECT_STREQ(kVersionText, "3.6");
+  EXPECT_STREQ(kEdition5xx.edition_text, "TriBBS 5.xx compatible version.");
+  EXPECT_STREQ(kEdition10.edition_text, "TriBBS 10.0 compatible version.");
 }
 
-TEST_F(ProgramTest, ABannerWriteWithAFailurePendingEndsWithTheRuntimeErrorReport) {
+TEST(ProgramTest, ABannerWriteWithAFailurePendingWritesNothingAndEndsTheRun) {
   unit::OutputMark mark;
   SetIoResult(io_code::kAccessDenied);
   Outcome outcome = ShowBanner(kEdition5xx);
+  // While a failure is pending, console writes do nothing.
+  EXPECT_EQ(mark.Since(), "");
   EXPECT_EQ(outcome.end, RunEnd::kRuntimeError);
   EXPECT_EQ(outcome.exit_code, 5);
-  EXPECT_EQ(outcome.place.offset, kBannerFirstLinePlace.offset);
-  // The driver writes the report for the outcome.
-  WriteRuntimeErrorReport(outcome.exit_code, outcome.place);
-  std::string output = mark.Since();
-  EXPECT_EQ(output, std::string(RuntimeErrorText(5, kBannerFirstLinePlace).view()) + "\r\n");
+  EXPECT_EQ(outcome.place.segment, 0x0000);
+  EXPECT_EQ(outcome.place.offset, 0x0041);
+  EXPECT_FALSE(IoResultPending());
 }
 
-TEST_F(ProgramTest, ClosingReport) {
+TEST(ProgramTest, AFailedFirstBannerWriteEndsTheRunWithTheReportAndItsNumber) {
+  // The run's first write to standard output is refused (DOS code 5); the
+  // report that follows goes out.
+  MemoryHost host;
+  FaultInjectingHost faults(host);
+  faults.FailCall(HostCall::kWrite, 1, io_code::kAccessDenied, "<stdout>");
+  const char* argv[] = {kEdition5xx.program_name, nullptr};
+  MemoryRun run = RunOnMemoryHost(host, [&] { return RunProgram(kEdition5xx, faults, 1, argv); });
+  EXPECT_EQ(run.exit_code, 5);
+  EXPECT_EQ(host.StandardOutputBytes(), "Runtime error 005 at 0000:0041.\r\n");
+  EXPECT_EQ(host.StandardErrorBytes(), "");
+}
+
+TEST(ProgramTest, ClosingReport) {
   unit::OutputMark mark;
   ReportBulletinCreated(Text("C:\\BBS\\TXT\\BDAY.ANS"));
   EXPECT_EQ(mark.Since(), "\r\nCreated bulletin file C:\\BBS\\TXT\\BDAY.ANS.\r\n");

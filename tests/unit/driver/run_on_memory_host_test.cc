@@ -18,6 +18,8 @@
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "dos/record_file.h"
+#include "support/expected_text.h"
+#include "support/lakeside_board.h"
 
 namespace {
 
@@ -398,7 +400,7 @@ TEST(CloseFailureTest, AFailedCloseBeforeTheBackupNeverHidesAnExistingFile) {
   // The bulletin still counts as there, and so does the older backup.
   Board good;
   good.users = UserFile(kEdition5xx, kLakeside);
-  const std::string bulletin = RunBoard(kEdition5xx, good).files["BDAY.TXT"];
+  const std::string bulletin = LakesideBulletin(false);
   for (const char* closing : {"BDAY.TXT", "BDAY.BAK"}) {
     Board board = good;
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
@@ -479,6 +481,27 @@ TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
 
 // --- A user file cut short or grown during the scan --------------------------
 
+// The bulletin of NumberedUsers(count) on Friday, 3 May 1996: today's list
+// of every USER, and no birthday left in May.
+std::string NumberedUsersBulletin(int count) {
+  std::vector<std::string> lines = LakesideHeading(false);
+  int today = 0;
+  for (const User& user : NumberedUsers(count)) {
+    if (user.name.rfind("USER ", 0) != 0) continue;
+    lines.push_back(Indented(12, user.name + std::string(32, '.') + "Happy birthday!"));
+    ++today;
+  }
+  const std::string total = std::to_string(today) + " birthdays today!";
+  // Centred: 40 blanks less half the text.
+  const std::vector<std::string> rest = {"", Indented(40 - total.size() / 2, total), ""};
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  for (const std::string& line : LakesideMonthHeading(false, false)) lines.push_back(line);
+  lines.push_back(Indented(24, "- no parties left this month :( -"));
+  lines.push_back("");
+  for (const std::string& line : FooterLines(false)) lines.push_back(line);
+  return CrLfLines(lines);
+}
+
 // The records come from the host in blocks of kRecordBlockBytes. The length
 // is asked for the total and then only when a read gives less than a
 // record, or when the position reaches the length last seen: so a change
@@ -492,14 +515,21 @@ TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
     int records_after;       // whole records once changed, in blocks / 4
     std::size_t tail_bytes;  // and the bytes of a part record after them
     int counter;             // the counter's last value, in blocks / 4
-    bool ends_in_a_record;   // the reason: a part record, not fewer records
+    const char* reason_5xx;  // on standard error: the file of 2,560 records
+    const char* reason_10;   // and of 640
   } cases[] = {
       // A file of ten quarter blocks, changed once the first block is read.
-      {"cut inside the records already read", 2, 0, 4, false},
-      {"cut after the first read", 6, 0, 6, false},
-      {"cut inside a record", 6, 100, 6, true},
-      {"cut to nothing", 0, 0, 4, false},
-      {"grown after the first read", 13, 0, 13, false},
+      {"cut inside the records already read", 2, 0, 4,
+       "the file shrank while it was read, from 2560 records to 512",
+       "the file shrank while it was read, from 640 records to 128"},
+      {"cut after the first read", 6, 0, 6,
+       "the file shrank while it was read, from 2560 records to 1536",
+       "the file shrank while it was read, from 640 records to 384"},
+      {"cut inside a record", 6, 100, 6, "the file ends inside a record of 256 bytes",
+       "the file ends inside a record of 1024 bytes"},
+      {"cut to nothing", 0, 0, 4, "the file shrank while it was read, from 2560 records to 0",
+       "the file shrank while it was read, from 640 records to 0"},
+      {"grown after the first read", 13, 0, 13, "", ""},
   };
   for (const Edition* edition : kEditions) {
     const std::size_t record_size = edition->layout.record_size_bytes;
@@ -530,10 +560,7 @@ TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
       after[kUsersPath] = changed;
       std::string reason;
       if (records_after > records) {
-        // The bulletin the grown file gives.
-        Board grown = board;
-        grown.users = changed;
-        const std::string expected_bulletin = RunBoard(*edition, grown).files["BDAY.TXT"];
+        const std::string expected_bulletin = NumberedUsersBulletin(records_after);
         EXPECT_EQ(ran.exit_code, 0) << what;
         EXPECT_EQ(ran.console, head + progress + "\r\n" + kClosingReport) << what;
         after["BDAY.TXT"] = expected_bulletin;
@@ -541,11 +568,8 @@ TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
       } else {
         EXPECT_EQ(ran.exit_code, 1) << what;
         EXPECT_EQ(ran.console, head + Overwritten(progress, 25, kReadError) + "\r\n") << what;
-        reason = c.ends_in_a_record
-                     ? "the file ends inside a record of " + std::to_string(record_size) + " bytes"
-                     : "the file shrank while it was read, from " + std::to_string(records) +
-                           " records to " + std::to_string(records_after);
-        reason = std::string(edition->program_name) + ": /" + kUsersPath + ": " + reason + "\n";
+        reason = std::string(edition->program_name) + ": /" + kUsersPath + ": " +
+                 (edition == &kEdition10 ? c.reason_10 : c.reason_5xx) + "\n";
       }
       EXPECT_EQ(ran.error_output, reason) << what;
       EXPECT_TRUE(ran.files == after) << what;
@@ -648,7 +672,7 @@ TEST(NoSecondNamesTest, ThePreviousBulletinIsMovedToTheBackup) {
   };
   Board good;
   good.users = UserFile(kEdition5xx, kLakeside);
-  const std::string bulletin = RunBoard(kEdition5xx, good).files["BDAY.TXT"];
+  const std::string bulletin = LakesideBulletin(false);
   for (const auto& c : cases) {
     Board board = good;
     board.users += c.users_tail;
@@ -692,7 +716,7 @@ TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupAReadOnlyOneFailsTheWr
   };
   Board good;
   good.users = UserFile(kEdition5xx, kLakeside);
-  const std::string bulletin = RunBoard(kEdition5xx, good).files["BDAY.TXT"];
+  const std::string bulletin = LakesideBulletin(false);
   for (const auto& c : cases) {
     Board board = good;
     board.files = {{"BDAY.TXT", kPrevious}};

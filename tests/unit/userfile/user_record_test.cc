@@ -129,64 +129,60 @@ class Record {
 
 std::string Nul(const std::string& text) { return text + std::string(1, '\0'); }
 
-TEST(DecodeUserRecordTest, ZeroRecordGivesEmptyValues) {
-  for (const Edition& e : kEditions) {
-    for (bool use_alias : {false, true}) {
-      DecodedUser user = Record(e, 0).Decode(use_alias);
-      EXPECT_EQ(user.listed_name.view(), "") << e.name;
-      EXPECT_EQ(user.birth_date_text.view(), "") << e.name;
-      EXPECT_EQ(user.birth_date_bytes.view(), std::string(9, '\0')) << e.name;
-      EXPECT_EQ(user.level, 0) << e.name;
+TEST(DecodeUserRecordTest, EachFieldFromItsPlaceUpToItsFirstNulOrItsWidth) {
+  const Edition& k5xx = kEditions[0];
+  const Edition& k10 = kEditions[1];
+  const std::string kNoDate(9, '\0');
+  const std::string kNulInside("05\0" "12/96\0Z", 9);
+  const struct {
+    const char* what;
+    const Edition* only;  // the edition of the case; nullptr: both
+    unsigned char fill;   // every byte outside the fields put
+    std::string real_name, alias, birth_date;  // the bytes put at each field's offset
+    bool level_put;                            // 0x34 0x12 at the level's offset
+    bool use_alias;
+    std::string listed_name, birth_date_text, birth_date_bytes;
+    int level;  // -1: not looked at
+  } cases[] = {
+      {"a zero record, real names", nullptr, 0, "", "", "", false, false, "", "", kNoDate, 0},
+      {"a zero record, aliases", nullptr, 0, "", "", "", false, true, "", "", kNoDate, 0},
+      {"fields from their places, real names", nullptr, 'Q', Nul("JOHN SMITH"), Nul("Johnny"),
+       Nul("05/12/96"), true, false, "JOHN SMITH", "05/12/96", Nul("05/12/96"), 0x1234},
+      {"fields from their places, aliases", nullptr, 'Q', Nul("JOHN SMITH"), Nul("Johnny"),
+       Nul("05/12/96"), true, true, "Johnny", "05/12/96", Nul("05/12/96"), 0x1234},
+      // Ten date bytes: the tenth lies outside the field.
+      {"no NUL: the full width, real names", &k5xx, 'Q', std::string(31, 'R'),
+       std::string(31, 'A'), "05/12/1996", false, false, std::string(31, 'R'), "05/12/199",
+       "05/12/199", -1},
+      {"no NUL: the full width, aliases", &k5xx, 'Q', std::string(31, 'R'), std::string(31, 'A'),
+       "05/12/1996", false, true, std::string(31, 'A'), "05/12/199", "05/12/199", -1},
+      {"no NUL: the full width, real names", &k10, 'Q', std::string(61, 'R'),
+       std::string(61, 'A'), "05/12/1996", false, false, std::string(61, 'R'), "05/12/199",
+       "05/12/199", -1},
+      {"no NUL: the full width, aliases", &k10, 'Q', std::string(61, 'R'), std::string(61, 'A'),
+       "05/12/1996", false, true, std::string(61, 'A'), "05/12/199", "05/12/199", -1},
+      // Bytes after the first NUL stay in the stored date only.
+      {"bytes after the first NUL", nullptr, 'Q', std::string("ANN\0LEFTOVER", 12), "",
+       kNulInside, false, false, "ANN", "05", kNulInside, -1},
+      {"an alias of 45 characters", &k10, 0, "", Nul(std::string(45, 'L')), "", false, true,
+       std::string(45, 'L'), "", kNoDate, 0},
+  };
+  for (const auto& c : cases) {
+    for (const Edition& e : kEditions) {
+      if (c.only != nullptr && c.only != &e) continue;
+      const std::string what = std::string(e.name) + ", " + c.what;
+      Record record(e, c.fill);
+      record.RealName(c.real_name).Alias(c.alias).BirthDate(c.birth_date);
+      if (c.level_put) record.Level(0x34, 0x12);
+      DecodedUser user = record.Decode(c.use_alias);
+      EXPECT_EQ(std::string(user.listed_name.view()), c.listed_name) << what;
+      EXPECT_EQ(std::string(user.birth_date_text.view()), c.birth_date_text) << what;
+      EXPECT_EQ(std::string(user.birth_date_bytes.view()), c.birth_date_bytes) << what;
+      if (c.level != -1) {
+        EXPECT_EQ(user.level, c.level) << what << ": low byte first";
+      }
     }
   }
-}
-
-TEST(DecodeUserRecordTest, FieldsComeFromTheirPlaces) {
-  for (const Edition& e : kEditions) {
-    Record record(e, 'Q');  // every byte outside the fields is 'Q'
-    record.RealName(Nul("JOHN SMITH")).Alias(Nul("Johnny")).BirthDate(Nul("05/12/96")).Level(0x34, 0x12);
-    DecodedUser real = record.Decode(false);
-    EXPECT_EQ(real.listed_name.view(), "JOHN SMITH") << e.name;
-    EXPECT_EQ(real.birth_date_text.view(), "05/12/96") << e.name;
-    EXPECT_EQ(real.birth_date_bytes.view(), Nul("05/12/96")) << e.name;
-    EXPECT_EQ(real.level, 0x1234) << e.name << ": low byte first";
-    DecodedUser alias = record.Decode(true);
-    EXPECT_EQ(alias.listed_name.view(), "Johnny") << e.name;
-    EXPECT_EQ(alias.birth_date_text.view(), "05/12/96") << e.name;
-    EXPECT_EQ(alias.level, 0x1234) << e.name;
-  }
-}
-
-TEST(DecodeUserRecordTest, FieldsWithoutNulAreTakenToTheirFullWidth) {
-  for (const Edition& e : kEditions) {
-    Record record(e, 'Q');
-    const std::size_t name_width = e.layout->real_name.width;
-    const std::size_t alias_width = e.layout->alias.width;
-    record.RealName(std::string(name_width, 'R')).Alias(std::string(alias_width, 'A'));
-    record.BirthDate("05/12/1996");  // ten bytes: the tenth lies outside the field
-    DecodedUser real = record.Decode(false);
-    EXPECT_EQ(real.listed_name.view(), std::string(name_width, 'R')) << e.name;
-    EXPECT_EQ(real.birth_date_text.view(), "05/12/199") << e.name;
-    EXPECT_EQ(real.birth_date_bytes.view(), "05/12/199") << e.name;
-    EXPECT_EQ(record.Decode(true).listed_name.view(), std::string(alias_width, 'A')) << e.name;
-  }
-}
-
-TEST(DecodeUserRecordTest, BytesAfterTheFirstNulStayInTheStoredDateOnly) {
-  for (const Edition& e : kEditions) {
-    Record record(e, 'Q');
-    record.RealName(std::string("ANN\0LEFTOVER", 12)).BirthDate(std::string("05\0" "12/96\0Z", 9));
-    DecodedUser user = record.Decode(false);
-    EXPECT_EQ(user.listed_name.view(), "ANN") << e.name;
-    EXPECT_EQ(user.birth_date_text.view(), "05") << e.name;
-    EXPECT_EQ(user.birth_date_bytes.view(), std::string("05\0" "12/96\0Z", 9)) << e.name;
-  }
-}
-
-TEST(DecodeUserRecordTest, AnAliasOf45CharactersIsDecodedWholeInEdition10) {
-  Record record(kEditions[1], 0);
-  record.Alias(Nul(std::string(45, 'L')));
-  EXPECT_EQ(record.Decode(true).listed_name.size(), 45u);
 }
 
 TEST(DecodeUserRecordTest, LevelIsSigned16BitLowByteFirst) {
