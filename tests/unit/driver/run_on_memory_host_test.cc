@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -851,6 +852,43 @@ TEST(NoSecondNamesTest, AnInterruptedLinkIsNoFileSystemWithoutThem) {
                              Progress(9, 9) + "\r\n" +
                              "Error:  bulletin BDAY.TXT could not be written.\r\n");
   EXPECT_EQ(ran.files, FilesAfter(board, board.files));
+}
+
+// --- The system's memory running out -------------------------------------------
+
+// An allocation that fails during the run (a process limit on memory) ends
+// it with runtime error 203 at the place of the out-of-memory report, and
+// the previous bulletin and the older backup stay as they were.
+TEST(OutOfMemoryTest, TheRunEndsWithItsRuntimeErrorAndChangesNothing) {
+  const struct {
+    const char* what;
+    HostCall call;
+    std::string path;
+    std::string console_after_backup;
+  } cases[] = {
+      // The scan's first read, after the look at the file's first bytes:
+      // the report follows the progress line where it stands, as the name
+      // store's does.
+      {"reading the user file", HostCall::kRead, kUsersPath, kScanStart + Progress(0, 9)},
+      {"writing the new bulletin", HostCall::kWrite, kNewBulletin,
+       kScanStart + Progress(9, 9) + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.users = UserFile(kEdition10, kLakeside);
+    board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
+    board.stopped_in_the_scan = c.call == HostCall::kRead;
+    Ran ran = RunBoard(kEdition10, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      host.BeforeCall(
+          c.call, c.call == HostCall::kRead ? 2 : 1,
+          [](FaultInjectingHost&) { throw std::bad_alloc(); }, c.path);
+    });
+    EXPECT_EQ(ran.exit_code, 203) << c.what;
+    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition10) + kBackupNotice + c.console_after_backup +
+                               Report(203, "0001:0034"))
+        << c.what;
+    EXPECT_EQ(ran.files, FilesAfter(board, board.files)) << c.what;
+  }
 }
 
 }  // namespace
