@@ -416,6 +416,30 @@ TEST_F(StartUpTest, AClosedStandardErrorTakesNoFile) {
   EXPECT_EQ(board_.Read("BDAY.BAK"), kLastNight);
 }
 
+// With standard input open, a closed standard error is put on the null
+// device before any file is opened: otherwise the new bulletin would take
+// its descriptor and the warning about the user file's edition, written
+// during the scan, would land in the bulletin. (libfaketime would take the
+// descriptor itself, so this run goes without it, on today's real date.)
+TEST_F(StartUpTest, AClosedStandardErrorIsNoFileOfTheRun) {
+  CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("the lowest free descriptor is a POSIX rule");
+  WriteConfig();
+  const UserRecordLayout* other = &Layout() == &kLayout5xx ? &kLayout10 : &kLayout5xx;
+  const int dated = other == &kLayout10 ? 1 : 2;
+  std::vector<UserFields> users(dated, UserFields{"MAY BIRD", "", "05/09/70", 10});
+  users.insert(users.end(), 3 * dated, UserFields{"NED NODATE", "", "", 10});
+  const std::string bytes = UserFileBytes(*other, users);
+  WriteUserFileBytes(bytes);
+  RunResult run = RunShell(board_, "exec env -u LD_PRELOAD " + ProgramInvocation(Program()) +
+                                       " 2>&- </dev/null");
+  EXPECT_EQ(run.exit_code, 0);
+  const auto records = static_cast<int>(bytes.size() / Layout().record_size_bytes);
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "", records));
+  const std::string bulletin = board_.Read("BDAY.TXT");
+  EXPECT_EQ(LineAt(bulletin, 0), LakesideHeading(false)[0]);
+  EXPECT_EQ(bulletin.find("warning"), std::string::npos) << bulletin;
+}
+
 // On Windows too, where the configuration's spelling finds the file as it
 // is: the names follow the one on disk.
 TEST_F(StartUpTest, TheBulletinAndItsBackupKeepTheSpellingOnDisk) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "dos/io_result.h"
 #include "unit/unit_support.h"
 
@@ -67,6 +70,38 @@ TEST_F(FileExistsTest, AnEarlierFailureIsTakenAndDoesNotHideTheFile) {
   SetIoResult(io_code::kDiskWriteError);
   EXPECT_TRUE(FileExists(dir_.Name("bday.txt")));
   EXPECT_FALSE(IoResultPending());
+}
+
+// --- EraseOtherSpelling ------------------------------------------------------
+
+// The backup name BDAY.BAK where the folder holds the file in other letter
+// cases: the other spelling goes, and an erase that fails leaves its code.
+TEST(EraseOtherSpellingTest, TheOtherSpellingGoesOrItsFailureIsPending) {
+  const struct {
+    const char* what;
+    std::vector<std::string> files;  // in the folder before
+    int erase_code;                  // the host's erase fails with it; 0: it works
+    int code;                        // the result left pending
+    std::vector<std::string> after;
+  } cases[] = {
+      {"another spelling", {"bday.bak"}, 0, 0, {}},
+      {"another spelling, the erase fails", {"bday.bak"}, io_code::kAccessDenied,
+       io_code::kAccessDenied, {"bday.bak"}},
+      {"another spelling, the disk fails", {"Bday.Bak"}, io_code::kDiskWriteError,
+       io_code::kDiskWriteError, {"Bday.Bak"}},
+      {"the name as spelled is there too", {"BDAY.BAK", "bday.bak"}, 0, 0,
+       {"BDAY.BAK", "bday.bak"}},
+      {"no such file", {"BDAY.TXT"}, 0, 0, {"BDAY.TXT"}},
+  };
+  for (const auto& c : cases) {
+    unit::MemoryDir dir;
+    for (const std::string& name : c.files) dir.Write(name, "older backup");
+    unit::FaultSession faults;
+    if (c.erase_code != 0) faults.host.FailCall(HostCall::kErase, 1, c.erase_code);
+    EraseOtherSpelling(dir.Name("BDAY.BAK"));
+    EXPECT_EQ(TakeIoResult(), c.code) << c.what;
+    EXPECT_EQ(dir.Names(), c.after) << c.what;
+  }
 }
 
 }  // namespace

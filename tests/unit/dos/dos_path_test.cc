@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "dos/record_file.h"
 #include "dos/text_file.h"
 #include "dos/io_result.h"
+#include "dos/session.h"
+#include "host/host_wrapper.h"
 #include "unit/unit_support.h"
 
 namespace {
@@ -137,6 +140,65 @@ TEST(ResolveDosNameTest, ADriveLetterIsAnOrdinaryName) {
   HostPath path = ResolveDosName("C:\\BBS\\BDAY.TXT");
   EXPECT_EQ(path.path, "C:/BBS/BDAY.TXT");
   EXPECT_TRUE(path.directory_missing);
+}
+
+// A file system that finds a name in any letter case, as a vfat drive or an
+// ext4 folder with casefold does; it lists the names as they were made.
+class CaseInsensitiveHost final : public HostWrapper {
+ public:
+  using HostWrapper::HostWrapper;
+
+  int Inspect(const std::string& path, HostEntry* entry) override {
+    return HostWrapper::Inspect(AsMade(path), entry);
+  }
+  int ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+    return HostWrapper::ListDirectory(AsMade(path), names);
+  }
+
+ private:
+  // `path` with each component that names an entry in another letter case
+  // spelled as that entry was made.
+  std::string AsMade(const std::string& path) {
+    std::string made;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+      std::size_t slash = std::min(path.find('/', at), path.size());
+      std::string component = path.substr(at, slash - at);
+      std::vector<std::string> names;
+      if (HostWrapper::ListDirectory(made, &names) == 0) {
+        for (const std::string& name : names) {
+          if (SameDosName(name, component)) component = name;
+        }
+      }
+      made += (made.empty() ? "" : "/") + component;
+      at = slash + 1;
+    }
+    return made;
+  }
+};
+
+TEST(SpelledOnDiskTest, ANameFoundInAnyCaseIsSpelledAsTheFolderListsIt) {
+  const struct {
+    const char* name;
+    std::string disk_spelling;
+  } cases[] = {
+      {"board/bday.ans", "board/BDAY.ANS"},
+      {"board/BDAY.ANS", "board/BDAY.ANS"},
+      {"board/txt/Bday.Ans", "board/Txt/bday.ans"},
+      {"BOARD/TXT/BDAY.ANS", "board/Txt/bday.ans"},
+      {"board/new.ans", "board/new.ans"},  // not there: as given
+  };
+  unit::MemoryDir dir;
+  dir.Write("BDAY.ANS", "last night");
+  dir.MakeDir("Txt");
+  dir.Write("Txt/bday.ans", "last night");
+  CaseInsensitiveHost host(unit::TestHost());
+  DosSession session(host);
+  for (const auto& c : cases) {
+    HostPath path = ResolveDosNameSpelledOnDisk(c.name);
+    EXPECT_EQ(path.disk_spelling, c.disk_spelling) << c.name;
+    EXPECT_FALSE(path.lookup_failed) << c.name;
+  }
 }
 
 }  // namespace

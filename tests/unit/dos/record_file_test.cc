@@ -184,4 +184,47 @@ TEST_F(RecordFileTest, NothingIsPassedBeforeTheLengthIsKnown) {
   CloseRecordFile(file);
 }
 
+TEST_F(RecordFileTest, ALengthTheHostCannotGiveIsZeroWithItsCodePending) {
+  const int codes[] = {io_code::kDiskReadError, io_code::kAccessDenied};
+  for (int code : codes) {
+    SCOPED_TRACE(code);
+    host_.WriteFile("USERS.DAT", Records(3, 256));
+    RecordFile file;
+    OpenRecordFile(file, Text("USERS.DAT"), 256);
+    ASSERT_EQ(TakeIoResult(), 0);
+    faults_.FailCall(HostCall::kLength, 1, code);  // the next length asked
+    EXPECT_EQ(RecordFileLength(file), 0);
+    EXPECT_EQ(TakeIoResult(), code);
+    // The fault was one call's: the next gets the length.
+    EXPECT_EQ(RecordFileLength(file), 3 * 256);
+    EXPECT_EQ(TakeIoResult(), 0);
+    CloseRecordFile(file);
+  }
+}
+
+TEST_F(RecordFileTest, APartRecordInTheBlockAsksTheLengthOfAFileCutMeanwhile) {
+  // Given a file of four records read 300 bytes at a time: the first block
+  // holds a record and 44 bytes of the next
+  host_.WriteFile("USERS.DAT", Records(4, 256));
+  faults_.SetMaxReadBytes(300);
+  RecordFile file;
+  OpenRecordFile(file, Text("USERS.DAT"), 256);
+  ASSERT_EQ(RecordFileLength(file), 4 * 256);
+  ASSERT_FALSE(RecordFileAtEnd(file));
+  const unsigned char* first = ReadNextRecord(file);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first[0], 'a');
+
+  // When the file is cut to the record already read
+  host_.WriteFile("USERS.DAT", Records(1, 256));
+
+  // Then the end test asks the host, which says the file ends there: the
+  // bytes in the block do not make a record
+  const int lengths_before = faults_.CallCount(HostCall::kLength);
+  EXPECT_TRUE(RecordFileAtEnd(file));
+  EXPECT_EQ(faults_.CallCount(HostCall::kLength), lengths_before + 1);
+  EXPECT_EQ(TakeIoResult(), 0);
+  CloseRecordFile(file);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -928,6 +929,109 @@ TEST(FolderFlushFailureTest, TheNightStandsAndStandardErrorNamesTheFolder) {
           << what;
       EXPECT_EQ(good.error_output, "") << what;
     }
+  }
+}
+
+// --- A failed look at the bulletin's names ---------------------------------------
+
+// A look at the older backup or at the bulletin that the host fails (EIO,
+// or no permission to look) leaves both as they were, and names the file
+// and the host's reason on standard error; so does a look that fails while
+// the new bulletin is put in place, once it is written.
+TEST(NameLookFailureTest, NothingIsReplacedAndTheFailedLookIsNamed) {
+  enum class When { kPreparing, kPuttingInPlace };
+  const struct {
+    const char* what;
+    const char* path;  // the name whose look fails
+    When when;
+    int code;
+    std::string console_after_memory_line;
+    std::string reason;
+  } cases[] = {
+      {"the older backup, while the bulletin is prepared", "BDAY.BAK", When::kPreparing, 101,
+       kBackupNotice + "Error:  bulletin BDAY.TXT could not be created.\r\n",
+       "candles5: /BDAY.BAK: write fault\n"},
+      {"the older backup, no permission to look", "BDAY.BAK", When::kPreparing, 5,
+       kBackupNotice + "Error:  bulletin BDAY.TXT could not be created.\r\n",
+       "candles5: /BDAY.BAK: access denied\n"},
+      {"the bulletin, as the new one is put in place", "BDAY.TXT", When::kPuttingInPlace, 101,
+       kBackupNotice + kScanStart + Progress(9, 9) + "\r\n" +
+           "Error:  bulletin BDAY.TXT could not be written.\r\n",
+       "candles5: /BDAY.TXT: write fault\n"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.users = UserFile(kEdition5xx, kLakeside);
+    board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      if (c.when == When::kPreparing) {
+        host.FailCall(HostCall::kInspect, 1, c.code, c.path);
+        return;
+      }
+      // The next look at the name once the new bulletin is closed, written
+      // whole.
+      host.BeforeCall(
+          HostCall::kClose, 1,
+          [&c](FaultInjectingHost& h) { h.FailCall(HostCall::kInspect, 1, c.code, c.path); },
+          kNewBulletin);
+    });
+    EXPECT_EQ(ran.exit_code, 1) << c.what;
+    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + c.console_after_memory_line) << c.what;
+    EXPECT_EQ(ran.error_output, c.reason) << c.what;
+    EXPECT_EQ(ran.files, FilesAfter(board, board.files)) << c.what;
+  }
+}
+
+// An interrupted link is a failed one: the bulletin is not moved as on a
+// file system without second names, and nothing changes.
+TEST(NoSecondNamesTest, AnInterruptedLinkIsNoFileSystemWithoutThem) {
+  Board board;
+  board.users = UserFile(kEdition5xx, kLakeside);
+  board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
+  Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
+    host.FailCall(HostCall::kLink, 1, kHostInterrupted);
+  });
+  EXPECT_EQ(ran.exit_code, 1);
+  EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart +
+                             Progress(9, 9) + "\r\n" +
+                             "Error:  bulletin BDAY.TXT could not be written.\r\n");
+  EXPECT_EQ(ran.files, FilesAfter(board, board.files));
+}
+
+// --- The system's memory running out -------------------------------------------
+
+// An allocation that fails during the run (a process limit on memory) ends
+// it with runtime error 203 at the place of the out-of-memory report, and
+// the previous bulletin and the older backup stay as they were.
+TEST(OutOfMemoryTest, TheRunEndsWithItsRuntimeErrorAndChangesNothing) {
+  const struct {
+    const char* what;
+    HostCall call;
+    std::string path;
+    std::string console_after_backup;
+  } cases[] = {
+      // The scan's first read, after the look at the file's first bytes:
+      // the report follows the progress line where it stands, as the name
+      // store's does.
+      {"reading the user file", HostCall::kRead, kUsersPath, kScanStart + Progress(0, 9)},
+      {"writing the new bulletin", HostCall::kWrite, kNewBulletin,
+       kScanStart + Progress(9, 9) + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.users = UserFile(kEdition10, kLakeside);
+    board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
+    board.stopped_in_the_scan = c.call == HostCall::kRead;
+    Ran ran = RunBoard(kEdition10, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      host.BeforeCall(
+          c.call, c.call == HostCall::kRead ? 2 : 1,
+          [](FaultInjectingHost&) { throw std::bad_alloc(); }, c.path);
+    });
+    EXPECT_EQ(ran.exit_code, 203) << c.what;
+    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition10) + kBackupNotice + c.console_after_backup +
+                               Report(203, "0001:0034"))
+        << c.what;
+    EXPECT_EQ(ran.files, FilesAfter(board, board.files)) << c.what;
   }
 }
 

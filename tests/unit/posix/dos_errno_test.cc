@@ -26,6 +26,11 @@ TEST(DosCodeFromErrnoTest, Table) {
       {EINVAL, IoOperation::kWrite, 101},     {ENOSPC, IoOperation::kClose, 101},
       {EBADF, IoOperation::kWrite, 103},     {EINTR, IoOperation::kRead, kHostInterrupted},
       {EINTR, IoOperation::kWrite, kHostInterrupted},
+      // A disk that fails an open, erase or rename fails it as a write;
+      // anything else there, a busy or special file, is refused access.
+      {EIO, IoOperation::kOpen, 101},         {EIO, IoOperation::kErase, 101},
+      {EIO, IoOperation::kRename, 101},       {EBUSY, IoOperation::kOpen, 5},
+      {EBUSY, IoOperation::kErase, 5},        {ETXTBSY, IoOperation::kRename, 5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DosCodeFromErrno(c.host_errno, c.operation), c.code)

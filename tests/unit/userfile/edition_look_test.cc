@@ -47,7 +47,8 @@ std::vector<LookCase> LookCases() {
   for (int n : {0, 1, 3}) empty_slots.replace(1024 * n, 1024, 1024, '\0');
   std::string mostly_undated = Users(kLayout10, 1) + Users(kLayout10, 3, kNoDate);
   std::string half_dated = Users(kLayout10, 2) + Users(kLayout10, 2, kNoDate);
-  const std::string window = std::string(kEditionLookBytes, '\0');
+  // The first look's bytes: 64 KiB.
+  const std::string window = std::string(64 * 1024, '\0');
   return {
       // A file of the own edition: never the other's.
       {"candles5 on 5.xx records", five, Users(kLayout5xx, 8), EditionLook::kOwn},
@@ -87,6 +88,14 @@ std::vector<LookCase> LookCases() {
        EditionLook::kLikeOther},
       // The first look is the first 64 KiB's: a later start says nothing.
       {"10.0 records after 64 KiB of empty slots", five, window + two10, EditionLook::kOwn},
+      {"a 10.0 record that ends the first 64 KiB", five,
+       window.substr(1024) + Users(kLayout10, 1), EditionLook::kOther},
+      {"a 5.xx record that ends the first 64 KiB", ten,
+       window.substr(256) + Users(kLayout5xx, 1), EditionLook::kOther},
+      // A date is digits and slashes: letters between the slashes are none.
+      {"dates of letters", five, Users(kLayout10, 2, {"X", "", "ab/cd/ef", 10}), EditionLook::kOwn},
+      {"dates of letters where candles10 reads one", ten,
+       Put(Users(kLayout5xx, 8), Place10In5xx(1), "ab/cd/ef"), EditionLook::kOther},
   };
 }
 
