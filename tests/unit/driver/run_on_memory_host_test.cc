@@ -982,20 +982,35 @@ TEST(NameLookFailureTest, NothingIsReplacedAndTheFailedLookIsNamed) {
   }
 }
 
-// An interrupted link is a failed one: the bulletin is not moved as on a
-// file system without second names, and nothing changes.
-TEST(NoSecondNamesTest, AnInterruptedLinkIsNoFileSystemWithoutThem) {
+// A link that the host ends as interrupted is no file system without
+// second names: the run acts on a stop request if one waits, and with none
+// makes the link again, and the previous bulletin gets its second name
+// (never moved, as where second names are missing).
+TEST(NoSecondNamesTest, AnInterruptedLinkIsMadeAgainNotTakenForAFileSystemWithoutThem) {
   Board board;
   board.users = UserFile(kEdition5xx, kLakeside);
   board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-  Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
-    host.FailCall(HostCall::kLink, 1, kHostInterrupted);
+  Ran good = RunBoard(kEdition5xx, board);
+  int links = 0;
+  int replaces = 0;
+  int good_replaces = 0;
+  RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+    host.BeforeCall(HostCall::kSyncDirectory, 1,
+                    [&](FaultInjectingHost& h) { good_replaces = h.CallCount(HostCall::kReplace); });
   });
-  EXPECT_EQ(ran.exit_code, 1);
-  EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart +
-                             Progress(9, 9) + "\r\n" +
-                             "Error:  bulletin BDAY.TXT could not be written.\r\n");
-  EXPECT_EQ(ran.files, FilesAfter(board, board.files));
+  Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+    host.FailCall(HostCall::kLink, 1, kHostInterrupted);
+    host.BeforeCall(HostCall::kSyncDirectory, 1, [&](FaultInjectingHost& h) {
+      links = h.CallCount(HostCall::kLink);
+      replaces = h.CallCount(HostCall::kReplace);
+    });
+  });
+  EXPECT_EQ(ran.exit_code, 0);
+  EXPECT_EQ(ran.console, good.console);
+  EXPECT_EQ(ran.error_output, "");
+  EXPECT_EQ(ran.files, good.files);
+  EXPECT_EQ(links, 2);
+  EXPECT_EQ(replaces, good_replaces);
 }
 
 // --- The system's memory running out -------------------------------------------
