@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "dos/command_line.h"
 #include "dos/console.h"
 #include "dos/dos_files.h"
 #include "dos/failure_reason.h"
@@ -51,10 +50,8 @@ Text WithFinalBackslash(const Text& line) {
 
 }  // namespace
 
-Text ConfigPath(int argc, const char* const* argv) {
-  Text path = FirstParameter(argc, argv);
-  if (path.empty()) path = kDefaultConfigPath;
-  return path;
+Text ConfigPath(const Text& parameter) {
+  return parameter.empty() ? Text(kDefaultConfigPath) : parameter;
 }
 
 SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_result) {

@@ -29,9 +29,9 @@ inline constexpr int kSettingLineCount = 9;
 // working directory.
 inline constexpr char kDefaultConfigPath[] = "candles.cfg";
 
-// The configuration path from the command line: the first parameter, or
-// kDefaultConfigPath.
-Text ConfigPath(int argc, const char* const* argv);
+// The configuration path a parameter names: the parameter itself, or
+// kDefaultConfigPath when there is none ("").
+Text ConfigPath(const Text& parameter);
 
 // What the nine lines give: the settings, or the first problem's console
 // message (empty when there is none) and, for an invalid switch line, what
