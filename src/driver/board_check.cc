@@ -7,6 +7,7 @@
 
 #include "bulletin/bulletin_file.h"
 #include "bulletin/bulletin_layout.h"
+#include "bulletin/bulletin_run.h"
 #include "config/settings.h"
 #include "config/today_date.h"
 #include "lists/name_list.h"
@@ -305,12 +306,9 @@ UserFileCount CountBirthdays(const ScanInputs& inputs, BirthdayLists& lists, boo
 }
 
 // Every line the bulletin would have, measured on the caller's screen.
-void CheckBulletinWidths(const Settings& s, const TodayDate& today, BirthdayLists& lists,
+void CheckBulletinWidths(const Settings& s, const BulletinWording& wording, BirthdayLists& lists,
                          Report& report) {
   const BulletinColours colours = ColoursFor(s.colour_flag);
-  BulletinWording wording{today.month_name,  today.day_text,   today.year_text,
-                          today.weekday_name, s.board_name,     s.today_trailer,
-                          s.month_section,    s.whole_month};
   int line_number = ColourOn(s.colour_flag) ? 1 : 0;
   BulletinSink sink;
   sink.line = [&](const Text& line) {
@@ -342,11 +340,10 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
   }
 
   const ScanEdition scan_edition = ScanEditionOf(edition);
-  ScanInputs inputs{&scan_edition, s.main_dir,       s.use_alias,   s.min_level,
-                    s.whole_month, today.month_text, today.day_text};
+  const BulletinPlan plan = PlanBulletin(s, today, scan_edition);
   BirthdayLists lists;
   bool lists_whole = false;
-  UserFileCount count = CountBirthdays(inputs, lists, lists_whole);
+  UserFileCount count = CountBirthdays(plan.scan, lists, lists_whole);
   if (!count.opened) {
     report.Add(Problem::kUserFileUnopened);
     return;
@@ -375,7 +372,7 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
     report.Add(Problem::kNameStoreFull,
                {std::to_string(count.today + count.month), std::to_string(store)});
   }
-  if (lists_whole) CheckBulletinWidths(s, today, lists, report);
+  if (lists_whole) CheckBulletinWidths(s, plan.wording, lists, report);
   FreeLists(lists);
 }
 
