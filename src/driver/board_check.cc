@@ -376,9 +376,9 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
   FreeLists(lists);
 }
 
-void CheckConfiguration(const Edition& edition, const Text& path, const Resolved& config,
+void CheckConfiguration(const Edition& edition, const FoundFile& found, const Resolved& config,
                         Report& report) {
-  if (!FileExists(path)) {
+  if (found.existence != FileExistence::kExists) {
     if (config.entry.directory) {
       report.Add(Problem::kConfigFolder);
     } else if (config.entry.exists && config.entry.read_only) {
@@ -389,7 +389,7 @@ void CheckConfiguration(const Edition& edition, const Text& path, const Resolved
     return;
   }
   TodayDate today = ReadTodayDate();
-  SettingLines read = ReadSettingLines(path);
+  SettingLines read = ReadSettingLinesAt(found.path);
   // Why the lines could not be read, as a run would tell it.
   std::string reason = read.io_result != 0 ? TakeFailureReason() : std::string();
   SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
@@ -411,10 +411,18 @@ std::span<const std::string_view> CheckProblemForms() { return kProblemForms; }
 
 int CheckBoard(const Edition& edition, const Text& config_path, std::string_view given) {
   Report report;
-  Resolved config = Resolve(config_path);
+  // Found once: described, and then read as the run reads it.
+  const FoundFile found = FindFile(config_path);
+  Resolved config{found.path, found.entry};
+  // A name whose last component was found after a lookup on the way failed
+  // is not looked at by the existence test; the report describes it all
+  // the same.
+  if (found.path.last_found && found.path.lookup_failed) {
+    config.entry = InspectHostPath(found.path.path);
+  }
   report.Line("Configuration: " + AsString(config_path) + " -> " + Describe(config));
   CheckConfigPath(config_path, given, report);
-  CheckConfiguration(edition, config_path, config, report);
+  CheckConfiguration(edition, found, config, report);
   report.Line(report.problems == 0 ? "ok"
                                    : std::to_string(report.problems) +
                                          (report.problems == 1 ? " problem" : " problems"));
