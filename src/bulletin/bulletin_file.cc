@@ -75,7 +75,8 @@ bool BackupCanBeReplaced(const Text& backup_name) {
   HostPath older = ResolveDosName(backup_name.view());
   if (older.lookup_failed) return false;
   if (!older.last_found) return true;
-  return ExistenceOf(backup_name) == FileExistence::kExists;
+  TakeIoResult();  // as any existence test takes it
+  return ExistenceAt(older) == FileExistence::kExists;
 }
 
 // True when nothing but the previous bulletin stands at the bulletin's name:
@@ -85,9 +86,8 @@ bool BulletinNameFree(const HostPath& target, FileExistence previous) {
 }
 
 // `path` with the part that reaches the file system spelled as the entries
-// found on disk: "bday.ans" -> "BDAY.ANS" when that is the file.
-Text SpelledAsOnDisk(const Text& path) {
-  HostPath found = ResolveDosNameSpelledOnDisk(path.view());
+// `found` found on disk: "bday.ans" -> "BDAY.ANS" when that is the file.
+Text SpelledAsOnDisk(const Text& path, const HostPath& found) {
   std::string spelled(path.view());
   spelled.replace(0, found.disk_spelling.size(), found.disk_spelling);
   return Text(std::string_view(spelled));
@@ -109,9 +109,7 @@ bool BackupPlace(const BulletinFile& bulletin, std::string* place, std::string* 
     return true;
   }
   HostPath older = ResolveDosName(bulletin.disk_backup_name.view());
-  if (older.last_found && ExistenceOf(bulletin.disk_backup_name) != FileExistence::kExists) {
-    return false;
-  }
+  if (older.last_found && ExistenceAt(older) != FileExistence::kExists) return false;
   *place = older.path;
   return true;
 }
@@ -139,13 +137,20 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
     CreateTextFile(bulletin.file, path);
     return GoOn();
   }
-  FileExistence previous = ExistenceOf(path);
+  // The bulletin's name is resolved once for the whole step: what stands
+  // there, its spelling on disk, and the host path the new bulletin takes.
+  TakeIoResult();  // as any existence test takes it
+  const HostPath found = ResolveDosNameSpelledOnDisk(path.view());
+  FileExistence previous = ExistenceAt(found);
   // A bulletin that may be there but could not be looked at is left alone.
   if (previous == FileExistence::kUnknown) return FailCreation(bulletin);
   Text backup_name;
   Text disk_backup_name;
+  // Without a previous bulletin the name stays as configured.
+  HostPath target = found;
   if (previous == FileExistence::kExists) {
-    bulletin.disk_path = SpelledAsOnDisk(path);
+    bulletin.disk_path = SpelledAsOnDisk(path, found);
+    target.path = found.disk_path;
     backup_name = BackupNameFor(path);
     disk_backup_name = BackupNameFor(bulletin.disk_path);
     // A backup that would be the bulletin itself, or a file of another
@@ -155,7 +160,6 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
 
   // A directory or a read-only file at the bulletin's name cannot be
   // replaced. (A name that is cut to nothing at a NUL names no file.)
-  HostPath target = ResolveDosName(bulletin.disk_path.view());
   if (!BulletinNameFree(target, previous)) return FailCreation(bulletin);
   // The first night makes no backup, but a name that cannot have one is
   // refused all the same, as the second night would refuse it; a missing

@@ -3,10 +3,22 @@
 #pragma once
 
 #include "bulletin/bulletin_file.h"
+#include "bulletin/bulletin_layout.h"
 #include "config/settings.h"
 #include "config/today_date.h"
 #include "dos/outcome.h"
 #include "userfile/birthday_scan.h"
+
+// What the bulletin of `settings` on `today` is made from, apart from the
+// user file's names: the scan's inputs (for `edition`'s user file, which
+// `scan` points to) and the bulletin's wording. The run and the board check
+// both take them from here, so that a setting means the same to both.
+struct BulletinPlan {
+  ScanInputs scan;
+  BulletinWording wording;
+};
+BulletinPlan PlanBulletin(const Settings& settings, const TodayDate& today,
+                          const ScanEdition& edition);
 
 // Runs the job on `settings` and `today` for `edition`'s user file.
 // `bulletin` is the run's bulletin file (kept by the caller, so that a stop

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "dos/command_line.h"
 #include "dos/console.h"
 #include "dos/dos_files.h"
 #include "dos/failure_reason.h"
@@ -51,10 +50,8 @@ Text WithFinalBackslash(const Text& line) {
 
 }  // namespace
 
-Text ConfigPath(int argc, const char* const* argv) {
-  Text path = FirstParameter(argc, argv);
-  if (path.empty()) path = kDefaultConfigPath;
-  return path;
+Text ConfigPath(const Text& parameter) {
+  return parameter.empty() ? Text(kDefaultConfigPath) : parameter;
 }
 
 SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_result) {
@@ -76,16 +73,32 @@ SettingsCheck CheckSettingLines(const Text (&lines)[kSettingLineCount], int io_r
   return check;
 }
 
-SettingLines ReadSettingLines(const Text& path) {
+namespace {
+
+// The nine lines of `file`, opened or not, and the I/O result after them.
+SettingLines ReadOpenedLines(TextFile& file) {
   SettingLines read;
-  TextFile file;
-  OpenTextForReading(file, path);
   for (Text& line : read.lines) line = ReadTextLine(file);
   // A file that never opened is not closed: its open's code stays the one
   // taken.
   if (file.mode != TextFileMode::kClosed) CloseTextFile(file);
   read.io_result = TakeIoResult();
   return read;
+}
+
+}  // namespace
+
+SettingLines ReadSettingLines(const Text& path) {
+  TextFile file;
+  OpenTextForReading(file, path);
+  return ReadOpenedLines(file);
+}
+
+SettingLines ReadSettingLinesAt(const HostPath& path) {
+  TextFile file;
+  HostHandle handle = OpenResolvedFile(path, HostOpenMode::kRead);
+  if (handle != kNoHandle) OpenTextForReadingFrom(file, handle);
+  return ReadOpenedLines(file);
 }
 
 bool LinesEndInLfAlone(const SettingLines& read) {
@@ -95,14 +108,17 @@ bool LinesEndInLfAlone(const SettingLines& read) {
   return false;
 }
 
-std::string LfLineEndsReason(const Text& path) {
-  const std::string file = FullNameOf(path);
+std::string LfLineEndsReason(const std::string& host_path) {
+  const std::string file = FullNameAt(host_path);
   return "the lines end in LF alone, not CR LF (DOS text): mend it with unix2dos " + file +
          ", or save it with the editor's DOS line ends";
 }
 
 Outcome LoadSettings(const Text& path, Settings& settings) {
-  if (!FileExists(path)) {
+  // Found once: the file is read, and a problem with it told, at the host
+  // path it was found at.
+  const FoundFile config = FindFile(path);
+  if (config.existence != FileExistence::kExists) {
     ConsoleWriteLineEnd();
     ConsoleWrite("Error:  configuration file " + path + " does not exist!");
     ConsoleWriteLineEnd();
@@ -113,7 +129,7 @@ Outcome LoadSettings(const Text& path, Settings& settings) {
   ConsoleWrite("Config file:  " + path);
   ConsoleWriteLineEnd();
 
-  SettingLines read = ReadSettingLines(path);
+  SettingLines read = ReadSettingLinesAt(config.path);
   SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
   if (!check.error.empty()) {
     ConsoleWrite(check.error);
@@ -124,7 +140,8 @@ Outcome LoadSettings(const Text& path, Settings& settings) {
     }
     // LF alone ends no line: the nine lines read as one, and whichever
     // switch gets blamed, the line ends are what to mend.
-    ReportProblem(path, LinesEndInLfAlone(read) ? LfLineEndsReason(path) : check.reason);
+    ReportProblemAt(config.path.path,
+                    LinesEndInLfAlone(read) ? LfLineEndsReason(config.path.path) : check.reason);
     return EndRun();
   }
   settings = check.settings;

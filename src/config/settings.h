@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/dos_path.h"
 #include "dos/outcome.h"
 #include "text/short_string.h"
 
@@ -29,9 +30,9 @@ inline constexpr int kSettingLineCount = 9;
 // working directory.
 inline constexpr char kDefaultConfigPath[] = "candles.cfg";
 
-// The configuration path from the command line: the first parameter, or
-// kDefaultConfigPath.
-Text ConfigPath(int argc, const char* const* argv);
+// The configuration path a parameter names: the parameter itself, or
+// kDefaultConfigPath when there is none ("").
+Text ConfigPath(const Text& parameter);
 
 // What the nine lines give: the settings, or the first problem's console
 // message (empty when there is none) and, for an invalid switch line, what
@@ -56,14 +57,18 @@ struct SettingLines {
 };
 SettingLines ReadSettingLines(const Text& path);
 
+// The same for a name already resolved and found to be a file.
+SettingLines ReadSettingLinesAt(const HostPath& path);
+
 // True when the file's lines end in LF alone, as an editor of Unix text
 // saves them: only CR ends a line, so the lines read hold the LFs (all nine
 // lines make line 1).
 bool LinesEndInLfAlone(const SettingLines& read);
 
 // What a run that finds such line ends says on standard error, whatever
-// line it blames: what is wrong and how to mend the file at `path`.
-std::string LfLineEndsReason(const Text& path);
+// line it blames: what is wrong and how to mend the file at `host_path`
+// (the configuration's name resolved).
+std::string LfLineEndsReason(const std::string& host_path);
 
 // Finds, reads and checks the configuration file at `path` and fills
 // `settings`. Every problem is reported on the console and ends the run with

@@ -22,7 +22,6 @@ std::vector<std::string> Parameters(int argc, const char* const* argv) {
   return parameters;
 }
 
-Text FirstParameter(int argc, const char* const* argv) {
-  std::vector<std::string> parameters = Parameters(argc, argv);
-  return parameters.empty() ? Text() : Text(std::string_view(parameters.front()));
+Text ParameterAt(const std::vector<std::string>& parameters, std::size_t index) {
+  return index < parameters.size() ? Text(std::string_view(parameters[index])) : Text();
 }

@@ -56,6 +56,10 @@ HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
     FailAccess(path, entry);
     return kNoHandle;
   }
+  return OpenResolvedFile(path, mode);
+}
+
+HostHandle OpenResolvedFile(const HostPath& path, HostOpenMode mode) {
   // An open can wait (a pipe with no writer yet, a hung mount): a stop
   // request ends the wait.
   HostHandle handle = kNoHandle;
@@ -162,12 +166,20 @@ void EraseOtherSpelling(const Text& name) {
   if (code != 0) SetPathFailure(code, ResolveDosName(name.view()));
 }
 
-FileExistence ExistenceOf(const Text& path) {
+FileExistence ExistenceOf(const Text& path) { return FindFile(path).existence; }
+
+FoundFile FindFile(const Text& name) {
   // The test takes whatever result was pending, as opening and closing the
   // file to test it would.
   TakeIoResult();
-  if (path.empty()) return FileExistence::kAbsent;
-  HostPath host_path = ResolveDosName(path.view());
+  FoundFile found;
+  if (name.empty()) return found;
+  found.path = ResolveDosName(name.view());
+  found.existence = ExistenceAt(found.path, &found.entry);
+  return found;
+}
+
+FileExistence ExistenceAt(const HostPath& host_path, HostEntry* described) {
   // Why the file is not there is noted, for a run that has to say so.
   if (host_path.lookup_failed) return FileExistence::kUnknown;
   if (host_path.path.empty() || !host_path.last_found) {
@@ -176,7 +188,9 @@ FileExistence ExistenceOf(const Text& path) {
     return FileExistence::kAbsent;
   }
   HostEntry entry;
-  if (SessionHost().Inspect(host_path.path, &entry) != 0) {
+  int code = SessionHost().Inspect(host_path.path, &entry);
+  if (described != nullptr) *described = entry;
+  if (code != 0) {
     NoteFailure(host_path.path, HostReason::kLastFailure);
     return FileExistence::kUnknown;
   }

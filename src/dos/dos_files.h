@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/dos_path.h"
 #include "host/host.h"
 #include "text/short_string.h"
 
@@ -14,6 +15,10 @@
 // kReadWrite). A directory, or a read-only file opened for writing, is
 // refused with code 5. Returns kNoHandle, with the code set, on failure.
 HostHandle OpenExistingFile(const Text& name, HostOpenMode mode);
+
+// Opens the file at `path`, a name resolved and found to be a file that may
+// be opened with `mode`, as OpenExistingFile opens it once it has looked.
+HostHandle OpenResolvedFile(const HostPath& path, HostOpenMode mode);
 
 // Closes a handle the program opened; a failure leaves its code.
 void CloseHostHandle(HostHandle handle);
@@ -53,6 +58,22 @@ OtherSpelling FindOtherSpelling(const Text& name);
 // could not tell (no permission to look, a disk fault).
 enum class FileExistence { kAbsent, kExists, kUnknown };
 FileExistence ExistenceOf(const Text& path);
+
+// The name resolved once, for a step that looks at the file and goes on
+// with it: its host path, what the host described there, and ExistenceOf's
+// answer. Takes any pending I/O result.
+struct FoundFile {
+  HostPath path;
+  HostEntry entry;
+  FileExistence existence = FileExistence::kAbsent;
+};
+FoundFile FindFile(const Text& name);
+
+// The same for a name already resolved, for a step that goes on with its
+// host path: notes why the file is not there, takes no I/O result. `*entry`,
+// when given, gets what the host described at the path (nothing when the
+// name's last component was not found).
+FileExistence ExistenceAt(const HostPath& path, HostEntry* entry = nullptr);
 
 // True when `path` names a file (not a directory) that exists and does not
 // carry the read-only attribute. A missing file, a directory and the empty

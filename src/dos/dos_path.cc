@@ -107,10 +107,20 @@ HostPath Resolve(std::string_view name, bool spell_on_disk) {
 
   result.disk_spelling.assign(name);
   std::string path = unix_name.front() == '/' ? "/" : "";
+  // The components found as written, with the folder each was found in,
+  // for their spelling on disk.
+  struct AsWritten {
+    std::size_t index;
+    std::string folder;
+  };
+  std::vector<AsWritten> as_written;
+  // With spell_on_disk: each component as the host path has it.
+  std::vector<std::string> names(spell_on_disk ? components.size() : 0);
   for (std::size_t i = 0; i < components.size(); ++i) {
     std::string_view component = components[i].text;
     bool last = i + 1 == components.size();
     std::string exact = Join(path, component);
+    if (spell_on_disk) names[i] = component;
     HostEntry entry;
     if (!result.directory_missing) entry = Inspect(exact, result.lookup_failed);
     bool found = entry.exists;
@@ -120,14 +130,12 @@ HostPath Resolve(std::string_view name, bool spell_on_disk) {
       if (!variant.empty()) {
         exact = Join(path, variant);
         result.disk_spelling.replace(components[i].offset, variant.size(), variant);
+        if (spell_on_disk) names[i] = variant;
         entry = Inspect(exact, result.lookup_failed);
         found = true;
       }
     } else if (found && spell_on_disk && !dots) {
-      std::string on_disk = SpellingInListing(path, component);
-      if (on_disk.size() == component.size()) {
-        result.disk_spelling.replace(components[i].offset, on_disk.size(), on_disk);
-      }
+      as_written.push_back({i, path});
     }
     // A directory on the way that is missing, or is a file, is a path not found.
     if (!last && (!found || !entry.directory)) result.directory_missing = true;
@@ -137,6 +145,22 @@ HostPath Resolve(std::string_view name, bool spell_on_disk) {
   // A name of slashes only names the root.
   result.path = path.empty() ? unix_name.substr(0, 1) : path;
   if (components.empty()) result.last_found = true;
+  if (!spell_on_disk) return result;
+
+  // Only a name that names an entry is spelled as the listings spell it.
+  if (result.last_found) {
+    for (const AsWritten& written : as_written) {
+      std::string_view component = components[written.index].text;
+      std::string on_disk = SpellingInListing(written.folder, component);
+      if (on_disk.size() == component.size()) {
+        result.disk_spelling.replace(components[written.index].offset, on_disk.size(), on_disk);
+        names[written.index] = on_disk;
+      }
+    }
+  }
+  std::string disk_path = unix_name.front() == '/' ? "/" : "";
+  for (const std::string& component : names) disk_path = Join(disk_path, component);
+  result.disk_path = disk_path.empty() ? result.path : disk_path;
   return result;
 }
 

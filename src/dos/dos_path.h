@@ -15,6 +15,9 @@ struct HostPath {
   std::string path;                // empty for an empty name
   std::string disk_spelling;       // the cut DOS name with each component found
                                    // spelled as on disk: "bday.ans" -> "BDAY.ANS"
+  std::string disk_path;           // ResolveDosNameSpelledOnDisk only: the host
+                                   // path of disk_spelling, as ResolveDosName of
+                                   // it would give it
   bool directory_missing = false;  // a directory on the way does not exist, or
                                    // is not a directory (a path through a file)
   bool last_found = false;         // the last component names an existing entry
@@ -29,9 +32,11 @@ std::string_view CutDosName(std::string_view name);
 HostPath ResolveDosName(std::string_view name);
 
 // The same, with `disk_spelling` asked of each folder's entries even where
-// the host found a component as written: a host whose names ignore letter
-// case (Windows) finds "bday.txt" for BDAY.TXT, whose spelling on disk is
-// then "BDAY.TXT" all the same. One listing for each component.
+// the host found a component as written, when the name names an entry: a
+// host whose names ignore letter case (Windows) finds "bday.txt" for
+// BDAY.TXT, whose spelling on disk is then "BDAY.TXT" all the same, and
+// `disk_path` is the host path so spelled. One listing for each component
+// found as written, once the name is resolved.
 HostPath ResolveDosNameSpelledOnDisk(std::string_view name);
 
 // True when `a` and `b` are equal ignoring ASCII letter case only.

@@ -120,12 +120,14 @@ std::string TakeFailureReason() {
 }
 
 void ReportProblem(const Text& name, std::string_view why) {
-  WriteLine(ResolveDosName(name.view()).path, why);
+  ReportProblemAt(ResolveDosName(name.view()).path, why);
 }
 
-std::string FullNameOf(const Text& name) {
-  return SessionHost().FullPath(ResolveDosName(name.view()).path);
+void ReportProblemAt(const std::string& host_path, std::string_view why) {
+  WriteLine(host_path, why);
 }
+
+std::string FullNameAt(const std::string& host_path) { return SessionHost().FullPath(host_path); }
 
 void RememberOpenFile(HostHandle handle, const std::string& host_path) {
   ForgetOpenFile(handle);

@@ -55,6 +55,9 @@ std::string TakeFailureReason();
 // without a failed file operation.
 void ReportProblem(const Text& name, std::string_view why);
 
+// The same for the file at `host_path`, a name already resolved.
+void ReportProblemAt(const std::string& host_path, std::string_view why);
+
 // `full_path` as the reason line shows it: without "." components and
 // without repeated separators ("/srv/bbs/./mwork//users.dat" is
 // "/srv/bbs/mwork/users.dat"). ".." stays where it is: through a symbolic
@@ -64,9 +67,9 @@ void ReportProblem(const Text& name, std::string_view why);
 // are, since Windows takes them literally. Any other path is POSIX's.
 std::string NormalPathForReason(std::string_view full_path);
 
-// The file that the DOS name `name` reaches, in full as the system names it
+// The file at `host_path` (a name resolved), in full as the system names it
 // ("/srv/bbs/candles.cfg"), for a reason that has to name it once more.
-std::string FullNameOf(const Text& name);
+std::string FullNameAt(const std::string& host_path);
 
 // The files the program has open, for the reason of a failed call on one:
 // the host path each handle was opened on.

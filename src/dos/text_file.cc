@@ -105,6 +105,12 @@ void OpenTextForWriting(TextFile& file, HostHandle handle) {
   file.mode = TextFileMode::kOutput;
 }
 
+void OpenTextForReadingFrom(TextFile& file, HostHandle handle) {
+  file = TextFile();
+  file.handle = handle;
+  file.mode = TextFileMode::kInput;
+}
+
 void FlushTextFileToDisk(TextFile& file) {
   if (IoResultPending()) return;
   if (file.mode != TextFileMode::kOutput) {

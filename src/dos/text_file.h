@@ -37,6 +37,10 @@ void CreateTextFile(TextFile& file, const Text& name);
 // for writing (closing the text file closes it).
 void OpenTextForWriting(TextFile& file, HostHandle handle);
 
+// Makes `file` a text file read from `handle`, a file the caller opened
+// for reading (closing the text file closes it).
+void OpenTextForReadingFrom(TextFile& file, HostHandle handle);
+
 // Sends what is buffered, then has the host bring the file to the disk; the
 // file stays open. A failure leaves its code; nothing while a code is
 // pending.

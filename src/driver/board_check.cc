@@ -7,6 +7,7 @@
 
 #include "bulletin/bulletin_file.h"
 #include "bulletin/bulletin_layout.h"
+#include "bulletin/bulletin_run.h"
 #include "config/settings.h"
 #include "config/today_date.h"
 #include "lists/name_list.h"
@@ -305,12 +306,9 @@ UserFileCount CountBirthdays(const ScanInputs& inputs, BirthdayLists& lists, boo
 }
 
 // Every line the bulletin would have, measured on the caller's screen.
-void CheckBulletinWidths(const Settings& s, const TodayDate& today, BirthdayLists& lists,
+void CheckBulletinWidths(const Settings& s, const BulletinWording& wording, BirthdayLists& lists,
                          Report& report) {
   const BulletinColours colours = ColoursFor(s.colour_flag);
-  BulletinWording wording{today.month_name,  today.day_text,   today.year_text,
-                          today.weekday_name, s.board_name,     s.today_trailer,
-                          s.month_section,    s.whole_month};
   int line_number = ColourOn(s.colour_flag) ? 1 : 0;
   BulletinSink sink;
   sink.line = [&](const Text& line) {
@@ -342,11 +340,10 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
   }
 
   const ScanEdition scan_edition = ScanEditionOf(edition);
-  ScanInputs inputs{&scan_edition, s.main_dir,       s.use_alias,   s.min_level,
-                    s.whole_month, today.month_text, today.day_text};
+  const BulletinPlan plan = PlanBulletin(s, today, scan_edition);
   BirthdayLists lists;
   bool lists_whole = false;
-  UserFileCount count = CountBirthdays(inputs, lists, lists_whole);
+  UserFileCount count = CountBirthdays(plan.scan, lists, lists_whole);
   if (!count.opened) {
     report.Add(Problem::kUserFileUnopened);
     return;
@@ -375,13 +372,13 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
     report.Add(Problem::kNameStoreFull,
                {std::to_string(count.today + count.month), std::to_string(store)});
   }
-  if (lists_whole) CheckBulletinWidths(s, today, lists, report);
+  if (lists_whole) CheckBulletinWidths(s, plan.wording, lists, report);
   FreeLists(lists);
 }
 
-void CheckConfiguration(const Edition& edition, const Text& path, const Resolved& config,
+void CheckConfiguration(const Edition& edition, const FoundFile& found, const Resolved& config,
                         Report& report) {
-  if (!FileExists(path)) {
+  if (found.existence != FileExistence::kExists) {
     if (config.entry.directory) {
       report.Add(Problem::kConfigFolder);
     } else if (config.entry.exists && config.entry.read_only) {
@@ -392,7 +389,7 @@ void CheckConfiguration(const Edition& edition, const Text& path, const Resolved
     return;
   }
   TodayDate today = ReadTodayDate();
-  SettingLines read = ReadSettingLines(path);
+  SettingLines read = ReadSettingLinesAt(found.path);
   // Why the lines could not be read, as a run would tell it.
   std::string reason = read.io_result != 0 ? TakeFailureReason() : std::string();
   SettingsCheck check = CheckSettingLines(read.lines, read.io_result);
@@ -414,10 +411,18 @@ std::span<const std::string_view> CheckProblemForms() { return kProblemForms; }
 
 int CheckBoard(const Edition& edition, const Text& config_path, std::string_view given) {
   Report report;
-  Resolved config = Resolve(config_path);
+  // Found once: described, and then read as the run reads it.
+  const FoundFile found = FindFile(config_path);
+  Resolved config{found.path, found.entry};
+  // A name whose last component was found after a lookup on the way failed
+  // is not looked at by the existence test; the report describes it all
+  // the same.
+  if (found.path.last_found && found.path.lookup_failed) {
+    config.entry = InspectHostPath(found.path.path);
+  }
   report.Line("Configuration: " + AsString(config_path) + " -> " + Describe(config));
   CheckConfigPath(config_path, given, report);
-  CheckConfiguration(edition, config_path, config, report);
+  CheckConfiguration(edition, found, config, report);
   report.Line(report.problems == 0 ? "ok"
                                    : std::to_string(report.problems) +
                                          (report.problems == 1 ? " problem" : " problems"));

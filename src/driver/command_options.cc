@@ -70,29 +70,49 @@ bool IsOptionWord(std::string_view word) {
 }
 
 // The first option word after the first parameter, or "" when there is none.
-std::string MisplacedOption(int argc, const char* const* argv) {
-  std::vector<std::string> parameters = Parameters(argc, argv);
+std::string MisplacedOption(const std::vector<std::string>& parameters) {
   for (std::size_t i = 1; i < parameters.size(); ++i) {
     if (IsOptionWord(parameters[i])) return parameters[i];
   }
   return std::string();
 }
 
-}  // namespace
-
-CommandOption ReadCommandOption(int argc, const char* const* argv) {
-  if (argc < 2 || argv[1] == nullptr) return CommandOption::kRun;
-  if (!MisplacedOption(argc, argv).empty()) return CommandOption::kMisplacedOption;
-  std::string_view first = argv[1];
+// The option the first argument names, as it came: only a whole argument
+// counts ("--help me" is a configuration path).
+CommandOption OptionOf(std::string_view first) {
   if (AsksForHelp(first)) return CommandOption::kHelp;
   if (first == "--version" || first == "-V") return CommandOption::kVersion;
   if (first == "--check") return CommandOption::kCheck;
   return CommandOption::kRun;
 }
 
-int RunCommandOption(CommandOption option, const Edition& edition, int argc,
-                     const char* const* argv) {
-  switch (option) {
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+  // The arguments end at the first null, wherever argc says they end.
+  int count = 0;
+  while (count < argc && argv[count] != nullptr) ++count;
+  const std::vector<std::string> parameters = Parameters(count, argv);
+  CommandLine line;
+  line.misplaced_option = MisplacedOption(parameters);
+  if (!line.misplaced_option.empty()) {
+    line.option = CommandOption::kMisplacedOption;
+  } else if (count >= 2) {
+    line.option = OptionOf(argv[1]);
+  }
+  if (line.option == CommandOption::kCheck) {
+    // "--check" is one whole argument, so the check's parameters are the
+    // ones after the first.
+    line.config_path = ConfigPath(ParameterAt(parameters, 1));
+    if (count > 2) line.check_argument = argv[2];
+  } else {
+    line.config_path = ConfigPath(ParameterAt(parameters, 0));
+  }
+  return line;
+}
+
+int RunCommandOption(const CommandLine& command_line, const Edition& edition) {
+  switch (command_line.option) {
     case CommandOption::kHelp:
       Print(Usage(edition));
       return 0;
@@ -100,12 +120,11 @@ int RunCommandOption(CommandOption option, const Edition& edition, int argc,
       Print(VersionText(edition));
       return 0;
     case CommandOption::kCheck:
-      // The parameters after --check, read as a run reads its own.
-      return CheckBoard(edition, ConfigPath(argc - 1, argv + 1), argc > 2 ? argv[2] : "");
+      return CheckBoard(edition, command_line.config_path, command_line.check_argument);
     case CommandOption::kMisplacedOption:
-      WriteAllToHost(StandardError(),
-                     std::string(edition.program_name) + ": " + MisplacedOption(argc, argv) +
-                         " must be the first parameter\n" + Usage(edition));
+      WriteAllToHost(StandardError(), std::string(edition.program_name) + ": " +
+                                          command_line.misplaced_option +
+                                          " must be the first parameter\n" + Usage(edition));
       return 2;
     case CommandOption::kRun:
       break;

@@ -46,11 +46,11 @@ void OnStopRequest(RunState& run, StopRequest request) {
   EndRunForStop(request);
 }
 
-Outcome RunSteps(const Edition& edition, int argc, const char* const* argv, RunState& run) {
+Outcome RunSteps(const Edition& edition, const Text& config_path, RunState& run) {
   Outcome outcome = ShowBanner(edition);
   if (!outcome.GoesOn()) return outcome;
   Settings settings;
-  outcome = LoadSettings(ConfigPath(argc, argv), settings);
+  outcome = LoadSettings(config_path, settings);
   if (!outcome.GoesOn()) return outcome;
   ShowFreeMemory();
   TodayDate today = ReadTodayDate();
@@ -99,11 +99,11 @@ int RunProgram(const Edition& edition, Host& host, int argc, const char* const* 
   Outcome outcome;
   try {
     SetProgramName(edition.program_name);
-    CommandOption option = ReadCommandOption(argc, argv);
-    if (option != CommandOption::kRun) return RunCommandOption(option, edition, argc, argv);
+    const CommandLine command_line = ReadCommandLine(argc, argv);
+    if (command_line.option != CommandOption::kRun) return RunCommandOption(command_line, edition);
     SetStopHandler([&run](StopRequest request) { OnStopRequest(run, request); });
     ConsoleStart();
-    outcome = RunSteps(edition, argc, argv, run);
+    outcome = RunSteps(edition, command_line.config_path, run);
   } catch (const std::bad_alloc&) {
     // The system's memory ran out (a process limit, say): a runtime error,
     // as when the name store is full, with nothing changed on disk.

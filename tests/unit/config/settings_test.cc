@@ -202,17 +202,11 @@ TEST(CheckSettingLinesTest, MainDirGetsItsBackslash) {
   EXPECT_EQ(check.settings.main_dir.view(), "C:\\BBS\\");
 }
 
+// What the command line gives is tested with it (command_options_test.cc).
 TEST(ConfigPathTest, FirstParameterOrTheDefault) {
-  const char* none[] = {"candles5"};
-  EXPECT_EQ(ConfigPath(1, none).view(), "candles.cfg");
-  const char* extra[] = {"candles5", "C:\\BBS\\BDAY.CFG", "EXTRA"};
-  EXPECT_EQ(ConfigPath(3, extra).view(), "C:\\BBS\\BDAY.CFG");
-  const char* empty[] = {"candles10", ""};
-  EXPECT_EQ(ConfigPath(2, empty).view(), "candles.cfg");
-  const char* blanks[] = {"candles10", "  my.cfg  "};
-  EXPECT_EQ(ConfigPath(2, blanks).view(), "my.cfg");
-  const char* no_extension[] = {"candles10", "BDAY"};
-  EXPECT_EQ(ConfigPath(2, no_extension).view(), "BDAY");  // nothing added
+  EXPECT_EQ(ConfigPath(Text()).view(), "candles.cfg");
+  EXPECT_EQ(ConfigPath(Text("C:\\BBS\\BDAY.CFG")).view(), "C:\\BBS\\BDAY.CFG");
+  EXPECT_EQ(ConfigPath(Text("BDAY")).view(), "BDAY");  // nothing added
 }
 
 // --- reading the file ------------------------------------------------------

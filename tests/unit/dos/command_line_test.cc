@@ -32,7 +32,9 @@ TEST(FirstParameterTest, Table) {
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     std::string shown;
     for (const char* a : c.arguments) shown += std::string("[") + a + "]";
-    EXPECT_EQ(FirstParameter(static_cast<int>(argv.size()), argv.data()).view(), c.first) << shown;
+    EXPECT_EQ(ParameterAt(Parameters(static_cast<int>(argv.size()), argv.data()), 0).view(),
+              c.first)
+        << shown;
   }
 }
 
@@ -62,7 +64,15 @@ TEST(ParametersTest, EveryParameterInOrder) {
 TEST(FirstParameterTest, KeepsAtMost255Characters) {
   std::string long_argument(300, 'p');
   const char* argv[] = {"candles5", long_argument.c_str()};
-  EXPECT_EQ(FirstParameter(2, argv).size(), 255u);
+  EXPECT_EQ(ParameterAt(Parameters(2, argv), 0).size(), 255u);
+}
+
+TEST(ParameterAtTest, AnyParameterOrNone) {
+  const std::vector<std::string> parameters = {"--check", "bday.cfg"};
+  EXPECT_EQ(ParameterAt(parameters, 0).view(), "--check");
+  EXPECT_EQ(ParameterAt(parameters, 1).view(), "bday.cfg");
+  EXPECT_EQ(ParameterAt(parameters, 2).view(), "");
+  EXPECT_EQ(ParameterAt({}, 0).view(), "");
 }
 
 }  // namespace

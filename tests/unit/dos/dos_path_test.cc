@@ -201,4 +201,33 @@ TEST(SpelledOnDiskTest, ANameFoundInAnyCaseIsSpelledAsTheFolderListsIt) {
   }
 }
 
+// The spelling on disk, and the host path so spelled, are those a second
+// resolution of the spelled name would give: one resolution serves a step
+// that goes on with the name as the disk spells it.
+TEST_F(DosPathTest, SpelledOnDiskGivesTheHostPathOfTheDiskSpelling) {
+  dir_.MakeDir("MWORK");
+  dir_.Write("MWORK/USERS.DAT", "users\r\n");
+  dir_.Write("MWORK/Bday.Txt", "bulletin\r\n");
+  const struct {
+    const char* name;           // after the folder's own path
+    const char* disk_spelling;  // the same part, spelled on disk
+    bool found;
+  } cases[] = {
+      {"\\mwork\\users.dat", "\\MWORK\\USERS.DAT", true},
+      {"\\MWORK\\USERS.DAT", "\\MWORK\\USERS.DAT", true},
+      {"/mwork/bday.TXT", "/MWORK/Bday.Txt", true},
+      {"\\mwork\\none.dat", "\\MWORK\\none.dat", false},
+      {"\\none\\users.dat", "\\none\\users.dat", false},
+      {"\\mwork\\.\\users.dat", "\\MWORK\\.\\USERS.DAT", true},
+  };
+  for (const auto& c : cases) {
+    const std::string name = dir_.path() + c.name;
+    HostPath spelled = ResolveDosNameSpelledOnDisk(name);
+    EXPECT_EQ(spelled.disk_spelling, dir_.path() + c.disk_spelling) << c.name;
+    EXPECT_EQ(spelled.last_found, c.found) << c.name;
+    EXPECT_EQ(spelled.path, ResolveDosName(name).path) << c.name;
+    EXPECT_EQ(spelled.disk_path, ResolveDosName(spelled.disk_spelling).path) << c.name;
+  }
+}
+
 }  // namespace

@@ -98,8 +98,10 @@ struct Ran {
 
 // Runs `edition`'s program on `board` (today Friday, 3 May 1996) after
 // `arrange` has put its faults on the host.
+// With `check`, the program is run as "--check" instead.
 Ran RunBoard(const Edition& edition, const Board& board,
-             const std::function<void(MemoryHost&, FaultInjectingHost&)>& arrange = nullptr) {
+             const std::function<void(MemoryHost&, FaultInjectingHost&)>& arrange = nullptr,
+             bool check = false) {
   MemoryHost host;
   FaultInjectingHost faults(host);
   host.WriteFile("candles.cfg", board.config);
@@ -109,9 +111,9 @@ Ran RunBoard(const Edition& edition, const Board& board,
   host.SetOutputIsTerminal(board.terminal);
   if (board.tick_ns != 0) host.SetTickNs(board.tick_ns);
   if (arrange) arrange(host, faults);
-  const char* argv[] = {edition.program_name, nullptr};
+  const char* argv[] = {edition.program_name, check ? "--check" : nullptr, nullptr};
   MemoryRun run =
-      RunOnMemoryHost(host, [&] { return RunProgram(edition, faults, 1, argv); });
+      RunOnMemoryHost(host, [&] { return RunProgram(edition, faults, check ? 2 : 1, argv); });
   // A run stopped in the scan ends the process, which closes what is still
   // open (the user file of the scan).
   if (!board.stopped_in_the_scan && run.signal_number == 0) {
@@ -1047,6 +1049,47 @@ TEST(OutOfMemoryTest, TheRunEndsWithItsRuntimeErrorAndChangesNothing) {
                                Report(203, "0001:0034"))
         << c.what;
     EXPECT_EQ(ran.files, FilesAfter(board, board.files)) << c.what;
+  }
+}
+
+// Each step resolves the names it works on once and goes on with the host
+// path. A look is two inspections: the name resolved, then the entry's
+// attributes asked for. The configuration is looked at and opened once, by
+// the run and by the check. The bulletin is looked at once to prepare the
+// new one, whose swap asks once more what stands at the name; the backup
+// is looked at when the new bulletin is prepared, then where the swap makes
+// it, after an inspection to erase another spelling of it.
+TEST(LookupCountTest, EachStepLooksAtItsNamesOnce) {
+  const struct {
+    const char* what;
+    bool check;
+    std::string path;
+    int inspects;
+    int opens;
+  } cases[] = {
+      {"the run's configuration", false, "candles.cfg", 2, 1},
+      {"the check's configuration", true, "candles.cfg", 2, 1},
+      {"the bulletin", false, "BDAY.TXT", 2 + 1, 0},
+      {"the backup", false, "BDAY.BAK", 2 + 1 + 2, 0},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.users = UserFile(kEdition5xx, kLakeside);
+    board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
+    int inspects = 0;
+    int opens = 0;
+    Ran ran = RunBoard(
+        kEdition5xx, board,
+        [&](MemoryHost&, FaultInjectingHost& host) {
+          for (int nth = 1; nth <= 20; ++nth) {
+            host.BeforeCall(HostCall::kInspect, nth, [&](FaultInjectingHost&) { ++inspects; }, c.path);
+            host.BeforeCall(HostCall::kOpen, nth, [&](FaultInjectingHost&) { ++opens; }, c.path);
+          }
+        },
+        c.check);
+    EXPECT_EQ(ran.exit_code, 0) << c.what;
+    EXPECT_EQ(inspects, c.inspects) << c.what;
+    EXPECT_EQ(opens, c.opens) << c.what;
   }
 }
 
