@@ -52,6 +52,24 @@ class FailedNightTest : public BoardTest, public ::testing::WithParamInterface<P
               (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT", "bbs", "candles.cfg"}))
         << what;
   }
+
+  // Runs under strace need its program, a kernel that lets it trace, and
+  // LeakSanitizer off (it cannot run under a tracer): the options for such
+  // a run, or in `why_not` why it cannot be made here.
+  RunOptions TracedRunOptions(std::string& why_not) {
+    RunOptions options;
+    options.extra_environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    if (access(kStrace, X_OK) != 0) {
+      why_not = "strace is not installed";
+      return options;
+    }
+    RunResult traced = RunCandles(kStrace, board_.Root(), {"-qq", "-o", "/dev/null", "/bin/true"},
+                                  kFriday3May1996, options);
+    if (traced.exit_code != 0) why_not = "strace cannot trace here: " + traced.error_output;
+    return options;
+  }
+
+  static constexpr const char* kStrace = "/usr/bin/strace";
 };
 
 struct FailedEnd {
@@ -303,14 +321,10 @@ TEST_P(FailedNightTest, AStopSignalAfterTheBulletinIsInPlaceChangesNoFile) {
 // machine's load.
 TEST_P(FailedNightTest, AStopWhileTheNewBulletinIsWrittenCancelsTheNight) {
   CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("stop signals are POSIX's; wine cannot send a console's close event");
-  const char* strace = "/usr/bin/strace";
-  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-  RunOptions options;
-  // LeakSanitizer cannot run under a tracer.
-  options.extra_environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
-  RunResult traced = RunCandles(strace, board_.Root(), {"-qq", "-o", "/dev/null", "/bin/true"},
-                                kFriday3May1996, options);
-  if (traced.exit_code != 0) GTEST_SKIP() << "strace cannot trace here: " << traced.error_output;
+  std::string why_not;
+  RunOptions options = TracedRunOptions(why_not);
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  const char* strace = kStrace;
 
   const struct {
     const char* call;  // on the temporary file
@@ -350,13 +364,10 @@ TEST_P(FailedNightTest, AStopWhileTheNewBulletinIsWrittenCancelsTheNight) {
 // stands as written, and standard error names the folder with the reason.
 TEST_P(FailedNightTest, AFolderFlushThatFailsIsToldOnStandardError) {
   CANDLES_SKIP_FOR_WINDOWS_PROGRAMS("the Windows programs flush no folder");
-  const char* strace = "/usr/bin/strace";
-  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-  RunOptions options;
-  options.extra_environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
-  RunResult traced = RunCandles(strace, board_.Root(), {"-qq", "-o", "/dev/null", "/bin/true"},
-                                kFriday3May1996, options);
-  if (traced.exit_code != 0) GTEST_SKIP() << "strace cannot trace here: " << traced.error_output;
+  std::string why_not;
+  RunOptions options = TracedRunOptions(why_not);
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  const char* strace = kStrace;
   WriteConfig();
   WritePreviousNights();
   WriteUsers(LakesideUsers());

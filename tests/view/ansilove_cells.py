@@ -40,7 +40,8 @@ import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+import png_reader
 
 SKIPPED = 77
 CELL_W, CELL_H = 8, 16
@@ -60,56 +61,21 @@ def check(condition, message):
 
 def read_png(path):
     """ansilove's picture as (width, height, rows of palette indices)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        sys.exit(f"{path}: not a PNG file")
-    pos, idat, header, palette = 8, b"", None, None
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"IDAT":
-            idat += body
-        elif kind == b"IEND":
-            break
+    header, palette, raw = png_reader.read_chunks(path)
     width, height, depth, colour_type, _, _, interlace = header
     if colour_type != 3 or depth not in (1, 2, 4, 8) or interlace != 0:
         sys.exit(f"{path}: PNG kind not handled (depth {depth}, colour type {colour_type})")
     stride = (width * depth + 7) // 8
-    raw = zlib.decompress(idat)
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = line[i - 1] if i >= 1 else 0
-            up = previous[i]
-            up_left = previous[i - 1] if i >= 1 else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - up_left
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
-                pred = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
-                line[i] = (line[i] + pred) & 0xFF
-        per_byte = 8 // depth
-        mask = (1 << depth) - 1
+    per_byte = 8 // depth
+    mask = (1 << depth) - 1
+    rows = []
+    for line in png_reader.unfiltered_rows(raw, height, stride, 1):
         pixels = []
         for x in range(width):
             byte = line[x // per_byte]
             shift = 8 - depth * (x % per_byte + 1)
             pixels.append(palette[(byte >> shift) & mask])
         rows.append(pixels)
-        previous = line
     return width, height, rows
 
 
