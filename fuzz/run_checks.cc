@@ -322,6 +322,18 @@ void CheckFiles(const CheckedRun& checked) {
   if (board.bulletin_file.empty()) return;
   BulletinFiles now{FileNow(checked, board.bulletin_file), FileNow(checked, board.backup),
                     FileNow(checked, board.older)};
+  if (checked.faults.lookup) {
+    // A listing that failed hides the name's other spellings from that
+    // look: the new bulletin may stand under the configured spelling, beside
+    // the previous one under its own.
+    for (const std::string& path : checked.host.FilePaths()) {
+      const std::string* bytes = checked.host.FileBytes(path);
+      if (SameIgnoringCase(path, board.bulletin_file) && bytes != nullptr &&
+          IsBulletin(*bytes, checked.in, checked.config, checked.lists)) {
+        now.bulletin = bytes;
+      }
+    }
+  }
   bool written = checked.run.exit_code == 0 && !checked.run.ended_by_host;
   // A stop that comes after the bulletin was closed whole keeps it.
   if (checked.run.ended_by_host && now.bulletin != nullptr &&

@@ -65,7 +65,7 @@ int CounterShown(const std::string& row) {
 // True when `row` is a progress line of `total` records whose counter (of
 // any value from 1 up) has "^C" written over its first two columns.
 bool ShowsBreakOverCounter(const std::string& row, int total) {
-  for (std::size_t digits = 1; digits <= 6; ++digits) {
+  for (std::size_t digits = 1; digits <= std::to_string(total).size(); ++digits) {
     // Of a counter of `digits` digits, those after the first two still show.
     std::size_t kept_count = digits > 2 ? digits - 2 : 0;
     std::string kept = row.substr(std::min<std::size_t>(row.size(), 26), kept_count);
@@ -143,11 +143,13 @@ TEST_P(TerminalTest, ProgressLineDrawsCounterAtColumn25) {
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalTest, ::testing::ValuesIn(BothPrograms()),
                          [](const auto& info) { return ProgramName(info.param); });
 
-constexpr int kLongScanRecords = 999999;
+constexpr int kLongScanRecords = 20'000'000;
 
-// The long scans run candles10 on 999,999 records of no one (1 GB, none
-// of it on the disk): they take the scan a good part of a second and keep
-// the counter within its six columns.
+// The long scans run candles10 on 20,000,000 records of no one (20 GB, none
+// of it on the disk): a record of no one costs the scan a few instructions,
+// so that many keep it going for seconds, long enough for a busy machine's
+// keys and signals to come while it runs. Past six digits the counter
+// stands over the "o" of "of".
 class LongScanTest : public TerminalTest {
  protected:
   void WriteLongUserFile() { WriteEmptyRecords(kLongScanRecords); }
