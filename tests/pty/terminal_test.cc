@@ -346,6 +346,9 @@ TEST_P(TerminalTest, BackgroundRunNeitherStopsNorReadsTheKeyboard) {
   // stopped too.
   WriteEmptyRecords(kBackgroundRecords);
   session_.Type("x\n");
+  // The terminal echoes the line from a queue of its own: on a busy machine
+  // the echo may come after the program's first lines unless it is awaited.
+  ASSERT_TRUE(session_.WaitForOutput("x\r\n", 60000)) << session_.Output();
   session_.Start(Program().path, {}, board_.Root(), kFakeTime, /*background=*/true);
   // The foreground's terminal settings stay as they are during the scan.
   ASSERT_TRUE(session_.WaitForOutput("Processing user record:", 60000)) << session_.Output();
