@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "program_end.h"
 #include "require.h"
 #include "driver/board_check.h"
 #include "driver/program.h"
@@ -234,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* argv[] = {edition->program_name, "--check", parameter, nullptr};
   int argc = parameter == nullptr ? 2 : 3;
   MemoryRun run =
-      RunOnMemoryHost(host, [&] { return RunProgram(*edition, host, argc, argv); });
+      RunOnMemoryHost(host, [&] { return EndedAs(host, RunProgram(*edition, host, argc, argv)); });
 
   Require(!run.ended_by_host);
   Require(run.exit_code == 0 || run.exit_code == 1);

@@ -36,6 +36,7 @@
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "expected_bulletin.h"
+#include "program_end.h"
 #include "run_board.h"
 #include "run_checks.h"
 #include "run_input.h"
@@ -138,7 +139,7 @@ void RunAndCheck(const std::uint8_t* data, std::size_t size) {
   const char* argument = kConfigArguments[in.config_argument];
   const char* argv[] = {edition.program_name, argument, nullptr};
   int argc = argument == nullptr ? 1 : 2;
-  MemoryRun run = RunOnMemoryHost(host, [&] { return RunProgram(edition, faulty, argc, argv); });
+  MemoryRun run = RunOnMemoryHost(host, [&] { return EndedAs(faulty, RunProgram(edition, faulty, argc, argv)); });
   CheckedRun checked{in, config, lists, board, host, faulty, run, ClassifyFaults(faulty, moment)};
 
   // Without a fault or a request, and with a key only where it is asked for

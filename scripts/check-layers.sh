@@ -4,7 +4,9 @@
 # and src/view/win32 (the preview's own console output on Windows) includes
 # a system header of POSIX or Windows, or when a
 # file outside src/dos includes the DOS runtime's session state (the run's
-# host is reached through the DOS runtime only).
+# host is reached through the DOS runtime only), or when a file below the
+# driver ends the process (the host's EndProcess or EndBySignal, exit): a
+# run comes back to the driver however it ends.
 #
 #   text < host < dos < config, lists < userfile < bulletin < driver
 #
@@ -47,6 +49,7 @@ allowed() {  # from-layer to-layer file
 }
 
 system_header='^#include <(unistd|fcntl|poll|signal|termios|dirent|pwd|grp|windows|winbase|io|direct|conio)\.h>|^#include <sys/'
+process_end='(\.|->)(EndProcess|EndBySignal)\(|(std::|[^_[:alnum:]])(_?exit|quick_exit)\('
 problems=0
 while IFS= read -r file; do
   layer=${file%%/*}
@@ -62,6 +65,15 @@ while IFS= read -r file; do
       problems=$((problems + 1))
     fi
   done < <(grep -E '^#include "[a-z_]+/' "$file" || true)
+  case $file in
+    host/*|driver/*|view/*) ;;
+    *)
+      if grep -qE "$process_end" "$file"; then
+        echo "$file: ends the process below the driver"
+        problems=$((problems + 1))
+      fi
+      ;;
+  esac
   case $file in
     host/posix/*|host/win32/*|view/win32/*) ;;
     *)

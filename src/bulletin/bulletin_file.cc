@@ -114,7 +114,17 @@ bool BackupPlace(const BulletinFile& bulletin, std::string* place, std::string* 
   return true;
 }
 
+// The new file and the run's hold go; failures are ignored, and no I/O
+// result is left or taken.
+void LetGoOfNewBulletin(BulletinFile& bulletin) {
+  if (bulletin.file.mode != TextFileMode::kClosed) AbandonTextFile(bulletin.file);
+  if (bulletin.writing_aside) EndAsideFile(bulletin.aside);
+  bulletin.writing_aside = false;
+}
+
 }  // namespace
+
+BulletinFile::~BulletinFile() { LetGoOfNewBulletin(*this); }
 
 Text BackupNameFor(const Text& bulletin_path) {
   auto keep = static_cast<std::int16_t>(static_cast<int>(bulletin_path.size()) - 3);
@@ -129,7 +139,10 @@ BackupNameFault FaultOfBackupName(const Text& bulletin_path) {
 }
 
 Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
-  bulletin = BulletinFile();
+  LetGoOfNewBulletin(bulletin);
+  bulletin.aside = AsideFile();
+  bulletin.backup_name = Text();
+  bulletin.disk_backup_name = Text();
   bulletin.path = path;
   bulletin.disk_path = path;
   if (path.empty()) {
@@ -205,9 +218,7 @@ Outcome AbortRun(BulletinFile& bulletin) {
 }
 
 void DropNewBulletin(BulletinFile& bulletin) {
-  if (bulletin.file.mode != TextFileMode::kClosed) AbandonTextFile(bulletin.file);
-  if (bulletin.writing_aside) EndAsideFile(bulletin.aside);
-  bulletin.writing_aside = false;
+  LetGoOfNewBulletin(bulletin);
   TakeIoResult();
 }
 

@@ -11,7 +11,16 @@
 #include "dos/text_file.h"
 #include "text/short_string.h"
 
+// The run's bulletin file owns the new bulletin: when it goes out of scope
+// before the new bulletin took the bulletin's name (a stop, the memory
+// running out), the new bulletin is dropped as DropNewBulletin drops it, and
+// the bulletin and its backup stay as they were.
 struct BulletinFile {
+  BulletinFile() = default;
+  BulletinFile(const BulletinFile&) = delete;
+  BulletinFile& operator=(const BulletinFile&) = delete;
+  ~BulletinFile();
+
   Text path;              // the bulletin path exactly as configured (shown)
   Text disk_path;         // the same, spelled as an existing bulletin is on disk
   Text backup_name;       // non-empty when the previous bulletin is to become the backup (shown)

@@ -21,8 +21,8 @@ BulletinPlan PlanBulletin(const Settings& settings, const TodayDate& today,
                           const ScanEdition& edition);
 
 // Runs the job on `settings` and `today` for `edition`'s user file.
-// `bulletin` is the run's bulletin file (kept by the caller, so that a stop
-// request can drop the new bulletin). Returns GoOn once the bulletin is
+// `bulletin` is the run's bulletin file, which drops a new bulletin that did
+// not take its name when a stop unwinds the run past it. Returns GoOn once the bulletin is
 // written and in place. Every other end, the abort by key included, has
 // written its console lines, has dropped the new bulletin (the previous one
 // and its backup as they were), and says how the run ends.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -39,11 +38,12 @@ void SendBytes(const std::string& bytes) {
   if (code != 0) SetIoResult(code);
 }
 
-// Sends the rest of what a stop request cut off.
+// Sends the rest of what a stop request cut off (kept by the checkpoint).
 void SendCutOffBytes(ConsoleState& c) {
-  if (c.sending == nullptr) return;
-  std::string rest = c.sending->substr(c.sent);
-  c.sending = nullptr;
+  if (!c.cut_off_kept) return;
+  c.cut_off_kept = false;
+  std::string rest = std::move(c.cut_off);
+  c.cut_off.clear();
   int code = WriteAllToHost(StandardOutput(), rest);
   if (code != 0) SetIoResult(code);
 }
@@ -139,10 +139,11 @@ void EndLine(ConsoleState& c) {
 }
 
 // The checkpoint of every console write, line end and key read, and of the
-// scan's looks: a break or stop request noticed by the host goes to the
-// run's handler. A break is acted on where the text would have gone, so
-// "^C" stands where the next text would. With no request waiting it costs
-// a load of the host's word.
+// scan's looks: a break or stop request noticed by the host is raised
+// (StopRaised). A break is acted on where the text would have gone, so
+// "^C" stands where the next text would. The rest of bytes that were being
+// sent is kept first, as they live on the stack that unwinds. With no
+// request waiting it costs a load of the host's word.
 void Checkpoint() {
   ConsoleState& c = State();
   if (!c.started || c.acting_on_stop || c.stop_request->load(std::memory_order_acquire) == 0) {
@@ -151,11 +152,12 @@ void Checkpoint() {
   StopRequest request = SessionHost().TakeStopRequest();
   if (request.kind == StopKind::kNone) return;
   c.acting_on_stop = true;
-  if (c.stop_handler) {
-    c.stop_handler(request);
-    std::abort();  // a stop handler never returns
+  if (c.sending != nullptr) {
+    c.cut_off = c.sending->substr(c.sent);
+    c.cut_off_kept = true;
+    c.sending = nullptr;
   }
-  EndRunForStop(request);
+  throw StopRaised{request};
 }
 
 // The keyboard test once a key is neither pushed back nor known to be
@@ -210,8 +212,6 @@ void ConsoleStart() {
   c.stop_request = host.StopRequestFlag();
   host.ConsoleStart();
 }
-
-void SetStopHandler(StopHandler handler) { State().stop_handler = std::move(handler); }
 
 void ActOnStopRequest() { Checkpoint(); }
 
@@ -356,15 +356,9 @@ void ConsoleClose() {
   c.cursor = 0;
   c.dirty_from = std::string::npos;
   c.sending = nullptr;
+  c.cut_off_kept = false;
+  c.cut_off.clear();
   SessionHost().ConsoleRestore();
   c.started = false;
 }
 
-void EndRunForStop(StopRequest request) {
-  ConsoleEndForStop(request);
-  ConsoleClose();
-  Host& host = SessionHost();
-  if (request.kind == StopKind::kBreak) host.EndProcess(255);
-  host.EndBySignal(request.signal_number);
-  std::abort();  // a host's end never returns
-}

@@ -17,35 +17,36 @@
 //
 // Break and stop requests (Ctrl-C, Ctrl-Break, a stop signal) are noticed at
 // the console's checkpoints: every write, line end and key read, and every
-// record of the scan (see the record counter below). The stop handler
-// installed for the run acts on them; it does not return. A checkpoint with
-// no request waiting costs one load of the host's request word.
+// record of the scan (see the record counter below). A checkpoint that finds
+// one throws StopRaised: the run unwinds to the program's end, each owner of
+// a file putting right what it holds on the way, and the program ends the
+// run as a stop ends it (ConsoleEndForStop, then the process's end). A
+// checkpoint with no request waiting costs one load of the host's request
+// word.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
 #include "host/host.h"
 #include "text/short_string.h"
 
-// What the run does with a break or stop request: what the run has to put
-// right, then EndRunForStop. Must not return.
-using StopHandler = std::function<void(StopRequest request)>;
+// Thrown by the checkpoint that takes a break or stop request. Only the
+// program's run catches it; from the throw on, no checkpoint acts again, so
+// what the owners do while it unwinds cannot raise it a second time.
+struct StopRaised {
+  StopRequest request;
+};
 
 // Takes over the console for the run: break and stop requests are noticed
 // from here on; on a terminal in the foreground, standard input is switched
 // to single keys without echo (given back by ConsoleClose).
 void ConsoleStart();
 
-// Installs the handler of break and stop requests for the run. Without one,
-// a request ends the run at once with EndRunForStop.
-void SetStopHandler(StopHandler handler);
-
 // The checkpoint for a host call that a signal interrupted while it waited
-// (kHostInterrupted): a break or stop request noticed by the host is acted
-// on as at a console write, and does not return. Without one, or while a
-// request is being acted on, it returns and the caller tries the call again.
+// (kHostInterrupted): a break or stop request noticed by the host raises
+// StopRaised, as at a console write. Without one, or once a request was
+// raised, it returns and the caller tries the call again.
 void ActOnStopRequest();
 
 // Writes `text` at the cursor.
@@ -116,8 +117,8 @@ enum class CounterLook {
 // `column`, and stays in the line until the line ends.
 CounterPace ConsoleStartCounter(int column);
 
-// A look with the counter at `count`: a waiting break or stop request goes
-// to the run's handler (the line shows `count`); when `count` has reached
+// A look with the counter at `count`: a waiting break or stop request is
+// raised (the line shows `count`); when `count` has reached
 // pace.next_look, the counter is redrawn if a redraw is due, the keyboard is
 // tested and pace.next_look moves on.
 CounterLook ConsoleLookAtCounter(CounterPace& pace, std::int64_t count);
@@ -130,8 +131,8 @@ void ConsoleSetCounter(std::int64_t count);
 // an arrow or function key), so that none of it reaches the shell.
 void ConsoleDiscardTypedKeys();
 
-// The console's part of a break or stop: what a request cut off while it
-// was being sent goes out first; then for a break, pending keys are
+// The console's part of a break or stop, once the run has unwound: what a
+// request cut off while it was being sent goes out first; then for a break, pending keys are
 // dropped, any pending I/O result is taken, and "^C" and a line end are
 // written; for a stop, the line being built is ended (off a terminal it is
 // sent as it stands).
@@ -140,8 +141,3 @@ void ConsoleEndForStop(StopRequest request);
 // Sends what is pending and gives the terminal back as it was found. Safe to
 // call more than once.
 void ConsoleClose();
-
-// The end of a run that a break or stop request stops: the console's part
-// (ConsoleEndForStop), the console closed, and the process ended through the
-// host: with exit code 255 after a break, by the stop's signal after a stop.
-[[noreturn]] void EndRunForStop(StopRequest request);

@@ -82,6 +82,12 @@ void CloseHostHandle(HostHandle handle) {
   ForgetOpenFile(handle);
 }
 
+void GiveUpHostHandle(HostHandle handle) {
+  if (handle == kNoHandle) return;
+  SessionHost().Close(handle);
+  ForgetOpenFile(handle);
+}
+
 void EraseFile(const Text& name) {
   HostPath path = ResolveDosName(name.view());
   if (path.path.empty() || !path.last_found) {

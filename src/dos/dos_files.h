@@ -23,6 +23,31 @@ HostHandle OpenResolvedFile(const HostPath& path, HostOpenMode mode);
 // Closes a handle the program opened; a failure leaves its code.
 void CloseHostHandle(HostHandle handle);
 
+// Closes a handle the program opened, unless it is kNoHandle, without a
+// word: for a file that is given up, whose failures change nothing.
+void GiveUpHostHandle(HostHandle handle);
+
+// Holds a handle the program opened, and gives it up (GiveUpHostHandle)
+// when it goes out of scope still open: a read that a stop unwinds leaves
+// no file open.
+class HostFileOwner {
+ public:
+  explicit HostFileOwner(HostHandle handle) : handle_(handle) {}
+  HostFileOwner(const HostFileOwner&) = delete;
+  HostFileOwner& operator=(const HostFileOwner&) = delete;
+  ~HostFileOwner() { GiveUpHostHandle(handle_); }
+
+  HostHandle handle() const { return handle_; }
+  // Closes it now, as CloseHostHandle does.
+  void Close() {
+    CloseHostHandle(handle_);
+    handle_ = kNoHandle;
+  }
+
+ private:
+  HostHandle handle_;
+};
+
 // The length in bytes of the file open at `handle`; 0 when the host cannot
 // tell. Leaves no code.
 std::int64_t OpenFileLength(HostHandle handle);

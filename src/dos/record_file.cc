@@ -17,12 +17,29 @@ namespace {
 // allocation, took a quarter longer than into one at the boundary.
 constexpr std::size_t kBlockAlignment = 4096;
 
+// Closes a file still open without a word (GiveUpHostHandle).
+void GiveUpRecordFile(RecordFile& file) {
+  GiveUpHostHandle(file.handle);
+  file.handle = kNoHandle;
+}
+
 }  // namespace
 
 static_assert(kRecordBlockBytes % 1024 == 0, "a block holds whole records of either edition");
 
+RecordFile::~RecordFile() { GiveUpRecordFile(*this); }
+
 void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_bytes) {
-  file = RecordFile();
+  GiveUpRecordFile(file);
+  file.position_bytes = 0;
+  file.block_storage.reset();
+  file.block = nullptr;
+  file.block_capacity = 0;
+  file.staging.reset();
+  file.block_bytes = 0;
+  file.block_next = 0;
+  file.length_bytes = 0;
+  file.length_known = false;
   file.record_size_bytes = record_size_bytes;
   file.handle = OpenExistingFile(name, HostOpenMode::kRead);
   if (file.handle != kNoHandle) file.staging.reset(new unsigned char[record_size_bytes]);

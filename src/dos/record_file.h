@@ -15,7 +15,14 @@
 // edition.
 inline constexpr std::size_t kRecordBlockBytes = 256 * 1024;
 
+// A record file owns its host file: one still open when it goes out of
+// scope (a run that a stop unwinds) is closed, its failures ignored.
 struct RecordFile {
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
   HostHandle handle = kNoHandle;
   std::size_t record_size_bytes = 0;
   std::int64_t position_bytes = 0;  // bytes handed to the program so far

@@ -1,7 +1,6 @@
 // The DOS runtime's state for one run, set up afresh by each session: the
-// host the run uses, the pending I/O result, the console's line, the heap
-// budget and the handler of break and stop requests. Nothing survives from
-// one session to the next.
+// host the run uses, the pending I/O result, the console's line and the
+// heap budget. Nothing survives from one session to the next.
 //
 //   DosSession session(host);
 //   ... every DOS runtime call of the run ...

@@ -56,14 +56,15 @@ struct ConsoleState {
   // The host's word that is set while a break or stop request waits.
   const std::atomic<int>* stop_request = nullptr;
 
-  // Called at a checkpoint that finds a break or stop request.
-  StopHandler stop_handler;
-  bool acting_on_stop = false;  // the handler runs: no checkpoint acts again
+  bool acting_on_stop = false;  // a request was raised: no checkpoint acts again
 
-  // Bytes on their way to standard output, and how many of them went out:
-  // what a stop request cuts off is sent by the stop's own end of the line.
+  // Bytes on their way to standard output, and how many of them went out.
+  // What a stop request cuts off is kept when it is raised (the bytes go
+  // with the unwinding) and sent by the stop's own end of the line.
   const std::string* sending = nullptr;
   std::size_t sent = 0;
+  bool cut_off_kept = false;
+  std::string cut_off;
 };
 
 struct HeapState {

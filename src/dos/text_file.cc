@@ -53,10 +53,21 @@ int NextTextByte(TextFile& file, bool consume) {
   return byte;
 }
 
+// Makes `file` a closed text file with nothing buffered, giving up one that
+// is still open.
+void ResetTextFile(TextFile& file) {
+  AbandonTextFile(file);
+  file.standard_stream = false;
+  file.next = 0;
+  file.at_end = false;
+}
+
 }  // namespace
 
+TextFile::~TextFile() { AbandonTextFile(*this); }
+
 void OpenTextForReading(TextFile& file, const Text& name) {
-  file = TextFile();
+  ResetTextFile(file);
   if (name.empty()) {
     file.handle = StandardInput();
     file.standard_stream = true;
@@ -68,7 +79,7 @@ void OpenTextForReading(TextFile& file, const Text& name) {
 }
 
 void CreateTextFile(TextFile& file, const Text& name) {
-  file = TextFile();
+  ResetTextFile(file);
   if (name.empty()) {
     file.handle = StandardOutput();
     file.standard_stream = true;
@@ -100,13 +111,13 @@ void CreateTextFile(TextFile& file, const Text& name) {
 }
 
 void OpenTextForWriting(TextFile& file, HostHandle handle) {
-  file = TextFile();
+  ResetTextFile(file);
   file.handle = handle;
   file.mode = TextFileMode::kOutput;
 }
 
 void OpenTextForReadingFrom(TextFile& file, HostHandle handle) {
-  file = TextFile();
+  ResetTextFile(file);
   file.handle = handle;
   file.mode = TextFileMode::kInput;
 }

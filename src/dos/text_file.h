@@ -14,7 +14,14 @@ inline constexpr std::size_t kTextBufferBytes = 128;
 
 enum class TextFileMode { kClosed, kInput, kOutput };
 
+// A text file owns its host file: one still open when it goes out of scope
+// (a run that a stop unwinds) is closed as AbandonTextFile closes it.
 struct TextFile {
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+
   HostHandle handle = kNoHandle;
   TextFileMode mode = TextFileMode::kClosed;
   bool standard_stream = false;  // standard input or output: never closed

@@ -24,11 +24,6 @@
 
 namespace {
 
-// What a stop request may have to put right: the bulletin being made.
-struct RunState {
-  BulletinFile bulletin;
-};
-
 // A banner write must have gone through: a failure of its own, or one
 // already pending, ends the run with the runtime error report.
 Outcome CheckBannerWrite(CodePlace place) {
@@ -37,16 +32,7 @@ Outcome CheckBannerWrite(CodePlace place) {
   return GoOn();
 }
 
-// Ctrl-Break and the stop signals, noticed at a checkpoint: the new
-// bulletin is dropped unless it is already in place, then the run ends as
-// every stopped run does (EndRunForStop). The files come first, so that
-// standard output that cannot take the last line costs nothing on disk.
-void OnStopRequest(RunState& run, StopRequest request) {
-  DropNewBulletin(run.bulletin);
-  EndRunForStop(request);
-}
-
-Outcome RunSteps(const Edition& edition, const Text& config_path, RunState& run) {
+Outcome RunSteps(const Edition& edition, const Text& config_path) {
   Outcome outcome = ShowBanner(edition);
   if (!outcome.GoesOn()) return outcome;
   Settings settings;
@@ -54,7 +40,10 @@ Outcome RunSteps(const Edition& edition, const Text& config_path, RunState& run)
   if (!outcome.GoesOn()) return outcome;
   ShowFreeMemory();
   TodayDate today = ReadTodayDate();
-  outcome = MakeBulletin(settings, today, ScanEditionOf(edition), run.bulletin);
+  // A stop or the memory running out unwinds through here: the bulletin's
+  // owner then drops the new bulletin unless it took its name.
+  BulletinFile bulletin;
+  outcome = MakeBulletin(settings, today, ScanEditionOf(edition), bulletin);
   if (!outcome.GoesOn()) return outcome;
   ReportBulletinCreated(settings.bulletin_path);
   return EndRun(0);
@@ -92,29 +81,50 @@ void ShowFreeMemory() {
   ConsoleWriteLineEnd();
 }
 
-int RunProgram(const Edition& edition, Host& host, int argc, const char* const* argv) {
+ProgramEnd RunProgram(const Edition& edition, Host& host, int argc, const char* const* argv) {
   host.PrepareStandardStreams();
   DosSession session(host);
-  RunState run;
+  ProgramEnd end;
   Outcome outcome;
   try {
     SetProgramName(edition.program_name);
     const CommandLine command_line = ReadCommandLine(argc, argv);
-    if (command_line.option != CommandOption::kRun) return RunCommandOption(command_line, edition);
-    SetStopHandler([&run](StopRequest request) { OnStopRequest(run, request); });
+    if (command_line.option != CommandOption::kRun) {
+      end.exit_code = RunCommandOption(command_line, edition);
+      return end;
+    }
     ConsoleStart();
-    outcome = RunSteps(edition, command_line.config_path, run);
+    outcome = RunSteps(edition, command_line.config_path);
+  } catch (const StopRaised& raised) {
+    // Ctrl-Break or a stop signal, noticed at a checkpoint. The files were
+    // put right on the way here, before the console's last line, so that
+    // standard output that cannot take it costs nothing on disk.
+    TakeIoResult();
+    ConsoleEndForStop(raised.request);
+    ConsoleClose();
+    end.stop = raised.request;
+    end.exit_code = 255;
+    return end;
   } catch (const std::bad_alloc&) {
     // The system's memory ran out (a process limit, say): a runtime error,
     // as when the name store is full, with nothing changed on disk.
-    DropNewBulletin(run.bulletin);
+    TakeIoResult();
     outcome = RuntimeError(kHeapOverflowError, kOutOfMemoryPlace);
   }
   if (outcome.end == RunEnd::kRuntimeError) {
     WriteRuntimeErrorReport(outcome.exit_code, outcome.place);
   }
   ConsoleClose();
-  return outcome.exit_code;
+  end.exit_code = outcome.exit_code;
+  return end;
+}
+
+void EndProcessAs(Host& host, const ProgramEnd& end) {
+  if (end.stop.kind == StopKind::kStop) {
+    host.EndBySignal(end.stop.signal_number);
+  } else {
+    host.EndProcess(end.exit_code);
+  }
 }
 
 void RunProgramAndExit(const Edition& edition, Host& host, int argc, const char* const* argv) {
@@ -122,7 +132,7 @@ void RunProgramAndExit(const Edition& edition, Host& host, int argc, const char*
   // always throw. Without it, or when the memory runs out before the run's
   // session is made (the command line's copy, the session itself), nothing
   // was touched yet and the report goes out without a session.
-  int exit_code = kHeapOverflowError;
+  ProgramEnd end{kHeapOverflowError, StopRequest()};
   bool reported = false;
   if (TakeMemoryReserve()) {
     try {
@@ -130,8 +140,7 @@ void RunProgramAndExit(const Edition& edition, Host& host, int argc, const char*
       std::vector<const char*> pointers;
       for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
       pointers.push_back(nullptr);
-      exit_code =
-          RunProgram(edition, host, static_cast<int>(arguments.size()), pointers.data());
+      end = RunProgram(edition, host, static_cast<int>(arguments.size()), pointers.data());
       reported = true;
     } catch (const std::bad_alloc&) {
     }
@@ -140,6 +149,5 @@ void RunProgramAndExit(const Edition& edition, Host& host, int argc, const char*
     host.PrepareStandardStreams();
     WriteRuntimeErrorReportWithoutSession(host, kHeapOverflowError, kOutOfMemoryPlace);
   }
-  host.EndProcess(exit_code);
-  std::abort();
+  EndProcessAs(host, end);
 }

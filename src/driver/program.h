@@ -9,17 +9,27 @@
 #include "text/short_string.h"
 #include "driver/edition.h"
 
-// Runs the whole job once for `edition` on `host` with the command line
-// `argv` (argv[0] the program's name) and returns the exit code the process
-// is to end with. Everything the run sets up belongs to this call. A break
-// or stop request ends the process through the host and does not return
-// (an in-memory host unwinds to its harness instead).
-int RunProgram(const Edition& edition, Host& host, int argc, const char* const* argv);
+// How the process is to end after a run.
+struct ProgramEnd {
+  int exit_code = 0;
+  // A stop request (kStop) ends the process by its signal instead, as the
+  // signal's default action would; a break ends it with exit code 255.
+  StopRequest stop;
+};
 
-// Runs the program on `host` and ends the process with its exit code: the
+// Runs the whole job once for `edition` on `host` with the command line
+// `argv` (argv[0] the program's name) and says how the process is to end.
+// Everything the run sets up belongs to this call: what it opened is closed,
+// and a new bulletin that did not take its name is gone, however it ended.
+ProgramEnd RunProgram(const Edition& edition, Host& host, int argc, const char* const* argv);
+
+// Ends the process through `host` as `end` says: the host's end, which
+// does not return (an in-memory host unwinds to its harness instead).
+void EndProcessAs(Host& host, const ProgramEnd& end);
+
+// Runs the program on `host` and ends the process as the run says: the
 // whole of each program's main, which passes SystemHost().
-[[noreturn]] void RunProgramAndExit(const Edition& edition, Host& host, int argc,
-                                    const char* const* argv);
+void RunProgramAndExit(const Edition& edition, Host& host, int argc, const char* const* argv);
 
 // The places of the run's own runtime errors: the banner's three write
 // checks, and the system's memory running out.

@@ -113,7 +113,8 @@ EditionLook LookAtEdition(const UserRecordLayout& ours, std::string_view bytes) 
 
 EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
   EditionVerdict verdict;
-  HostHandle file = OpenExistingFile(name, HostOpenMode::kRead);
+  HostFileOwner owner(OpenExistingFile(name, HostOpenMode::kRead));
+  const HostHandle file = owner.handle();
   if (file == kNoHandle) {
     TakeIoResult();
     return verdict;
@@ -138,7 +139,7 @@ EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
     }
     if (!read || !BeyondDoubtOther(verdict.marks)) verdict.look = EditionLook::kLikeOther;
   }
-  CloseHostHandle(file);
+  owner.Close();
   TakeIoResult();
   return verdict;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The layer check passes on the tree, and fails on a scratch copy with an
 # include that runs upward, one between sibling layers, a host header
-# outside the host's own folders, or the DOS runtime's session state
-# outside the DOS runtime.
+# outside the host's own folders, the DOS runtime's session state outside
+# the DOS runtime, or an end of the process below the driver.
 set -euo pipefail
 check=$1
 src=$2
@@ -28,4 +28,8 @@ fails_with text/short_string.h '#include "host/host.h"'
 fails_with bulletin/bulletin_run.cc '#include <unistd.h>'
 fails_with view/screen.cc '#include "dos/console.h"'
 fails_with view/view_main.cc '#include "bulletin/bulletin_file.h"'
+fails_with dos/console.cc 'void End() { SessionHost().EndProcess(255); }'
+fails_with bulletin/bulletin_file.cc 'void End(Host& host) { host.EndBySignal(15); }'
+fails_with userfile/birthday_scan.cc 'void End() { std::exit(1); }'
+fails_with config/settings.cc 'void End() { _exit(1); }'
 echo "upward includes are caught"

@@ -153,6 +153,40 @@ TEST_F(PrepareBulletinTest, ABulletinHeldByAnotherRunIsLeftAlone) {
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"bday.BAK", "bday.txt"}));
 }
 
+// A run that unwinds (a stop, the memory running out) takes its bulletin
+// file out of scope with the new bulletin half written: the owner drops it,
+// at each step of the night, and the board keeps what it had.
+TEST_F(PrepareBulletinTest, ABulletinFileGoneOutOfScopeDropsTheNewBulletin) {
+  const struct {
+    const char* what;
+    bool previous;  // a previous bulletin, which is to become the backup
+    bool closed;    // the new bulletin was written whole and closed
+  } cases[] = {
+      {"the first night, while it is written", false, false},
+      {"a later night, while it is written", true, false},
+      {"a later night, closed before the swap", true, true},
+  };
+  for (const auto& c : cases) {
+    unit::MemoryDir dir;
+    if (c.previous) dir.Write("bday.txt", "previous bulletin");
+    const std::vector<std::string> before = dir.Names();
+    {
+      BulletinFile bulletin;
+      unit::OutputMark mark;
+      ASSERT_EQ(unit::ExitCodeOf(PrepareBulletin(bulletin, dir.Name("bday.txt"))), -1) << c.what;
+      WriteTextLine(bulletin.file, Text("half a bulletin"));
+      if (c.closed) CloseTextFile(bulletin.file);
+      ASSERT_EQ(TakeIoResult(), 0) << c.what;
+      EXPECT_NE(dir.Names(), before) << c.what << ": the new bulletin was not made";
+    }
+    EXPECT_EQ(dir.Names(), before) << c.what;
+    if (c.previous) {
+      EXPECT_EQ(dir.Read("bday.txt"), "previous bulletin") << c.what;
+    }
+    EXPECT_EQ(unit::TestHost().OpenHandles(), 0) << c.what;
+  }
+}
+
 // Failures before the scan: the console's error and nothing changed on disk.
 TEST_F(PrepareBulletinTest, ACreationErrorChangesNothing) {
   const struct {

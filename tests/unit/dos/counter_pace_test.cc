@@ -125,6 +125,13 @@ TEST(CounterPaceTest, AKeyOnAPipeIsFoundAtALookAndTheKeyboardIsAskedAtLooksOnly)
   EXPECT_LT(count, 1'100'000);
 }
 
+// The console's end of a run that a break or stop request stopped, as the
+// program's run gives it once the request was raised.
+void EndForStop(const StopRaised& raised) {
+  ConsoleEndForStop(raised.request);
+  ConsoleClose();
+}
+
 TEST(CounterPaceTest, ARequestIsActedOnAtTheNextRecordAndTakenOnlyThen) {
   // Given a break that arrives before the 3rd key poll (the 3rd look)
   MemoryHost host;
@@ -133,30 +140,30 @@ TEST(CounterPaceTest, ARequestIsActedOnAtTheNextRecordAndTakenOnlyThen) {
   stopping.RequestStopAt(3, StopRequest{StopKind::kBreak, 0});
   StopRequest taken;
   std::int64_t count = 0;
+  std::int64_t raised_at = -1;
   host.SetMonotonicClock([&count] { return count * 1'000'000; });
-  MemoryRun run = RunOnMemoryHost(host, [&] {
+  {
     DosSession session(stopping);
-    // A stop handler that records the request and ends the run, as the
-    // program's does.
-    SetStopHandler([&taken](StopRequest request) {
-      taken = request;
-      EndRunForStop(request);
-    });
     ConsoleStart();
     ConsoleWrite(Text(kHeader));
     CounterPace pace = ConsoleStartCounter(25);
-    for (; count < 100; ++count) {
-      if (pace.LookDue(count)) ConsoleLookAtCounter(pace, count);
-      if (count == 2) {
-        EXPECT_EQ(host.StopRequestChecks(), 0) << "taken before it came";
+    try {
+      for (; count < 100; ++count) {
+        if (pace.LookDue(count)) ConsoleLookAtCounter(pace, count);
+        if (count == 2) {
+          EXPECT_EQ(host.StopRequestChecks(), 0) << "taken before it came";
+        }
       }
+    } catch (const StopRaised& raised) {
+      raised_at = count;
+      taken = raised.request;
+      EndForStop(raised);
     }
-    return 0;
-  });
-  // Then the run ends at the look of the record after it came, with "^C"
-  // over the counter of the records so far, and the request was taken once.
-  EXPECT_TRUE(run.ended_by_host);
-  EXPECT_EQ(run.exit_code, 255);
+  }
+  // Then the request, which came at the look of record 2 (the 3rd), is
+  // raised at the look of the record after it, with "^C" over the counter
+  // of the records so far, and it was taken once.
+  EXPECT_EQ(raised_at, 3);
   EXPECT_EQ(taken.kind, StopKind::kBreak);
   EXPECT_EQ(host.StopRequestChecks(), 1);
   EXPECT_EQ(host.StandardOutputBytes(), "Processing user record: ^C    of 2000000\r\n");
@@ -169,21 +176,24 @@ TEST(CounterPaceTest, ABreakBetweenLooksPutsItsMarkOverTheCounter) {
   MemoryHost host;
   FaultInjectingHost stopping(host);
   host.SetStandardInput("k", INT_MAX);
-  MemoryRun run = RunOnMemoryHost(host, [&] {
+  bool raised_there = false;
+  {
     DosSession session(stopping);
-    SetStopHandler([](StopRequest request) { EndRunForStop(request); });
     ConsoleStart();
     ConsoleWrite(Text(kHeader));
     CounterPace pace = ConsoleStartCounter(25);
     EXPECT_EQ(ConsoleLookAtCounter(pace, 12'345), CounterLook::kGoOn);
     stopping.RequestStopNext(StopRequest{StopKind::kBreak, 0});
-    ActOnStopRequest();
-    return 0;
-  });
+    try {
+      ActOnStopRequest();
+    } catch (const StopRaised& raised) {
+      raised_there = raised.request.kind == StopKind::kBreak;
+      EndForStop(raised);
+    }
+  }
   // Then "^C" stands at the counter's column, over the count's first digits,
   // as at a look
-  EXPECT_TRUE(run.ended_by_host);
-  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_TRUE(raised_there);
   EXPECT_EQ(host.StandardOutputBytes(), "Processing user record: ^C345 of 2000000\r\n");
 }
 

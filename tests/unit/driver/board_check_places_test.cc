@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "unit/driver/program_end.h"
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "mkusers/user_record_writer.h"
@@ -33,7 +34,8 @@ Checked Check(const std::string& bulletin,
   host.SetClock({1996, 5, 3, 5});
   arrange(host, faults);
   const char* argv[] = {"candles5", "--check", nullptr};
-  MemoryRun run = RunOnMemoryHost(host, [&] { return RunProgram(kEdition5xx, faults, 2, argv); });
+  MemoryRun run = RunOnMemoryHost(
+      host, [&] { return unit::EndedAs(faults, RunProgram(kEdition5xx, faults, 2, argv)); });
   return Checked{run.exit_code, host.StandardOutputBytes()};
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "unit/driver/program_end.h"
 #include "host/memory/memory_host.h"
 #include "mkusers/user_record_writer.h"
 
@@ -168,8 +169,8 @@ Ran RunBoard(const Board& board, bool check) {
   const char* run_argv[] = {"candles5", nullptr};
   const char* check_argv[] = {"candles5", "--check", nullptr};
   MemoryRun run = RunOnMemoryHost(host, [&] {
-    return check ? RunProgram(kEdition5xx, host, 2, check_argv)
-                 : RunProgram(kEdition5xx, host, 1, run_argv);
+    return check ? unit::EndedAs(host, RunProgram(kEdition5xx, host, 2, check_argv))
+                 : unit::EndedAs(host, RunProgram(kEdition5xx, host, 1, run_argv));
   });
   return Ran{run.exit_code, host.StandardOutputBytes(), host.StandardErrorBytes()};
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "unit/driver/program_end.h"
 #include "mkusers/user_record_writer.h"
 #include "dos/aside_file.h"
 #include "host/memory/fault_injecting_host.h"
@@ -103,7 +104,7 @@ Ran RunNight(const Edition& edition, const FileTree& tree, int crash_before = 0)
   if (crash_before != 0) crashing.CrashBeforeCall(crash_before);
   const char* argv[] = {edition.program_name, nullptr};
   Ran ran;
-  ran.run = RunOnMemoryHost(host, [&] { return RunProgram(edition, crashing, 1, argv); });
+  ran.run = RunOnMemoryHost(host, [&] { return unit::EndedAs(crashing, RunProgram(edition, crashing, 1, argv)); });
   ran.tree = host.Tree();
   ran.calls = crashing.TotalCalls();
   for (std::size_t kept = 0; kept <= disk.UnflushedChanges(); ++kept) {

@@ -1,4 +1,5 @@
 #include "driver/program.h"
+#include "unit/driver/program_end.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ TEST(ProgramTest, AFailedFirstBannerWriteEndsTheRunWithTheReportAndItsNumber) {
   FaultInjectingHost faults(host);
   faults.FailCall(HostCall::kWrite, 1, io_code::kAccessDenied, "<stdout>");
   const char* argv[] = {kEdition5xx.program_name, nullptr};
-  MemoryRun run = RunOnMemoryHost(host, [&] { return RunProgram(kEdition5xx, faults, 1, argv); });
+  MemoryRun run = RunOnMemoryHost(
+      host, [&] { return unit::EndedAs(faults, RunProgram(kEdition5xx, faults, 1, argv)); });
   EXPECT_EQ(run.exit_code, 5);
   EXPECT_EQ(host.StandardOutputBytes(), "Runtime error 005 at 0000:0041.\r\n");
   EXPECT_EQ(host.StandardErrorBytes(), "");

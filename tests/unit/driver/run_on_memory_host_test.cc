@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "unit/driver/program_end.h"
 #include "mkusers/user_record_writer.h"
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
@@ -84,9 +85,6 @@ struct Board {
   std::map<std::string, std::string> files;  // further files: a previous bulletin, ...
   bool terminal = false;
   std::int64_t tick_ns = 0;  // each clock reading moves on by this much; 0: the host's 1 ms
-  // A run that a stop ends mid-scan leaves the user file for the process's
-  // end to close.
-  bool stopped_in_the_scan = false;
 };
 
 struct Ran {
@@ -113,12 +111,11 @@ Ran RunBoard(const Edition& edition, const Board& board,
   if (arrange) arrange(host, faults);
   const char* argv[] = {edition.program_name, check ? "--check" : nullptr, nullptr};
   MemoryRun run =
-      RunOnMemoryHost(host, [&] { return RunProgram(edition, faults, check ? 2 : 1, argv); });
-  // A run stopped in the scan ends the process, which closes what is still
-  // open (the user file of the scan).
-  if (!board.stopped_in_the_scan && run.signal_number == 0) {
-    EXPECT_EQ(host.OpenHandles(), 0) << "files left open";
-  }
+      RunOnMemoryHost(host, [&] {
+        return unit::EndedAs(faults, RunProgram(edition, faults, check ? 2 : 1, argv));
+      });
+  // However the run ended, a stop included, it closed what it opened.
+  EXPECT_EQ(host.OpenHandles(), 0) << "files left open";
   return Ran{run.exit_code, host.StandardOutputBytes(), host.Files(), host.StandardErrorBytes()};
 }
 
@@ -784,7 +781,6 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
     Board board;
     board.users = UserFile(kEdition5xx, kLakeside);
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-    board.stopped_in_the_scan = c.call == HostCall::kRead;
     const int nth = c.nth;
     int users_opened = 0;
     int calls_from_the_wait = 0;
@@ -870,9 +866,7 @@ TEST(StopAroundTheSwapTest, AStopBeforeTheSwapChangesNothingAndOneAfterItKeepsTh
       for (int call = 1; call <= calls + 4; ++call) {
         const std::string what = std::string(edition->program_name) + ", " + b.what +
                                  ", a stop before call " + std::to_string(call);
-        Board stopped = board;
-        stopped.stopped_in_the_scan = true;
-        Ran ran = RunBoard(*edition, stopped, [&](MemoryHost&, FaultInjectingHost& host) {
+        Ran ran = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
           host.RequestStopAt(call, kSigterm);
         });
         EXPECT_EQ(ran.error_output, "") << what;
@@ -1038,7 +1032,6 @@ TEST(OutOfMemoryTest, TheRunEndsWithItsRuntimeErrorAndChangesNothing) {
     Board board;
     board.users = UserFile(kEdition10, kLakeside);
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-    board.stopped_in_the_scan = c.call == HostCall::kRead;
     Ran ran = RunBoard(kEdition10, board, [&](MemoryHost&, FaultInjectingHost& host) {
       host.BeforeCall(
           c.call, c.call == HostCall::kRead ? 2 : 1,
@@ -1129,7 +1122,7 @@ TEST(EraseOnCrashTest, TheTemporaryFileIsNamedOnlyUntilItTakesItsNameOrIsDropped
                       [&](FaultInjectingHost&) { at_the_swap = host.ErasedOnCrash(); });
     const char* argv[] = {"candles5", nullptr};
     MemoryRun run =
-        RunOnMemoryHost(host, [&] { return RunProgram(kEdition5xx, faults, 1, argv); });
+        RunOnMemoryHost(host, [&] { return unit::EndedAs(faults, RunProgram(kEdition5xx, faults, 1, argv)); });
     EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
     EXPECT_EQ(while_scanning, kNewBulletin) << c.what;
     if (c.exit_code == 0) {

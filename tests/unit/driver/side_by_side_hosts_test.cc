@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "unit/driver/program_end.h"
 #include "host/memory/memory_host.h"
 #include "mkusers/user_record_writer.h"
 
@@ -46,7 +47,7 @@ void Build(MemoryHost& host, const Board& board) {
 
 Ran RunOn(MemoryHost& host) {
   const char* argv[] = {kEdition5xx.program_name, nullptr};
-  MemoryRun run = RunOnMemoryHost(host, [&] { return RunProgram(kEdition5xx, host, 1, argv); });
+  MemoryRun run = RunOnMemoryHost(host, [&] { return unit::EndedAs(host, RunProgram(kEdition5xx, host, 1, argv)); });
   return Ran{run.exit_code, host.StandardOutputBytes(), host.StandardErrorBytes(), host.Files()};
 }
 
