@@ -10,7 +10,7 @@
 
 #include "dos/host_io.h"
 #include "dos/io_result.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 namespace {
 
@@ -27,7 +27,65 @@ constexpr std::int64_t kLookIntervalNs = 1'000'000;
 // The request word of a console that was never started: never set.
 const std::atomic<int> kNoRequestWord{0};
 
-ConsoleState& State() { return CurrentSession().console; }
+// The console's current line and what the terminal shows of it.
+struct ConsoleState : SessionPart {
+  static constexpr PartSlot kSlot = PartSlot::kConsole;
+
+  // The session's end sends what is pending and gives the terminal back.
+  void End() override { ConsoleClose(); }
+
+  bool started = false;
+  bool on_terminal = false;
+  bool keyboard_is_terminal = false;
+
+  // The current line and the cursor in it (0-based column).
+  std::string line;
+  std::size_t cursor = 0;
+
+  // Terminal drawing: where the terminal's cursor stands, and the span of
+  // the line changed since the last draw (dirty_from == npos: none).
+  std::size_t drawn_cursor = 0;
+  std::size_t dirty_from = std::string::npos;
+  std::size_t dirty_to = 0;
+  std::int64_t last_draw_ns = 0;
+  bool drawn_once = false;
+  std::int64_t last_key_poll_ns = 0;
+  bool key_polled_once = false;
+
+  // Keyboard.
+  int pushback = kNoKey;
+  bool input_finished = false;
+
+  // The record counter of the line (ConsoleStartCounter): its 0-based
+  // column, the value handed over last and the value whose digits stand in
+  // the line (0: none yet).
+  bool counter_live = false;
+  std::size_t counter_index = 0;
+  std::int64_t counter_value = 0;
+  std::int64_t counter_in_line = 0;
+  // The scan's last look: its count, the clock then, and the records
+  // between it and the look before.
+  bool looked_once = false;
+  std::int64_t look_count = 0;
+  std::int64_t look_ns = 0;
+  std::int64_t look_stride = 0;
+
+  // The host's word that is set while a break or stop request waits.
+  const std::atomic<int>* stop_request = nullptr;
+
+  // Called at a checkpoint that finds a break or stop request.
+  StopHandler stop_handler;
+  bool acting_on_stop = false;  // the handler runs: no checkpoint acts again
+
+  // Bytes on their way to standard output, and how many of them went out:
+  // what a stop request cut off is sent by the stop's own end of the line.
+  const std::string* sending = nullptr;
+  std::size_t sent = 0;
+};
+
+const bool kConsoleStateRegistered = RegisterSessionPart<ConsoleState>();
+
+ConsoleState& State() { return CurrentPart<ConsoleState>(); }
 
 // Writes all bytes to standard output; a failure leaves its code.
 void SendBytes(const std::string& bytes) {

@@ -7,7 +7,7 @@
 #include "dos/dos_path.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 namespace {
 

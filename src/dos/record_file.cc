@@ -8,7 +8,7 @@
 #include "dos/failure_reason.h"
 #include "dos/host_io.h"
 #include "dos/io_result.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 namespace {
 

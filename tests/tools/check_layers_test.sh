@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layer check passes on the tree, and fails on a scratch copy with an
 # include that runs upward, one between sibling layers, a host header
-# outside the host's own folders, or the DOS runtime's session state
+# outside the host's own folders, or the DOS runtime's session parts
 # outside the DOS runtime.
 set -euo pipefail
 check=$1
@@ -28,4 +28,6 @@ fails_with text/short_string.h '#include "host/host.h"'
 fails_with bulletin/bulletin_run.cc '#include <unistd.h>'
 fails_with view/screen.cc '#include "dos/console.h"'
 fails_with view/view_main.cc '#include "bulletin/bulletin_file.h"'
+fails_with config/settings.cc '#include "dos/session_part.h"'
+fails_with view/view_main.cc '#include "dos/session_part.h"'
 echo "upward includes are caught"
