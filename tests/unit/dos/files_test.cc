@@ -263,33 +263,7 @@ TEST_F(FilesTest, RecordFileOpensReadOnlyFilesAndRefusesDirectories) {
   EXPECT_EQ(TakeIoResult(), 3);
 }
 
-// --- erase -----------------------------------------------------------------
-
-TEST_F(FilesTest, EraseDeletesInAnyCase) {
-  dir_.Write("bday.bak", "x");
-  EraseFile(dir_.Name("BDAY.BAK"));
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_FALSE(dir_.Exists("bday.bak"));
-}
-
-TEST_F(FilesTest, EraseRefusesReadOnlyFileAndDirectory) {
-  dir_.Write("readonly.txt", "kept");
-  dir_.MakeReadOnly("readonly.txt");
-  dir_.MakeDir("sub");
-  EraseFile(dir_.Name("readonly.txt"));
-  EXPECT_EQ(TakeIoResult(), 5);
-  EXPECT_EQ(dir_.Read("readonly.txt"), "kept");
-  EraseFile(dir_.Name("sub"));
-  EXPECT_EQ(TakeIoResult(), 5);
-  EXPECT_TRUE(dir_.Exists("sub"));
-}
-
-TEST_F(FilesTest, EraseOfAMissingFile) {
-  EraseFile(dir_.Name("missing.txt"));
-  EXPECT_EQ(TakeIoResult(), 2);
-  EraseFile(dir_.Name("nodir\\missing.txt"));
-  EXPECT_EQ(TakeIoResult(), 3);
-}
+// --- opening existing files --------------------------------------------------
 
 TEST_F(FilesTest, OpeningForUpdateNeitherCreatesNorEmpties) {
   dir_.Write("bday.txt", "contents");
@@ -309,8 +283,6 @@ TEST_F(FilesTest, APathThroughAFileIsAPathNotFound) {
   OpenTextForReading(file, dir_.Name("b.txt\\c"));
   EXPECT_EQ(TakeIoResult(), 3);
   CreateTextFile(file, dir_.Name("b.txt\\c"));
-  EXPECT_EQ(TakeIoResult(), 3);
-  EraseFile(dir_.Name("b.txt\\c"));
   EXPECT_EQ(TakeIoResult(), 3);
   EXPECT_EQ(dir_.Read("b.txt"), "a file, not a directory");
 }

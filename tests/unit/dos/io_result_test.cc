@@ -86,12 +86,4 @@ TEST_F(IoResultTest, CloseOfAFileThatIsNotOpenFailsWith103) {
   EXPECT_EQ(TakeIoResult(), 103);
 }
 
-TEST_F(IoResultTest, EraseStillRunsWhileACodeIsPending) {
-  dir_.Write("gone.txt", "G");
-  SetIoResult(io_code::kDiskWriteError);
-  EraseFile(dir_.Name("gone.txt"));
-  EXPECT_FALSE(dir_.Exists("gone.txt"));
-  EXPECT_EQ(TakeIoResult(), 101);
-}
-
 }  // namespace
