@@ -263,7 +263,7 @@ TEST_F(FilesTest, RecordFileOpensReadOnlyFilesAndRefusesDirectories) {
   EXPECT_EQ(TakeIoResult(), 3);
 }
 
-// --- opening existing files --------------------------------------------------
+// --- opening existing files ------------------------------------------------
 
 TEST_F(FilesTest, OpeningForUpdateNeitherCreatesNorEmpties) {
   dir_.Write("bday.txt", "contents");
