@@ -129,7 +129,7 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
   bulletin.disk_path = path;
   if (path.empty()) {
     // Standard output: there is nothing on disk to keep.
-    CreateTextFile(bulletin.file, path);
+    OpenStandardOutputAsText(bulletin.file);
     return GoOn();
   }
   FileExistence previous = ExistenceOf(path);

@@ -57,45 +57,15 @@ int NextTextByte(TextFile& file, bool consume) {
 
 void OpenTextForReading(TextFile& file, const Text& name) {
   file = TextFile();
-  if (name.empty()) {
-    file.handle = StandardInput();
-    file.standard_stream = true;
-  } else {
-    file.handle = OpenExistingFile(name, HostOpenMode::kRead);
-    if (file.handle == kNoHandle) return;
-  }
+  file.handle = OpenExistingFile(name, HostOpenMode::kRead);
+  if (file.handle == kNoHandle) return;
   file.mode = TextFileMode::kInput;
 }
 
-void CreateTextFile(TextFile& file, const Text& name) {
+void OpenStandardOutputAsText(TextFile& file) {
   file = TextFile();
-  if (name.empty()) {
-    file.handle = StandardOutput();
-    file.standard_stream = true;
-    file.mode = TextFileMode::kOutput;
-    return;
-  }
-  HostPath path = ResolveDosName(name.view());
-  if (path.last_found) {
-    HostEntry entry;
-    if (SessionHost().Inspect(path.path, &entry) == 0 && (entry.directory || entry.read_only)) {
-      SetIoResult(io_code::kAccessDenied);
-      NoteFailure(path.path, entry.directory ? HostReason::kIsDirectory : HostReason::kReadOnly);
-      return;
-    }
-  }
-  int code;
-  while ((code = SessionHost().Open(path.path, HostOpenMode::kCreate, &file.handle)) == kHostInterrupted) {
-    ActOnStopRequest();
-  }
-  if (code != 0) {
-    file.handle = kNoHandle;
-    SetIoResult(code == io_code::kFileNotFound && path.directory_missing ? io_code::kPathNotFound
-                                                                           : code);
-    NoteFailure(path.path, HostReason::kLastFailure);
-    return;
-  }
-  RememberOpenFile(file.handle, path.path);
+  file.handle = StandardOutput();
+  file.standard_stream = true;
   file.mode = TextFileMode::kOutput;
 }
 

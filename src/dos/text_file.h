@@ -17,21 +17,20 @@ enum class TextFileMode { kClosed, kInput, kOutput };
 struct TextFile {
   HostHandle handle = kNoHandle;
   TextFileMode mode = TextFileMode::kClosed;
-  bool standard_stream = false;  // standard input or output: never closed
+  bool standard_stream = false;  // standard output: never closed
   unsigned char buffer[kTextBufferBytes] = {};
   std::size_t buffered = 0;  // output: bytes waiting; input: bytes in buffer
   std::size_t next = 0;      // input: index of the next byte in the buffer
   bool at_end = false;       // input: end of file or Ctrl-Z reached
 };
 
-// Opens an existing file as text for reading only. The empty name is
-// standard input. A directory cannot be opened (code 5).
+// Opens an existing file as text for reading only. A directory cannot be
+// opened (code 5).
 void OpenTextForReading(TextFile& file, const Text& name);
 
-// Creates the file, or empties an existing one (found in any letter case),
-// for writing. A read-only file or a directory is refused (code 5). The
-// empty name is standard output.
-void CreateTextFile(TextFile& file, const Text& name);
+// Makes `file` a text file written to standard output (a bulletin without
+// a file name); closing it leaves standard output open.
+void OpenStandardOutputAsText(TextFile& file);
 
 // Makes `file` a text file written to `handle`, a file the caller opened
 // for writing (closing the text file closes it).

@@ -43,7 +43,7 @@ class BulletinLayoutTest : public unit::IoResultGuard {
   template <typename Fill>
   std::string Write(const char* colour_flag, const BulletinWording& wording, Fill fill) {
     TextFile file;
-    CreateTextFile(file, dir_.Name("bday.txt"));
+    dir_.OpenForWriting(file, "bday.txt");
     EXPECT_EQ(TakeIoResult(), 0);
     BulletinColours colours = SetUpColours(Text(colour_flag), file, lists_);
     fill(lists_);
@@ -71,7 +71,7 @@ TEST(ColourOnTest, FirstCharacterUpperCasedIsY) {
 
 TEST_F(BulletinLayoutTest, SetUpColoursWithColourOn) {
   TextFile file;
-  CreateTextFile(file, dir_.Name("bday.txt"));
+  dir_.OpenForWriting(file, "bday.txt");
   lists_.today_count = 7;
   lists_.month_count = 9;
   BulletinColours colours = SetUpColours(Text("Y"), file, lists_);
@@ -91,7 +91,7 @@ TEST_F(BulletinLayoutTest, SetUpColoursWithColourOn) {
 
 TEST_F(BulletinLayoutTest, SetUpColoursWithColourOff) {
   TextFile file;
-  CreateTextFile(file, dir_.Name("bday.txt"));
+  dir_.OpenForWriting(file, "bday.txt");
   lists_.today_count = 7;
   lists_.month_count = 9;
   BulletinColours colours = SetUpColours(Text("N"), file, lists_);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dos/aside_file.h"
 #include "dos/dos_files.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
@@ -74,13 +75,17 @@ TEST_F(FailureReasonTest, AFailedCallOnAnOpenFileNamesTheFileItWasOpenedOn) {
   EXPECT_EQ(Reported(),
             "candles5: /bbs/mwork/users.dat: the file ends inside a record of 256 bytes\n");
 
-  faults_.FailCall(HostCall::kWrite, 1, 101, "BDAY.TXT");
+  // The bulletin is written aside; its reason names the bulletin.
+  faults_.FailCall(HostCall::kWrite, 1, 101, std::string("BDAY.TXT") + kNewVersionSuffix);
+  AsideFile aside;
+  ASSERT_EQ(StartAsideFile(aside, "BDAY.TXT"), AsideStart::kStarted);
   TextFile bulletin;
-  CreateTextFile(bulletin, Text("BDAY.TXT"));
+  OpenTextForWriting(bulletin, aside.writer);
   WriteTextLine(bulletin, Text("a line"));
   CloseTextFile(bulletin);
   EXPECT_EQ(TakeIoResult(), 101);
   EXPECT_EQ(Reported(), "candles5: /BDAY.TXT: write fault\n");
+  EndAsideFile(aside);
   CloseRecordFile(users);
 }
 

@@ -87,45 +87,11 @@ TEST_F(FilesTest, DirectoryCannotBeOpenedForReading) {
   EXPECT_EQ(TakeIoResult(), 103);  // the read of a file that is not open
 }
 
-// --- creating and writing text files ---------------------------------------
-
-TEST_F(FilesTest, CreateEmptiesAnExistingFile) {
-  dir_.Write("bday.txt", "old contents");
-  TextFile file;
-  CreateTextFile(file, dir_.Name("bday.txt"));
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_EQ(dir_.Size("bday.txt"), 0u);
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 0);
-}
-
-TEST_F(FilesTest, CreateReplacesTheFileFoundInAnotherCase) {
-  dir_.Write("bday.bak", "old backup");
-  TextFile file;
-  CreateTextFile(file, dir_.Name("BDAY.BAK"));
-  WriteText(file, Text("new"));
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_EQ(dir_.Read("bday.bak"), "new");
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"bday.bak"});
-}
-
-TEST_F(FilesTest, CreateRefusesReadOnlyFileAndDirectoryWithCode5) {
-  dir_.Write("readonly.txt", "kept");
-  dir_.MakeReadOnly("readonly.txt");
-  dir_.MakeDir("sub");
-  for (const char* name : {"readonly.txt", "sub"}) {
-    TextFile file;
-    CreateTextFile(file, dir_.Name(name));
-    EXPECT_EQ(TakeIoResult(), 5) << name;
-    EXPECT_EQ(file.mode, TextFileMode::kClosed) << name;
-  }
-  EXPECT_EQ(dir_.Read("readonly.txt"), "kept");  // not emptied
-}
+// --- writing text files -----------------------------------------------------
 
 TEST_F(FilesTest, WritesGoToDiskOnlyWhenTheBufferIsFullOrTheFileIsClosed) {
   TextFile file;
-  CreateTextFile(file, dir_.Name("out.txt"));
+  dir_.OpenForWriting(file, "out.txt");
   ASSERT_EQ(TakeIoResult(), 0);
   WriteTextLine(file, Text("short line"));
   EXPECT_EQ(dir_.Size("out.txt"), 0u) << "a line end must not flush";
@@ -153,7 +119,7 @@ TEST_F(FilesTest, AFailedWriteOfAFullBufferLeavesCode101) {
   unit::FaultSession faults;
   faults.FailWrites(dir_.Path("full.txt"));
   TextFile file;
-  CreateTextFile(file, dir_.Name("full.txt"));
+  dir_.OpenForWriting(file, "full.txt");
   ASSERT_EQ(TakeIoResult(), 0);
   WriteText(file, unit::Repeat('f', 200));  // the full buffer goes out and fails
   EXPECT_EQ(TakeIoResult(), 101);
@@ -165,7 +131,7 @@ TEST_F(FilesTest, AFailedWriteAtTheCloseLeavesCode101) {
   unit::FaultSession faults;
   faults.FailWrites(dir_.Path("full.txt"));
   TextFile file;
-  CreateTextFile(file, dir_.Name("full.txt"));
+  dir_.OpenForWriting(file, "full.txt");
   ASSERT_EQ(TakeIoResult(), 0);
   WriteTextLine(file, Text("fits in the buffer"));
   EXPECT_EQ(TakeIoResult(), 0);
@@ -281,8 +247,6 @@ TEST_F(FilesTest, APathThroughAFileIsAPathNotFound) {
   dir_.Write("b.txt", "a file, not a directory");
   TextFile file;
   OpenTextForReading(file, dir_.Name("b.txt\\c"));
-  EXPECT_EQ(TakeIoResult(), 3);
-  CreateTextFile(file, dir_.Name("b.txt\\c"));
   EXPECT_EQ(TakeIoResult(), 3);
   EXPECT_EQ(dir_.Read("b.txt"), "a file, not a directory");
 }
