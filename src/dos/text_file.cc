@@ -77,10 +77,6 @@ void OpenTextForWriting(TextFile& file, HostHandle handle) {
 
 void FlushTextFileToDisk(TextFile& file) {
   if (IoResultPending()) return;
-  if (file.mode != TextFileMode::kOutput) {
-    SetIoResult(io_code::kFileNotOpen);
-    return;
-  }
   FlushTextBuffer(file);
   if (IoResultPending() || file.standard_stream) return;
   int code = SessionHost().Sync(file.handle);
@@ -93,10 +89,6 @@ void FlushTextFileToDisk(TextFile& file) {
 Text ReadTextLine(TextFile& file) {
   Text line;
   if (IoResultPending()) return line;
-  if (file.mode != TextFileMode::kInput) {
-    SetIoResult(io_code::kFileNotOpen);
-    return line;
-  }
   for (;;) {
     int byte = NextTextByte(file, true);
     if (byte < 0) break;
@@ -111,10 +103,6 @@ Text ReadTextLine(TextFile& file) {
 
 void WriteText(TextFile& file, const Text& text) {
   if (IoResultPending()) return;
-  if (file.mode != TextFileMode::kOutput) {
-    SetIoResult(io_code::kFileNotOpen);
-    return;
-  }
   // The buffer is filled a piece at a time and sent whenever it is full, so
   // the file gets the same writes whatever the pieces the text came in; a
   // failed send drops the rest of `text`.
@@ -137,10 +125,6 @@ void WriteTextLine(TextFile& file, const Text& text) {
 }
 
 void CloseTextFile(TextFile& file) {
-  if (file.mode == TextFileMode::kClosed) {
-    SetIoResult(io_code::kFileNotOpen);
-    return;
-  }
   if (file.mode == TextFileMode::kOutput && !IoResultPending()) FlushTextBuffer(file);
   if (!file.standard_stream) CloseHostHandle(file.handle);
   file.handle = kNoHandle;

@@ -39,22 +39,26 @@ void OpenTextForWriting(TextFile& file, HostHandle handle);
 // Sends what is buffered, then has the host bring the file to the disk; the
 // file stays open. A failure leaves its code; nothing while a code is
 // pending.
+// REQUIRES: the file is open for writing.
 void FlushTextFileToDisk(TextFile& file);
 
 // Reads the next line. A line ends at CR; an LF right after the CR belongs
 // to the line end, an LF elsewhere is an ordinary character; Ctrl-Z ends the
 // file. At most 255 characters are kept and the rest of the line is skipped.
 // At the end of the file, or while a code is pending, the empty text.
+// REQUIRES: the file is open for reading, unless a code is pending (as
+// after its failed open).
 Text ReadTextLine(TextFile& file);
 
 // Appends `text` to the file's buffer; nothing while a code is pending.
+// REQUIRES: the file is open for writing.
 void WriteText(TextFile& file, const Text& text);
 
 // WriteText of `text`, then CR LF.
 void WriteTextLine(TextFile& file, const Text& text);
 
-// Sends what is buffered, then closes the file. Closing a file that is not
-// open fails with code 103.
+// Sends what is buffered, then closes the file.
+// REQUIRES: the file is open.
 void CloseTextFile(TextFile& file);
 
 // Closes the file without sending what is buffered, so that it stays on

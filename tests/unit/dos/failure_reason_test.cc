@@ -104,9 +104,8 @@ TEST_F(FailureReasonTest, ALaterFailureOfAPendingOneKeepsTheFirstReason) {
   EXPECT_EQ(Reported(), "candles5: /DIR: is a directory\n");
 }
 
-// A failure without a reason of its own (a console write, a file not open)
-// after the older failure was taken leaves no older reason to be told for
-// it.
+// A failure without a reason of its own (a console write) after the older
+// failure was taken leaves no older reason to be told for it.
 TEST_F(FailureReasonTest, AFailureWithoutAReasonForgetsATakenOne) {
   OpenExistingFile(Text("NONE.DAT"), HostOpenMode::kRead);
   TakeIoResult();

@@ -82,9 +82,11 @@ TEST_F(FilesTest, DirectoryCannotBeOpenedForReading) {
   dir_.MakeDir("sub");
   TextFile file;
   OpenTextForReading(file, dir_.Name("sub"));
-  EXPECT_EQ(TakeIoResult(), 5);
+  EXPECT_EQ(file.mode, TextFileMode::kClosed);
+  // Reads after the failed open, as the configuration's are, give nothing
+  // and leave the open's code.
   EXPECT_EQ(ReadTextLine(file).view(), "");
-  EXPECT_EQ(TakeIoResult(), 103);  // the read of a file that is not open
+  EXPECT_EQ(TakeIoResult(), 5);
 }
 
 // --- writing text files -----------------------------------------------------
@@ -107,12 +109,6 @@ TEST_F(FilesTest, WritesGoToDiskOnlyWhenTheBufferIsFullOrTheFileIsClosed) {
   EXPECT_EQ(TakeIoResult(), 0);
   EXPECT_EQ(dir_.Read("out.txt"), "short line\r\n" + std::string(115, 'a') + "b" + "0123456789" +
                                       std::string(255, 'z'));
-}
-
-TEST_F(FilesTest, WriteToAClosedFileFailsWith103) {
-  TextFile file;
-  WriteText(file, Text("x"));
-  EXPECT_EQ(TakeIoResult(), 103);
 }
 
 TEST_F(FilesTest, AFailedWriteOfAFullBufferLeavesCode101) {

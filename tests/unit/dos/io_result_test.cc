@@ -78,14 +78,4 @@ TEST_F(IoResultTest, AFailingOpenReplacesThePendingCode) {
   EXPECT_EQ(TakeIoResult(), 2);
 }
 
-TEST_F(IoResultTest, CloseOfAFileThatIsNotOpenFailsWith103) {
-  TextFile file;
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 103);
-  // A failed open leaves the file closed: its close fails too and replaces the open's code.
-  OpenTextForReading(file, dir_.Name("missing.txt"));
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 103);
-}
-
 }  // namespace
