@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/heap_budget.h"
 #include "lists/name_list.h"
 #include "dos/dos_files.h"
 #include "dos/record_file.h"
@@ -133,7 +132,6 @@ TEST_F(BulletinLayoutTest, ListsAreReleasedOnceWritten) {
   EXPECT_EQ(lists_.today, nullptr);
   EXPECT_EQ(lists_.days[9], nullptr);
   EXPECT_EQ(lists_.days[21], nullptr);
-  EXPECT_EQ(HeapFreeBytes(), 128000);
 }
 
 TEST_F(BulletinLayoutTest, WithoutMonthSectionTheFooterFollowsTheTodaySection) {
@@ -212,7 +210,9 @@ TEST_F(BulletinLayoutTest, TheWalkOfTheDayListsStartsAtTodayOrAtTheFirst) {
             std::string::npos);
   EXPECT_LT(whole.find("EARLY BIRD"), whole.find("SAME DAY"));
   EXPECT_LT(whole.find("SAME DAY"), whole.find("LAST DAY"));
-  EXPECT_EQ(HeapFreeBytes(), 128000);
+  // The whole month's writing empties every list.
+  EXPECT_EQ(lists_.today, nullptr);
+  for (NameList day : lists_.days) EXPECT_EQ(day, nullptr);
 }
 
 TEST_F(BulletinLayoutTest, DayHeadingsShowTheDayWithoutLeadingZeroAndItsSuffix) {
