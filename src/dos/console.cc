@@ -302,13 +302,6 @@ void ConsoleMoveToColumn(int column) {
   PlaceCursor(c, column > 1 ? static_cast<std::size_t>(column - 1) : 0);
 }
 
-bool ConsoleKeyPressed() {
-  ConsoleState& c = State();
-  if (c.pushback != kNoKey) return true;
-  if (c.input_finished) return false;
-  return PollKeyboard(c, c.keyboard_is_terminal ? SessionHost().MonotonicNs() : 0);
-}
-
 CounterPace ConsoleStartCounter(int column) {
   ConsoleState& c = State();
   c.counter_live = true;
@@ -352,27 +345,11 @@ void ConsoleSetCounter(std::int64_t count) {
 }
 
 char ConsoleReadKey() {
-  for (;;) {
-    Checkpoint();
-    ConsoleState& c = State();
-    if (c.pushback != kNoKey) {
-      char key = static_cast<char>(c.pushback);
-      c.pushback = kNoKey;
-      return key;
-    }
-    if (c.input_finished) return 0;
-    if (c.on_terminal) {
-      SettleCounter(c);
-      DrawTerminal(c);
-    }
-    int key = SessionHost().KeyRead();
-    if (key == kHostInterrupted) continue;
-    if (key < 0) {
-      c.input_finished = true;
-      return 0;
-    }
-    return static_cast<char>(key);
-  }
+  Checkpoint();
+  ConsoleState& c = State();
+  char key = static_cast<char>(c.pushback);
+  c.pushback = kNoKey;
+  return key;
 }
 
 void ConsoleDiscardTypedKeys() {
@@ -388,8 +365,8 @@ void ConsoleEndForStop(StopRequest request) {
     if (c.keyboard_is_terminal) SessionHost().DiscardTypedInput();
     TakeIoResult();
     // During the scan the mark goes where the next counter would be written,
-    // whichever checkpoint (a look, a read that the break interrupted) took
-    // the request: the counter's column, over the count's first digits.
+    // whichever checkpoint (a look, the abort's key read) took the request:
+    // the counter's column, over the count's first digits.
     SettleCounter(c);
     if (c.counter_live) PlaceCursor(c, c.counter_index);
     PutAtCursor(c, "^C", 2);
