@@ -3,10 +3,10 @@
 # or of a sibling layer, when a file outside src/host/posix, src/host/win32
 # and src/view/win32 (the preview's own console output on Windows) includes
 # a system header of POSIX or Windows, or when a
-# file outside src/dos includes the DOS runtime's session state (the run's
-# host is reached through the DOS runtime only), or when a file below the
-# driver ends the process (the host's EndProcess or EndBySignal, exit): a
-# run comes back to the driver however it ends.
+# file outside src/dos includes the DOS runtime's session parts (the run's
+# host and the runtime's state are reached through the DOS runtime only), or
+# when a file below the driver ends the process (the host's EndProcess or
+# EndBySignal, exit): a run comes back to the driver however it ends.
 #
 #   text < host < dos < config, lists < userfile < bulletin < driver
 #
@@ -60,8 +60,8 @@ while IFS= read -r file; do
     if ! allowed "$layer" "$target" "$file"; then
       echo "$file: includes ${include#*#include } (layer $layer may not use $target)"
       problems=$((problems + 1))
-    elif [[ $include == *'"dos/session_state.h"'* && $layer != dos ]]; then
-      echo "$file: includes dos/session_state.h, the DOS runtime's own"
+    elif [[ $include == *'"dos/session_part.h"'* && $layer != dos ]]; then
+      echo "$file: includes dos/session_part.h, the DOS runtime's own"
       problems=$((problems + 1))
     fi
   done < <(grep -E '^#include "[a-z_]+/' "$file" || true)

@@ -147,7 +147,7 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
   bulletin.disk_path = path;
   if (path.empty()) {
     // Standard output: there is nothing on disk to keep.
-    CreateTextFile(bulletin.file, path);
+    OpenStandardOutputAsText(bulletin.file);
     return GoOn();
   }
   // The bulletin's name is resolved once for the whole step: what stands

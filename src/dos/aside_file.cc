@@ -3,7 +3,7 @@
 #include "dos/console.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 namespace {
 

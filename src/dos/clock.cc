@@ -1,5 +1,5 @@
 #include "dos/clock.h"
 
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 ClockReading ReadClock() { return SessionHost().ReadClock(); }

@@ -9,7 +9,7 @@
 
 #include "dos/host_io.h"
 #include "dos/io_result.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 namespace {
 
@@ -26,7 +26,66 @@ constexpr std::int64_t kLookIntervalNs = 1'000'000;
 // The request word of a console that was never started: never set.
 const std::atomic<int> kNoRequestWord{0};
 
-ConsoleState& State() { return CurrentSession().console; }
+// The console's current line and what the terminal shows of it.
+struct ConsoleState : SessionPart {
+  static constexpr PartSlot kSlot = PartSlot::kConsole;
+
+  // The session's end sends what is pending and gives the terminal back.
+  void End() override { ConsoleClose(); }
+
+  bool started = false;
+  bool on_terminal = false;
+  bool keyboard_is_terminal = false;
+
+  // The current line and the cursor in it (0-based column).
+  std::string line;
+  std::size_t cursor = 0;
+
+  // Terminal drawing: where the terminal's cursor stands, and the span of
+  // the line changed since the last draw (dirty_from == npos: none).
+  std::size_t drawn_cursor = 0;
+  std::size_t dirty_from = std::string::npos;
+  std::size_t dirty_to = 0;
+  std::int64_t last_draw_ns = 0;
+  bool drawn_once = false;
+  std::int64_t last_key_poll_ns = 0;
+  bool key_polled_once = false;
+
+  // Keyboard.
+  int pushback = kNoKey;
+  bool input_finished = false;
+
+  // The record counter of the line (ConsoleStartCounter): its 0-based
+  // column, the value handed over last and the value whose digits stand in
+  // the line (0: none yet).
+  bool counter_live = false;
+  std::size_t counter_index = 0;
+  std::int64_t counter_value = 0;
+  std::int64_t counter_in_line = 0;
+  // The scan's last look: its count, the clock then, and the records
+  // between it and the look before.
+  bool looked_once = false;
+  std::int64_t look_count = 0;
+  std::int64_t look_ns = 0;
+  std::int64_t look_stride = 0;
+
+  // The host's word that is set while a break or stop request waits.
+  const std::atomic<int>* stop_request = nullptr;
+
+  bool acting_on_stop = false;  // a request was raised: no checkpoint acts again
+
+  // Bytes on their way to standard output, and how many of them went out.
+  // What a stop request cuts off is kept when it is raised (the bytes go
+  // with the unwinding) and sent by the stop's own end of the line.
+  const std::string* sending = nullptr;
+  std::size_t sent = 0;
+  bool cut_off_kept = false;
+  std::string cut_off;
+};
+
+const bool kConsoleStateRegistered = RegisterSessionPart<ConsoleState>();
+
+ConsoleState& State() { return CurrentPart<ConsoleState>(); }
 
 // Writes all bytes to standard output; a failure leaves its code.
 void SendBytes(const std::string& bytes) {
@@ -244,13 +303,6 @@ void ConsoleMoveToColumn(int column) {
   PlaceCursor(c, column > 1 ? static_cast<std::size_t>(column - 1) : 0);
 }
 
-bool ConsoleKeyPressed() {
-  ConsoleState& c = State();
-  if (c.pushback != kNoKey) return true;
-  if (c.input_finished) return false;
-  return PollKeyboard(c, c.keyboard_is_terminal ? SessionHost().MonotonicNs() : 0);
-}
-
 CounterPace ConsoleStartCounter(int column) {
   ConsoleState& c = State();
   c.counter_live = true;
@@ -294,27 +346,11 @@ void ConsoleSetCounter(std::int64_t count) {
 }
 
 char ConsoleReadKey() {
-  for (;;) {
-    Checkpoint();
-    ConsoleState& c = State();
-    if (c.pushback != kNoKey) {
-      char key = static_cast<char>(c.pushback);
-      c.pushback = kNoKey;
-      return key;
-    }
-    if (c.input_finished) return 0;
-    if (c.on_terminal) {
-      SettleCounter(c);
-      DrawTerminal(c);
-    }
-    int key = SessionHost().KeyRead();
-    if (key == kHostInterrupted) continue;
-    if (key < 0) {
-      c.input_finished = true;
-      return 0;
-    }
-    return static_cast<char>(key);
-  }
+  Checkpoint();
+  ConsoleState& c = State();
+  char key = static_cast<char>(c.pushback);
+  c.pushback = kNoKey;
+  return key;
 }
 
 void ConsoleDiscardTypedKeys() {
@@ -330,8 +366,8 @@ void ConsoleEndForStop(StopRequest request) {
     if (c.keyboard_is_terminal) SessionHost().DiscardTypedInput();
     TakeIoResult();
     // During the scan the mark goes where the next counter would be written,
-    // whichever checkpoint (a look, a read that the break interrupted) took
-    // the request: the counter's column, over the count's first digits.
+    // whichever checkpoint (a look, the abort's key read) took the request:
+    // the counter's column, over the count's first digits.
     SettleCounter(c);
     if (c.counter_live) PlaceCursor(c, c.counter_index);
     PutAtCursor(c, "^C", 2);

@@ -61,14 +61,9 @@ void ConsoleFlush();
 // Places the cursor at `column` (1-based) of the current row.
 void ConsoleMoveToColumn(int column);
 
-// True when a key press is waiting: standard input has an unread byte. The
-// key is not taken. End of file or a closed standard input is never a key.
-// A terminal keyboard is asked at most every 20 ms (the first call always
-// asks), so a key typed during a long scan is noticed within 20 ms; other
-// standard inputs are asked at every call.
-bool ConsoleKeyPressed();
-
-// Takes one key (one byte) from standard input; 0 at end of input.
+// Takes the key (one byte of standard input) that a look at the record
+// counter found waiting (CounterLook::kKeyWaiting).
+// REQUIRES: a look found the key, and it was not taken since.
 char ConsoleReadKey();
 
 // --- The record counter of a progress line ----------------------------------
@@ -81,8 +76,12 @@ char ConsoleReadKey();
 // So the counter is formatted and drawn only where it shows: on a terminal
 // a look redraws it when a redraw is due (at most every 20 ms, as
 // ConsoleFlush); off a terminal the line takes the value handed over last
-// when it is sent. Every look also tests the keyboard as ConsoleKeyPressed
-// does, so a key is noticed within a look of being typed.
+// when it is sent. Every look also tests the keyboard, so a key is noticed
+// within a look of being typed: standard input has an unread byte (end of
+// file or a closed standard input is never a key). A terminal keyboard is
+// asked at most every 20 ms (the first look always asks), so a key typed
+// during a long scan is noticed within 20 ms; other standard inputs are
+// asked at every look.
 //
 //   CounterPace pace = ConsoleStartCounter(25);
 //   for (...) {

@@ -7,7 +7,7 @@
 #include "dos/dos_path.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 namespace {
 
@@ -88,55 +88,6 @@ void GiveUpHostHandle(HostHandle handle) {
   ForgetOpenFile(handle);
 }
 
-void EraseFile(const Text& name) {
-  HostPath path = ResolveDosName(name.view());
-  if (path.path.empty() || !path.last_found) {
-    FailNotFound(path);
-    return;
-  }
-  HostEntry entry = InspectHostPath(path.path);
-  if (entry.directory || entry.read_only) {
-    FailAccess(path, entry);
-    return;
-  }
-  int code = SessionHost().Erase(path.path);
-  if (code != 0) SetPathFailure(code, path);
-}
-
-void RenameFile(const Text& from, const Text& to) {
-  HostPath source = ResolveDosName(from.view());
-  HostPath target = ResolveDosName(to.view());
-  if (source.path.empty() || !source.last_found) {
-    FailNotFound(source);
-    return;
-  }
-  if (target.path.empty() || target.directory_missing) {
-    SetIoResult(io_code::kPathNotFound);
-    NoteFailure(target.path, HostReason::kPathNotFound);
-    return;
-  }
-  if (target.last_found) {
-    SetIoResult(io_code::kAccessDenied);
-    NoteProblem(target.path, "a file of that name exists already");
-    return;
-  }
-  Host& host = SessionHost();
-  int code = host.RenameNoReplace(source.path, target.path);
-  if (code == kHostUnsupported) {
-    // The file system cannot rename without replacing: a second name, then
-    // the first one removed. The second name is refused if the target
-    // exists.
-    code = host.Link(source.path, target.path);
-    if (code == 0) code = host.Erase(source.path);
-    if (code == kHostUnsupported) code = io_code::kAccessDenied;  // no second names either
-    if (code == kHostHeld) code = io_code::kAccessDenied;  // kept open by another program
-  }
-  if (code != 0) {
-    SetIoResult(code);
-    NoteFailure(source.path, HostReason::kLastFailure);
-  }
-}
-
 OtherSpelling FindOtherSpelling(const Text& name) {
   OtherSpelling found;
   HostPath path = ResolveDosName(name.view());
@@ -154,7 +105,8 @@ OtherSpelling FindOtherSpelling(const Text& name) {
     if (SameDosName(listed, spelled) && (other.empty() || listed < other)) other = listed;
   }
   if (other.empty()) return found;
-  // A read-only file or a directory is not erased, as EraseFile would not.
+  // A read-only file or a directory is not erased: DOS refuses to erase
+  // either.
   HostEntry entry = InspectHostPath(folder + other);
   if (entry.directory || entry.read_only) {
     SetIoResult(io_code::kAccessDenied);

@@ -1,6 +1,6 @@
 // The file rules of DOS that every kind of file shares: opening an existing
-// file by its DOS name, erase, rename without replacing, and the existence
-// test. Every failure leaves its DOS code in the pending I/O result
+// file by its DOS name, erasing another spelling of a name, and the
+// existence test. Every failure leaves its DOS code in the pending I/O result
 // (io_result.h); nothing here stops the program.
 #pragma once
 
@@ -51,16 +51,6 @@ class HostFileOwner {
 // The length in bytes of the file open at `handle`; 0 when the host cannot
 // tell. Leaves no code.
 std::int64_t OpenFileLength(HostHandle handle);
-
-// Deletes the file. A read-only file or a directory cannot be deleted
-// (code 5).
-void EraseFile(const Text& name);
-
-// Renames `from` to `to`. Fails with code 5 when a file named `to` exists in
-// any letter case: an existing file is never replaced, also on a file system
-// that cannot rename without replacing (there the file gets its new name as
-// a second name, and the old one is removed).
-void RenameFile(const Text& from, const Text& to);
 
 // Erases the entry that is `name` (a DOS name) in another letter case, as
 // its directory lists it, when no entry is spelled exactly so: so that a

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "dos/failure_reason.h"
+#include "dos/session_part.h"
 #include "host/host.h"
-#include "dos/session_state.h"
 
 namespace {
 

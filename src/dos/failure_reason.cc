@@ -2,33 +2,52 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "dos/dos_path.h"
 #include "dos/host_io.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 namespace {
 
-FailureNote& Note() { return CurrentSession().failure_note; }
+// The reason of the latest failed file operation.
+struct FailureNote {
+  bool noted = false;
+  std::string host_path;  // "" when the file is not known
+  std::string why;        // the host's words, or the program's
+};
+
+struct FailureState : SessionPart {
+  static constexpr PartSlot kSlot = PartSlot::kFailureNote;
+  std::string program_name;
+  FailureNote note;
+  // The note is that of a failure still pending when a later one replaced
+  // it: it stays until the result is taken.
+  bool kept = false;
+  std::vector<std::pair<HostHandle, std::string>> open_files;  // host path of each
+};
+
+const bool kFailureStateRegistered = RegisterSessionPart<FailureState>();
+
+FailureState& State() { return CurrentPart<FailureState>(); }
 
 // Sets the note, unless it is kept for a failure still pending.
 void SetNote(std::string host_path, std::string why) {
-  SessionState& state = CurrentSession();
-  if (state.failure_note_kept) return;
-  state.failure_note = FailureNote{true, std::move(host_path), std::move(why)};
+  FailureState& state = State();
+  if (state.kept) return;
+  state.note = FailureNote{true, std::move(host_path), std::move(why)};
 }
 
 // The host path of an open file, or "" when the program did not open it.
 std::string OpenFilePath(HostHandle handle) {
-  for (const auto& [open, path] : CurrentSession().open_files) {
+  for (const auto& [open, path] : State().open_files) {
     if (open == handle) return path;
   }
   return std::string();
 }
 
 void WriteLine(const std::string& host_path, std::string_view why) {
-  SessionState& state = CurrentSession();
-  std::string line = state.program_name;
+  std::string line = State().program_name;
   if (!line.empty()) line += ": ";
   if (!host_path.empty()) line += NormalPathForReason(SessionHost().FullPath(host_path)) + ": ";
   line.append(why);
@@ -84,7 +103,7 @@ std::string NormalPathForReason(std::string_view full_path) {
   return result;
 }
 
-void SetProgramName(const char* name) { CurrentSession().program_name = name; }
+void SetProgramName(const char* name) { State().program_name = name; }
 
 void NoteFailure(const std::string& host_path, HostReason reason) {
   SetNote(host_path, SessionHost().ReasonText(reason));
@@ -103,18 +122,31 @@ void NoteHandleProblem(HostHandle handle, std::string_view why) {
 }
 
 void ClearFailureNote() {
-  Note().noted = false;
-  CurrentSession().failure_note_kept = false;
+  FailureState& state = State();
+  state.note.noted = false;
+  state.kept = false;
 }
 
+void KeepOrForgetFailureNote(bool replaces_pending) {
+  // A failure that follows one still pending (a rename after the erase
+  // before it failed) keeps the first one's reason: that is what to fix.
+  if (replaces_pending && State().note.noted) {
+    State().kept = true;
+  } else {
+    ClearFailureNote();
+  }
+}
+
+void StopKeepingFailureNote() { State().kept = false; }
+
 void ReportFailure() {
-  FailureNote note = Note();
+  FailureNote note = State().note;
   ClearFailureNote();
   if (note.noted) WriteLine(note.host_path, note.why);
 }
 
 std::string TakeFailureReason() {
-  FailureNote note = Note();
+  FailureNote note = State().note;
   ClearFailureNote();
   return note.noted ? note.why : std::string();
 }
@@ -131,11 +163,11 @@ std::string FullNameAt(const std::string& host_path) { return SessionHost().Full
 
 void RememberOpenFile(HostHandle handle, const std::string& host_path) {
   ForgetOpenFile(handle);
-  CurrentSession().open_files.emplace_back(handle, host_path);
+  State().open_files.emplace_back(handle, host_path);
 }
 
 void ForgetOpenFile(HostHandle handle) {
-  auto& files = CurrentSession().open_files;
+  auto& files = State().open_files;
   files.erase(std::remove_if(files.begin(), files.end(),
                              [handle](const auto& file) { return file.first == handle; }),
               files.end());

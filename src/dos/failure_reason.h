@@ -41,6 +41,15 @@ void NoteHandleProblem(HostHandle handle, std::string_view why);
 // Forgets the note.
 void ClearFailureNote();
 
+// A failure is being recorded as the pending I/O result (SetIoResult). When
+// it replaces one still pending and a reason is noted, that reason is kept
+// until the result is taken; otherwise the note is forgotten.
+void KeepOrForgetFailureNote(bool replaces_pending);
+
+// The pending I/O result was taken: a kept note no longer holds back the
+// reasons of later failures.
+void StopKeepingFailureNote();
+
 // Writes the line of the latest note on standard error and forgets it:
 //   "candles10: /srv/bbs/bbs/mwork/users.dat: No such file or directory"
 // Nothing when there is no note.

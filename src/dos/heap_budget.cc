@@ -4,12 +4,27 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 namespace {
 
 constexpr std::size_t kGranule = 8;
+
+// The budget of the current session.
+struct HeapState : SessionPart {
+  static constexpr PartSlot kSlot = PartSlot::kHeap;
+  // The budget's bytes come from the host's heap a chunk at a time, as the
+  // lists grow: a small board never takes the whole budget's memory.
+  static constexpr std::size_t kChunkBytes = 8192;
+  std::vector<std::unique_ptr<unsigned char[]>> chunks;
+  unsigned char* chunk_next = nullptr;  // the unused rest of the last chunk
+  std::size_t chunk_left = 0;
+  std::size_t used = 0;  // bytes handed out
+};
+
+const bool kHeapStateRegistered = RegisterSessionPart<HeapState>();
 
 std::size_t Rounded(std::size_t size_bytes) {
   if (size_bytes == 0) size_bytes = 1;
@@ -19,15 +34,8 @@ std::size_t Rounded(std::size_t size_bytes) {
 }  // namespace
 
 void* HeapAllocate(std::size_t size_bytes) {
-  HeapState& heap = CurrentSession().heap;
+  HeapState& heap = CurrentPart<HeapState>();
   std::size_t size = Rounded(size_bytes);
-  std::size_t size_class = size / kGranule - 1;
-  if (size_class < HeapState::kSizeClasses && heap.free_lists[size_class] != nullptr) {
-    HeapState::FreeBlock* block = heap.free_lists[size_class];
-    heap.free_lists[size_class] = block->next;
-    heap.released -= size;
-    return block;
-  }
   if (size > kHeapBudgetBytes - heap.used) return nullptr;
   if (size > heap.chunk_left) {
     std::size_t chunk_bytes = std::max(HeapState::kChunkBytes, size);
@@ -45,19 +53,7 @@ void* HeapAllocate(std::size_t size_bytes) {
   return block;
 }
 
-void HeapRelease(void* block, std::size_t size_bytes) {
-  if (block == nullptr) return;
-  HeapState& heap = CurrentSession().heap;
-  std::size_t size = Rounded(size_bytes);
-  std::size_t size_class = size / kGranule - 1;
-  if (size_class >= HeapState::kSizeClasses) return;  // the program never takes such blocks
-  auto* free_block = static_cast<HeapState::FreeBlock*>(block);
-  free_block->next = heap.free_lists[size_class];
-  heap.free_lists[size_class] = free_block;
-  heap.released += size;
-}
-
 std::int32_t HeapFreeBytes() {
-  const HeapState& heap = CurrentSession().heap;
-  return static_cast<std::int32_t>(kHeapBudgetBytes - heap.used + heap.released);
+  const HeapState& heap = CurrentPart<HeapState>();
+  return static_cast<std::int32_t>(kHeapBudgetBytes - heap.used);
 }

@@ -2,7 +2,7 @@
 
 #include "dos/console.h"
 #include "dos/io_result.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 #include "host/write_all.h"
 
 int WriteAllToHost(HostHandle handle, const unsigned char* bytes, std::size_t count,

@@ -1,26 +1,31 @@
 #include "dos/io_result.h"
 
 #include "dos/failure_reason.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
+
+namespace {
+
+struct IoResultState : SessionPart {
+  static constexpr PartSlot kSlot = PartSlot::kIoResult;
+  int pending = 0;
+};
+
+const bool kIoResultStateRegistered = RegisterSessionPart<IoResultState>();
+
+}  // namespace
 
 int TakeIoResult() {
-  SessionState& state = CurrentSession();
-  int code = state.pending_io_result;
-  state.pending_io_result = 0;
-  state.failure_note_kept = false;
+  IoResultState& state = CurrentPart<IoResultState>();
+  int code = state.pending;
+  state.pending = 0;
+  StopKeepingFailureNote();
   return code;
 }
 
-bool IoResultPending() { return CurrentSession().pending_io_result != 0; }
+bool IoResultPending() { return CurrentPart<IoResultState>().pending != 0; }
 
 void SetIoResult(int code) {
-  SessionState& state = CurrentSession();
-  // A failure that follows one still pending (a rename after the erase
-  // before it failed) keeps the first one's reason: that is what to fix.
-  if (state.pending_io_result != 0 && state.failure_note.noted) {
-    state.failure_note_kept = true;
-  } else {
-    ClearFailureNote();
-  }
-  state.pending_io_result = code;
+  IoResultState& state = CurrentPart<IoResultState>();
+  KeepOrForgetFailureNote(state.pending != 0);
+  state.pending = code;
 }

@@ -1,8 +1,8 @@
 // The run's one pending I/O result. A failing file or console operation
 // leaves its DOS error code here; it stays until it is taken. While a code is
 // pending, text reads and writes (the console's included) do nothing and a
-// read yields an empty text; open, close, erase and rename still run, and a
-// failure of theirs replaces the pending code.
+// read yields an empty text; opens and closes still run, and a failure of
+// theirs replaces the pending code.
 #pragma once
 
 #include "host/dos_error_code.h"

@@ -8,7 +8,7 @@
 #include "dos/failure_reason.h"
 #include "dos/host_io.h"
 #include "dos/io_result.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 namespace {
 
@@ -46,10 +46,6 @@ void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_
 }
 
 std::int64_t RecordFileLength(RecordFile& file) {
-  if (file.handle == kNoHandle) {
-    SetIoResult(io_code::kFileNotOpen);
-    return 0;
-  }
   std::int64_t length = 0;
   int code = SessionHost().Length(file.handle, &length);
   if (code != 0) {
@@ -124,10 +120,6 @@ bool RefillBlock(RecordFile& file, bool inside_record) {
 }  // namespace
 
 bool RecordFileAtEndAskingTheHost(RecordFile& file) {
-  if (file.handle == kNoHandle) {
-    SetIoResult(io_code::kFileNotOpen);
-    return true;
-  }
   if (file.length_known && file.position_bytes < file.length_bytes) {
     std::size_t buffered = file.block_bytes - file.block_next;
     if (buffered >= file.record_size_bytes) return false;
@@ -146,10 +138,6 @@ bool RecordFileAtEndAskingTheHost(RecordFile& file) {
 
 const unsigned char* ReadRecord(RecordFile& file) {
   if (IoResultPending()) return nullptr;
-  if (file.handle == kNoHandle) {
-    SetIoResult(io_code::kFileNotOpen);
-    return nullptr;
-  }
   const std::size_t size = file.record_size_bytes;
   if (file.block_next == file.block_bytes && !RefillBlock(file, false)) return nullptr;
   // Most records lie whole in the block and are handed out in place; one
@@ -174,10 +162,6 @@ const unsigned char* ReadRecord(RecordFile& file) {
 }
 
 void CloseRecordFile(RecordFile& file) {
-  if (file.handle == kNoHandle) {
-    SetIoResult(io_code::kFileNotOpen);
-    return;
-  }
   CloseHostHandle(file.handle);
   file.handle = kNoHandle;
   file.block_storage.reset();

@@ -43,6 +43,8 @@ void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_
 
 // The file's length in bytes as the host reports it now (0 after a
 // failure).
+// REQUIRES (here and for every call below but RecordFilePosition): the file
+// is open.
 std::int64_t RecordFileLength(RecordFile& file);
 
 // The part of RecordFileAtEnd that reads the next block or asks the length.
@@ -113,4 +115,5 @@ std::int64_t PassRecordsInBlock(RecordFile& file, std::int64_t limit, Pass pass)
   return passed;
 }
 
+// Closes the file; a failure leaves its code.
 void CloseRecordFile(RecordFile& file);

@@ -1,6 +1,7 @@
 // The DOS runtime's state for one run, set up afresh by each session: the
 // host the run uses, the pending I/O result, the console's line and the
-// heap budget. Nothing survives from one session to the next.
+// heap budget, each module's part of it defined by the module itself
+// (dos/session_part.h). Nothing survives from one session to the next.
 //
 //   DosSession session(host);
 //   ... every DOS runtime call of the run ...

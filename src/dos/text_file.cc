@@ -9,7 +9,7 @@
 #include "dos/failure_reason.h"
 #include "dos/host_io.h"
 #include "dos/io_result.h"
-#include "dos/session_state.h"
+#include "dos/session_part.h"
 
 namespace {
 
@@ -68,45 +68,15 @@ TextFile::~TextFile() { AbandonTextFile(*this); }
 
 void OpenTextForReading(TextFile& file, const Text& name) {
   ResetTextFile(file);
-  if (name.empty()) {
-    file.handle = StandardInput();
-    file.standard_stream = true;
-  } else {
-    file.handle = OpenExistingFile(name, HostOpenMode::kRead);
-    if (file.handle == kNoHandle) return;
-  }
+  file.handle = OpenExistingFile(name, HostOpenMode::kRead);
+  if (file.handle == kNoHandle) return;
   file.mode = TextFileMode::kInput;
 }
 
-void CreateTextFile(TextFile& file, const Text& name) {
+void OpenStandardOutputAsText(TextFile& file) {
   ResetTextFile(file);
-  if (name.empty()) {
-    file.handle = StandardOutput();
-    file.standard_stream = true;
-    file.mode = TextFileMode::kOutput;
-    return;
-  }
-  HostPath path = ResolveDosName(name.view());
-  if (path.last_found) {
-    HostEntry entry;
-    if (SessionHost().Inspect(path.path, &entry) == 0 && (entry.directory || entry.read_only)) {
-      SetIoResult(io_code::kAccessDenied);
-      NoteFailure(path.path, entry.directory ? HostReason::kIsDirectory : HostReason::kReadOnly);
-      return;
-    }
-  }
-  int code;
-  while ((code = SessionHost().Open(path.path, HostOpenMode::kCreate, &file.handle)) == kHostInterrupted) {
-    ActOnStopRequest();
-  }
-  if (code != 0) {
-    file.handle = kNoHandle;
-    SetIoResult(code == io_code::kFileNotFound && path.directory_missing ? io_code::kPathNotFound
-                                                                           : code);
-    NoteFailure(path.path, HostReason::kLastFailure);
-    return;
-  }
-  RememberOpenFile(file.handle, path.path);
+  file.handle = StandardOutput();
+  file.standard_stream = true;
   file.mode = TextFileMode::kOutput;
 }
 
@@ -124,10 +94,6 @@ void OpenTextForReadingFrom(TextFile& file, HostHandle handle) {
 
 void FlushTextFileToDisk(TextFile& file) {
   if (IoResultPending()) return;
-  if (file.mode != TextFileMode::kOutput) {
-    SetIoResult(io_code::kFileNotOpen);
-    return;
-  }
   FlushTextBuffer(file);
   if (IoResultPending() || file.standard_stream) return;
   int code = SessionHost().Sync(file.handle);
@@ -140,10 +106,6 @@ void FlushTextFileToDisk(TextFile& file) {
 Text ReadTextLine(TextFile& file) {
   Text line;
   if (IoResultPending()) return line;
-  if (file.mode != TextFileMode::kInput) {
-    SetIoResult(io_code::kFileNotOpen);
-    return line;
-  }
   for (;;) {
     int byte = NextTextByte(file, true);
     if (byte < 0) break;
@@ -158,10 +120,6 @@ Text ReadTextLine(TextFile& file) {
 
 void WriteText(TextFile& file, const Text& text) {
   if (IoResultPending()) return;
-  if (file.mode != TextFileMode::kOutput) {
-    SetIoResult(io_code::kFileNotOpen);
-    return;
-  }
   // The buffer is filled a piece at a time and sent whenever it is full, so
   // the file gets the same writes whatever the pieces the text came in; a
   // failed send drops the rest of `text`.
@@ -184,10 +142,6 @@ void WriteTextLine(TextFile& file, const Text& text) {
 }
 
 void CloseTextFile(TextFile& file) {
-  if (file.mode == TextFileMode::kClosed) {
-    SetIoResult(io_code::kFileNotOpen);
-    return;
-  }
   if (file.mode == TextFileMode::kOutput && !IoResultPending()) FlushTextBuffer(file);
   if (!file.standard_stream) CloseHostHandle(file.handle);
   file.handle = kNoHandle;

@@ -24,21 +24,20 @@ struct TextFile {
 
   HostHandle handle = kNoHandle;
   TextFileMode mode = TextFileMode::kClosed;
-  bool standard_stream = false;  // standard input or output: never closed
+  bool standard_stream = false;  // standard output: never closed
   unsigned char buffer[kTextBufferBytes] = {};
   std::size_t buffered = 0;  // output: bytes waiting; input: bytes in buffer
   std::size_t next = 0;      // input: index of the next byte in the buffer
   bool at_end = false;       // input: end of file or Ctrl-Z reached
 };
 
-// Opens an existing file as text for reading only. The empty name is
-// standard input. A directory cannot be opened (code 5).
+// Opens an existing file as text for reading only. A directory cannot be
+// opened (code 5).
 void OpenTextForReading(TextFile& file, const Text& name);
 
-// Creates the file, or empties an existing one (found in any letter case),
-// for writing. A read-only file or a directory is refused (code 5). The
-// empty name is standard output.
-void CreateTextFile(TextFile& file, const Text& name);
+// Makes `file` a text file written to standard output (a bulletin without
+// a file name); closing it leaves standard output open.
+void OpenStandardOutputAsText(TextFile& file);
 
 // Makes `file` a text file written to `handle`, a file the caller opened
 // for writing (closing the text file closes it).
@@ -51,22 +50,26 @@ void OpenTextForReadingFrom(TextFile& file, HostHandle handle);
 // Sends what is buffered, then has the host bring the file to the disk; the
 // file stays open. A failure leaves its code; nothing while a code is
 // pending.
+// REQUIRES: the file is open for writing.
 void FlushTextFileToDisk(TextFile& file);
 
 // Reads the next line. A line ends at CR; an LF right after the CR belongs
 // to the line end, an LF elsewhere is an ordinary character; Ctrl-Z ends the
 // file. At most 255 characters are kept and the rest of the line is skipped.
 // At the end of the file, or while a code is pending, the empty text.
+// REQUIRES: the file is open for reading, unless a code is pending (as
+// after its failed open).
 Text ReadTextLine(TextFile& file);
 
 // Appends `text` to the file's buffer; nothing while a code is pending.
+// REQUIRES: the file is open for writing.
 void WriteText(TextFile& file, const Text& text);
 
 // WriteText of `text`, then CR LF.
 void WriteTextLine(TextFile& file, const Text& text);
 
-// Sends what is buffered, then closes the file. Closing a file that is not
-// open fails with code 103.
+// Sends what is buffered, then closes the file.
+// REQUIRES: the file is open.
 void CloseTextFile(TextFile& file);
 
 // Closes the file without sending what is buffered, so that it stays on

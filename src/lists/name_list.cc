@@ -44,7 +44,6 @@ void RemoveNode(NameList& list, NameNode* node, NameNode* predecessor) {
     predecessor->next = node->next;
   }
   node->~NameNode();
-  HeapRelease(node, kNameNodeBlockBytes);
 }
 
 void FreeList(NameList& list) {

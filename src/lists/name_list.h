@@ -2,7 +2,8 @@
 // decrease in byte order; a name goes in front of every equal name, so equal
 // names stand in the reverse of the order in which they were filed.
 //
-// Nodes come from the heap budget, one block of kNameNodeBlockBytes each.
+// Nodes come from the heap budget, one block of kNameNodeBlockBytes each;
+// a node's block stays taken after the node is removed (heap_budget.h).
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@ struct NameNode {
   NameNode* next = nullptr;
 };
 
-// The size a node is requested and released with.
+// The size a node is requested with.
 inline constexpr std::size_t kNameNodeBlockBytes = 50;
 
 // A list is the link to its first node; nullptr when empty.
@@ -29,11 +30,11 @@ NameNode* FindPredecessor(NameNode* first, const Text& key);
 // Links `node` in right after `predecessor`, or at the front without one.
 void InsertAfter(NameList& list, NameNode* node, NameNode* predecessor);
 
-// Unlinks `node` and releases its block. Without a predecessor `node` must
-// be the list's first node.
+// Unlinks `node` and ends it. Without a predecessor `node` must be the
+// list's first node.
 void RemoveNode(NameList& list, NameNode* node, NameNode* predecessor);
 
-// Releases every node; the list ends empty.
+// Removes every node; the list ends empty.
 void FreeList(NameList& list);
 
 // Takes a node from the heap budget for `name` (cut to 31 characters) and
@@ -57,5 +58,5 @@ struct BirthdayLists {
   std::int16_t month_count = 0;
 };
 
-// Releases every node of every list.
+// Removes every node of every list.
 void FreeLists(BirthdayLists& lists);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layer check passes on the tree, and fails on a scratch copy with an
 # include that runs upward, one between sibling layers, a host header
-# outside the host's own folders, the DOS runtime's session state outside
+# outside the host's own folders, the DOS runtime's session parts outside
 # the DOS runtime, or an end of the process below the driver.
 set -euo pipefail
 check=$1
@@ -32,4 +32,6 @@ fails_with dos/console.cc 'void End() { SessionHost().EndProcess(255); }'
 fails_with bulletin/bulletin_file.cc 'void End(Host& host) { host.EndBySignal(15); }'
 fails_with userfile/birthday_scan.cc 'void End() { std::exit(1); }'
 fails_with config/settings.cc 'void End() { _exit(1); }'
+fails_with config/settings.cc '#include "dos/session_part.h"'
+fails_with view/view_main.cc '#include "dos/session_part.h"'
 echo "upward includes are caught"

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/dos_files.h"
 #include "dos/io_result.h"
 #include "dos/outcome.h"
 #include "dos/session.h"
+#include "dos/text_file.h"
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "text/short_string.h"
@@ -85,6 +87,14 @@ class MemoryDir {
 
   // Gives the file the DOS read-only attribute.
   void MakeReadOnly(const std::string& name) const { TestHost().SetReadOnly(Path(name), true); }
+
+  // `file` writing the empty file `name` of the folder through a handle
+  // opened for it, as a run writes its bulletin (OpenTextForWriting): the
+  // code of a failed open is left pending.
+  void OpenForWriting(TextFile& file, const std::string& name) const {
+    Write(name, "");
+    OpenTextForWriting(file, OpenExistingFile(Name(name), HostOpenMode::kReadWrite));
+  }
 
  private:
   std::string path_;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/heap_budget.h"
 #include "lists/name_list.h"
 #include "dos/dos_files.h"
 #include "dos/record_file.h"
@@ -43,7 +42,7 @@ class BulletinLayoutTest : public ::testing::Test {
   template <typename Fill>
   std::string Write(const char* colour_flag, const BulletinWording& wording, Fill fill) {
     TextFile file;
-    CreateTextFile(file, dir_.Name("bday.txt"));
+    dir_.OpenForWriting(file, "bday.txt");
     EXPECT_EQ(TakeIoResult(), 0);
     BulletinColours colours = SetUpColours(Text(colour_flag), file, lists_);
     fill(lists_);
@@ -82,7 +81,7 @@ TEST_F(BulletinLayoutTest, SetUpColoursOnAndOff) {
   };
   for (const auto& c : cases) {
     TextFile file;
-    CreateTextFile(file, dir_.Name("bday.txt"));
+    dir_.OpenForWriting(file, "bday.txt");
     lists_.today_count = 7;
     lists_.month_count = 9;
     BulletinColours colours = SetUpColours(Text(c.flag), file, lists_);
@@ -122,7 +121,6 @@ TEST_F(BulletinLayoutTest, ListsAreReleasedOnceWritten) {
   EXPECT_EQ(lists_.today, nullptr);
   EXPECT_EQ(lists_.days[9], nullptr);
   EXPECT_EQ(lists_.days[21], nullptr);
-  EXPECT_EQ(HeapFreeBytes(), 128000);
 }
 
 TEST_F(BulletinLayoutTest, WithoutMonthSectionTheFooterFollowsTheTodaySection) {
@@ -201,7 +199,9 @@ TEST_F(BulletinLayoutTest, TheWalkOfTheDayListsStartsAtTodayOrAtTheFirst) {
             std::string::npos);
   EXPECT_LT(whole.find("EARLY BIRD"), whole.find("SAME DAY"));
   EXPECT_LT(whole.find("SAME DAY"), whole.find("LAST DAY"));
-  EXPECT_EQ(HeapFreeBytes(), 128000);
+  // The whole month's writing empties every list.
+  EXPECT_EQ(lists_.today, nullptr);
+  for (NameList day : lists_.days) EXPECT_EQ(day, nullptr);
 }
 
 TEST_F(BulletinLayoutTest, DayHeadingsShowTheDayWithoutLeadingZeroAndItsSuffix) {

@@ -96,16 +96,19 @@ TEST_F(ConsoleOffTerminalTest, AFailedWriteLeavesCode101) {
 
 // --- the keyboard ----------------------------------------------------------
 
+// The scan's looks test the keyboard; the abort takes the key a look found.
+CounterLook LookWhenDue(CounterPace& pace) { return ConsoleLookAtCounter(pace, pace.next_look); }
+
 TEST(ConsoleKeyboardTest, AWaitingByteIsAKeyUntilTaken) {
   // One byte waits on standard input, and the input ends after it.
   unit::TestHost().SetStandardInput("k");
   ConsoleStart();
-  EXPECT_TRUE(ConsoleKeyPressed());
-  EXPECT_TRUE(ConsoleKeyPressed()) << "testing does not take it";
+  CounterPace pace = ConsoleStartCounter(25);
+  EXPECT_EQ(LookWhenDue(pace), CounterLook::kKeyWaiting);
+  EXPECT_EQ(LookWhenDue(pace), CounterLook::kKeyWaiting) << "a look does not take it";
   EXPECT_EQ(ConsoleReadKey(), 'k');
-  EXPECT_FALSE(ConsoleKeyPressed()) << "the end of the input: no key";
-  EXPECT_FALSE(ConsoleKeyPressed());
-  EXPECT_EQ(ConsoleReadKey(), 0);
+  EXPECT_EQ(LookWhenDue(pace), CounterLook::kGoOn) << "the end of the input: no key";
+  EXPECT_EQ(LookWhenDue(pace), CounterLook::kGoOn);
   ConsoleClose();
 }
 
@@ -114,7 +117,8 @@ TEST(ConsoleKeyboardTest, AnInputThatHasEndedNeverHasAKey) {
   // real host (their keys are checked in host/host_contract_test.cc).
   unit::TestHost().SetStandardInput("");
   ConsoleStart();
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(ConsoleKeyPressed()) << i;
+  CounterPace pace = ConsoleStartCounter(25);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(LookWhenDue(pace), CounterLook::kGoOn) << i;
   ConsoleClose();
 }
 

@@ -115,8 +115,7 @@ TEST(CounterPaceTest, AKeyOnAPipeIsFoundAtALookAndTheKeyboardIsAskedAtLooksOnly)
       if (pace.LookDue(count)) found = ConsoleLookAtCounter(pace, count);
     }
     EXPECT_EQ(found, CounterLook::kKeyWaiting);
-    EXPECT_TRUE(ConsoleKeyPressed());  // left for the abort to take
-    EXPECT_EQ(ConsoleReadKey(), 'q');
+    EXPECT_EQ(ConsoleReadKey(), 'q');  // left for the abort to take
     ConsoleClose();
   }
   EXPECT_EQ(counted.CallCount(HostCall::kKeyPoll), 1000);

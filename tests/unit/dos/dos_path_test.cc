@@ -104,14 +104,10 @@ TEST_F(DosPathTest, NameIsCutTo79Characters) {
   EXPECT_EQ(FirstLine(unit::Bytes(prefix + stored + "EXTRA.TXT"), code), "cut");
   EXPECT_EQ(code, 0);
 
-  // Creating under the long name makes the file of the first 79 characters.
-  TextFile file;
-  CreateTextFile(file, unit::Bytes(prefix + std::string(79 - prefix.size(), 'g') + "MORE"));
-  WriteText(file, Text("new"));
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 0);
-  EXPECT_EQ(dir_.Read(std::string(79 - prefix.size(), 'g')), "new");
-  EXPECT_FALSE(dir_.Exists(std::string(79 - prefix.size(), 'g') + "MORE"));
+  // A new file under the long name is made under its first 79 characters.
+  HostPath made = ResolveDosName(prefix + std::string(79 - prefix.size(), 'g') + "MORE");
+  EXPECT_EQ(made.path, dir_.Path(std::string(79 - prefix.size(), 'g')));
+  EXPECT_FALSE(made.last_found);
 }
 
 TEST_F(DosPathTest, AMissingDirectoryAndAMissingFileAreToldApart) {
@@ -121,13 +117,6 @@ TEST_F(DosPathTest, AMissingDirectoryAndAMissingFileAreToldApart) {
   HostPath missing_file = ResolveDosName(dir_.Path("users.dat"));
   EXPECT_FALSE(missing_file.directory_missing);
   EXPECT_FALSE(missing_file.last_found);
-}
-
-TEST_F(DosPathTest, CreateInAMissingDirectoryGivesCode3) {
-  TextFile file;
-  CreateTextFile(file, dir_.Name("nodir\\bday.txt"));
-  EXPECT_EQ(TakeIoResult(), 3);
-  EXPECT_EQ(file.mode, TextFileMode::kClosed);
 }
 
 TEST(ResolveDosNameTest, EmptyNameGivesEmptyPath) {

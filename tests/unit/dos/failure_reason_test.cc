@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dos/aside_file.h"
 #include "dos/dos_files.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
@@ -50,11 +51,9 @@ TEST_F(FailureReasonTest, EachRuleAndHostFailureNamesItsFileAndReason) {
        "candles5: /nodir/x/users.dat: path not found\n"},
       {"a folder opened as a file", [] { OpenExistingFile(Text("dir"), HostOpenMode::kRead); },
        "candles5: /DIR: is a directory\n"},
-      {"a read-only file erased", [] { EraseFile(Text("ro.txt")); },
+      {"a read-only file opened for writing",
+       [] { OpenExistingFile(Text("ro.txt"), HostOpenMode::kReadWrite); },
        "candles5: /RO.TXT: read-only\n"},
-      {"a rename onto an existing file",
-       [] { RenameFile(Text("RO.TXT"), Text("BBS\\MWORK\\USERS.DAT")); },
-       "candles5: /bbs/mwork/users.dat: a file of that name exists already\n"},
       {"an existence test of a missing file", [] { FileExists(Text("NONE.CFG")); },
        "candles5: /NONE.CFG: file not found\n"},
   };
@@ -76,36 +75,37 @@ TEST_F(FailureReasonTest, AFailedCallOnAnOpenFileNamesTheFileItWasOpenedOn) {
   EXPECT_EQ(Reported(),
             "candles5: /bbs/mwork/users.dat: the file ends inside a record of 256 bytes\n");
 
-  faults_.FailCall(HostCall::kWrite, 1, 101, "BDAY.TXT");
+  // The bulletin is written aside; its reason names the bulletin.
+  faults_.FailCall(HostCall::kWrite, 1, 101, std::string("BDAY.TXT") + kNewVersionSuffix);
+  AsideFile aside;
+  ASSERT_EQ(StartAsideFile(aside, "BDAY.TXT"), AsideStart::kStarted);
   TextFile bulletin;
-  CreateTextFile(bulletin, Text("BDAY.TXT"));
+  OpenTextForWriting(bulletin, aside.writer);
   WriteTextLine(bulletin, Text("a line"));
   CloseTextFile(bulletin);
   EXPECT_EQ(TakeIoResult(), 101);
   EXPECT_EQ(Reported(), "candles5: /BDAY.TXT: write fault\n");
+  EndAsideFile(aside);
   CloseRecordFile(users);
 }
 
 // A failure that replaces one still pending keeps the first one's reason:
-// a rename onto a backup that could not be erased names why the erase
-// failed, not that the backup is still there.
+// a step that fails after an earlier one failed names the earlier trouble,
+// the one to fix.
 TEST_F(FailureReasonTest, ALaterFailureOfAPendingOneKeepsTheFirstReason) {
-  host_.WriteFile("BDAY.TXT", "x");
-  host_.WriteFile("BDAY.BAK", "y");
-  faults_.FailCall(HostCall::kErase, 1, 5, "BDAY.BAK");
-  EraseFile(Text("BDAY.BAK"));
-  RenameFile(Text("BDAY.TXT"), Text("BDAY.BAK"));
+  host_.MakeDirectory("DIR");
+  OpenExistingFile(Text("NONE.DAT"), HostOpenMode::kRead);
+  OpenExistingFile(Text("DIR"), HostOpenMode::kRead);
   EXPECT_EQ(TakeIoResult(), 5);
-  EXPECT_EQ(Reported(), "candles5: /BDAY.BAK: access denied\n");
+  EXPECT_EQ(Reported(), "candles5: /NONE.DAT: file not found\n");
   // Once taken, a new failure has its own reason again.
-  RenameFile(Text("BDAY.TXT"), Text("BDAY.BAK"));
+  OpenExistingFile(Text("DIR"), HostOpenMode::kRead);
   TakeIoResult();
-  EXPECT_EQ(Reported(), "candles5: /BDAY.BAK: a file of that name exists already\n");
+  EXPECT_EQ(Reported(), "candles5: /DIR: is a directory\n");
 }
 
-// A failure without a reason of its own (a console write, a file not open)
-// after the older failure was taken leaves no older reason to be told for
-// it.
+// A failure without a reason of its own (a console write) after the older
+// failure was taken leaves no older reason to be told for it.
 TEST_F(FailureReasonTest, AFailureWithoutAReasonForgetsATakenOne) {
   OpenExistingFile(Text("NONE.DAT"), HostOpenMode::kRead);
   TakeIoResult();

@@ -68,20 +68,22 @@ TEST_F(FilesTest, ReadTextLineTable) {
   }
 }
 
-TEST_F(FilesTest, AReadAfterAFailedOpenFailsWith103) {
+TEST_F(FilesTest, AReadAfterAFailedOpenGivesNothingAndLeavesTheOpensCode) {
   dir_.MakeDir("sub");
   TextFile file;
   OpenTextForReading(file, dir_.Name("sub"));
-  EXPECT_EQ(TakeIoResult(), 5);
+  EXPECT_EQ(file.mode, TextFileMode::kClosed);
+  // Reads after the failed open, as the configuration's are, give nothing
+  // and leave the open's code.
   EXPECT_EQ(ReadTextLine(file).view(), "");
-  EXPECT_EQ(TakeIoResult(), 103);  // the read of a file that is not open
+  EXPECT_EQ(TakeIoResult(), 5);
 }
 
-// --- creating and writing text files ---------------------------------------
+// --- writing text files -----------------------------------------------------
 
 TEST_F(FilesTest, WritesGoToDiskOnlyWhenTheBufferIsFullOrTheFileIsClosed) {
   TextFile file;
-  CreateTextFile(file, dir_.Name("out.txt"));
+  dir_.OpenForWriting(file, "out.txt");
   ASSERT_EQ(TakeIoResult(), 0);
   WriteTextLine(file, Text("short line"));
   EXPECT_EQ(dir_.Size("out.txt"), 0u) << "a line end must not flush";
@@ -97,12 +99,6 @@ TEST_F(FilesTest, WritesGoToDiskOnlyWhenTheBufferIsFullOrTheFileIsClosed) {
   EXPECT_EQ(TakeIoResult(), 0);
   EXPECT_EQ(dir_.Read("out.txt"), "short line\r\n" + std::string(115, 'a') + "b" + "0123456789" +
                                       std::string(255, 'z'));
-}
-
-TEST_F(FilesTest, WriteToAClosedFileFailsWith103) {
-  TextFile file;
-  WriteText(file, Text("x"));
-  EXPECT_EQ(TakeIoResult(), 103);
 }
 
 TEST_F(FilesTest, AFailedWriteLeavesCode101WhereTheBytesGoOut) {
@@ -121,7 +117,7 @@ TEST_F(FilesTest, AFailedWriteLeavesCode101WhereTheBytesGoOut) {
     unit::FaultSession faults;
     faults.FailWrites(dir_.Path("full.txt"));
     TextFile file;
-    CreateTextFile(file, dir_.Name("full.txt"));
+    dir_.OpenForWriting(file, "full.txt");
     ASSERT_EQ(TakeIoResult(), 0) << c.what;
     if (c.as_line) {
       WriteTextLine(file, c.text);
@@ -210,13 +206,11 @@ TEST_F(FilesTest, RecordFileLengthFollowsTheFileAtTheEnd) {
 
 // --- each operation on each kind of entry -----------------------------------
 
-enum class Operation { kReadText, kCreateText, kErase, kOpenRecords, kOpenForUpdate };
+enum class Operation { kReadText, kOpenRecords, kOpenForUpdate };
 
 const char* OperationName(Operation operation) {
   switch (operation) {
     case Operation::kReadText: return "read as text";
-    case Operation::kCreateText: return "create as text";
-    case Operation::kErase: return "erase";
     case Operation::kOpenRecords: return "open as records";
     case Operation::kOpenForUpdate: return "open for update";
   }
@@ -274,22 +268,8 @@ TEST(FilesOnEntriesTest, EachOperationOnEachKindOfEntryGivesItsCode) {
       {kReadText, kMissingDirectory, 3, After::kGone},
       {kReadText, kThroughAFile, 3, After::kKept},
 
-      {kCreateText, kFile, 0, After::kEmptied},
       // The file found in another case is the one replaced: no second file.
-      {kCreateText, kFileOtherCase, 0, After::kEmptied},
-      {kCreateText, kReadOnlyFile, 5, After::kKept},
-      {kCreateText, kDirectory, 5, After::kKept},
-      {kCreateText, kMissing, 0, After::kEmptied},
-      {kCreateText, kMissingDirectory, 3, After::kGone},
-      {kCreateText, kThroughAFile, 3, After::kKept},
 
-      {kErase, kFile, 0, After::kGone},
-      {kErase, kFileOtherCase, 0, After::kGone},
-      {kErase, kReadOnlyFile, 5, After::kKept},
-      {kErase, kDirectory, 5, After::kKept},
-      {kErase, kMissing, 2, After::kGone},
-      {kErase, kMissingDirectory, 3, After::kGone},
-      {kErase, kThroughAFile, 3, After::kKept},
 
       {kOpenRecords, kFile, 0, After::kKept},
       {kOpenRecords, kFileOtherCase, 0, After::kKept},
@@ -339,21 +319,6 @@ TEST(FilesOnEntriesTest, EachOperationOnEachKindOfEntryGivesItsCode) {
         }
         break;
       }
-      case kCreateText: {
-        TextFile file;
-        CreateTextFile(file, dos_name);
-        code = TakeIoResult();
-        if (code == 0) {
-          CloseTextFile(file);
-        } else {
-          EXPECT_EQ(file.mode, TextFileMode::kClosed) << what;
-        }
-        break;
-      }
-      case kErase:
-        EraseFile(dos_name);
-        code = TakeIoResult();
-        break;
       case kOpenRecords: {
         RecordFile file;
         OpenRecordFile(file, dos_name, 256);

@@ -59,40 +59,12 @@ TEST(HeapBudgetTest, BlocksAreTakenInMultiplesOf8Bytes) {
   }
 }
 
-TEST(HeapBudgetTest, AReleasedBlockIsReused) {
-  void* first = HeapAllocate(50);
-  void* second = HeapAllocate(50);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(HeapFreeBytes(), 128000 - 112);
-  HeapRelease(first, 50);
-  EXPECT_EQ(HeapFreeBytes(), 128000 - 56);
-  EXPECT_EQ(HeapAllocate(50), first);
-  EXPECT_EQ(HeapFreeBytes(), 128000 - 112);
-}
-
-TEST(HeapBudgetTest, ReleasingEverythingGivesTheWholeBudgetBackForReuse) {
-  std::vector<void*> blocks;
-  while (void* block = HeapAllocate(50)) blocks.push_back(block);
-  ASSERT_EQ(blocks.size(), 2285u);
-  for (void* block : blocks) HeapRelease(block, 50);
-  EXPECT_EQ(HeapFreeBytes(), 128000);
-  int again = 0;
-  while (HeapAllocate(50) != nullptr) ++again;
-  EXPECT_EQ(again, 2285);
-}
-
 TEST(HeapBudgetTest, TheWholeBudgetAsOneBlock) {
   EXPECT_NE(HeapAllocate(128000), nullptr);
   EXPECT_EQ(HeapFreeBytes(), 0);
   EXPECT_EQ(HeapAllocate(1), nullptr);
   DosSession fresh(unit::TestHost());
   EXPECT_EQ(HeapAllocate(128001), nullptr);
-  EXPECT_EQ(HeapFreeBytes(), 128000);
-}
-
-TEST(HeapBudgetTest, ReleaseOfNothingIsHarmless) {
-  HeapRelease(nullptr, 50);
   EXPECT_EQ(HeapFreeBytes(), 128000);
 }
 

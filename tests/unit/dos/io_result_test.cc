@@ -34,7 +34,7 @@ TEST_F(IoResultTest, ALaterFailureReplacesThePendingCode) {
 
 TEST_F(IoResultTest, WritesDoNothingWhileACodeIsPending) {
   TextFile file;
-  CreateTextFile(file, dir_.Name("out.txt"));
+  dir_.OpenForWriting(file, "out.txt");
   ASSERT_EQ(TakeIoResult(), 0);
   SetIoResult(io_code::kDiskWriteError);
   WriteTextLine(file, Text("lost"));
@@ -61,11 +61,13 @@ TEST_F(IoResultTest, ReadsYieldEmptyTextAndConsumeNothingWhileACodeIsPending) {
 }
 
 TEST_F(IoResultTest, OpenAndCloseStillRunWhileACodeIsPendingAndKeepIt) {
+  dir_.Write("there.txt", "T");
   SetIoResult(io_code::kAccessDenied);
   TextFile file;
-  CreateTextFile(file, dir_.Name("made.txt"));
-  EXPECT_TRUE(dir_.Exists("made.txt"));  // the create ran
+  OpenTextForReading(file, dir_.Name("there.txt"));
+  EXPECT_EQ(file.mode, TextFileMode::kInput);  // the open ran
   CloseTextFile(file);
+  EXPECT_EQ(file.mode, TextFileMode::kClosed);  // and so did the close
   EXPECT_EQ(TakeIoResult(), 5);  // successes do not clear the earlier code
 }
 
@@ -74,24 +76,6 @@ TEST_F(IoResultTest, AFailingOpenReplacesThePendingCode) {
   TextFile file;
   OpenTextForReading(file, dir_.Name("missing.txt"));
   EXPECT_EQ(TakeIoResult(), 2);
-}
-
-TEST_F(IoResultTest, CloseOfAFileThatIsNotOpenFailsWith103) {
-  TextFile file;
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 103);
-  // A failed open leaves the file closed: its close fails too and replaces the open's code.
-  OpenTextForReading(file, dir_.Name("missing.txt"));
-  CloseTextFile(file);
-  EXPECT_EQ(TakeIoResult(), 103);
-}
-
-TEST_F(IoResultTest, EraseStillRunsWhileACodeIsPending) {
-  dir_.Write("gone.txt", "G");
-  SetIoResult(io_code::kDiskWriteError);
-  EraseFile(dir_.Name("gone.txt"));
-  EXPECT_FALSE(dir_.Exists("gone.txt"));
-  EXPECT_EQ(TakeIoResult(), 101);
 }
 
 }  // namespace
