@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "dos/console.h"
 #include "dos/dos_files.h"
@@ -57,6 +58,8 @@ int NextTextByte(TextFile& file, bool consume) {
 // is still open.
 void ResetTextFile(TextFile& file) {
   AbandonTextFile(file);
+  file.buffer = file.small_buffer;
+  file.capacity = kTextBufferBytes;
   file.standard_stream = false;
   file.next = 0;
   file.at_end = false;
@@ -80,8 +83,20 @@ void OpenStandardOutputAsText(TextFile& file) {
   file.mode = TextFileMode::kOutput;
 }
 
-void OpenTextForWriting(TextFile& file, HostHandle handle) {
+void OpenTextForWriting(TextFile& file, HostHandle handle, std::size_t buffer_bytes) {
   ResetTextFile(file);
+  if (buffer_bytes > kTextBufferBytes) {
+    // A memory shortage here is no failure of the run: the file only goes
+    // out in more writes.
+    if (file.large_capacity < buffer_bytes) {
+      file.large_buffer.reset(new (std::nothrow) unsigned char[buffer_bytes]);
+      file.large_capacity = file.large_buffer ? buffer_bytes : 0;
+    }
+    if (file.large_buffer) {
+      file.buffer = file.large_buffer.get();
+      file.capacity = buffer_bytes;
+    }
+  }
   file.handle = handle;
   file.mode = TextFileMode::kOutput;
 }
@@ -125,11 +140,11 @@ void WriteText(TextFile& file, const Text& text) {
   // failed send drops the rest of `text`.
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t take = std::min(text.size() - at, kTextBufferBytes - file.buffered);
+    std::size_t take = std::min(text.size() - at, file.capacity - file.buffered);
     std::memcpy(file.buffer + file.buffered, text.data() + at, take);
     file.buffered += take;
     at += take;
-    if (file.buffered == kTextBufferBytes) {
+    if (file.buffered == file.capacity) {
       FlushTextBuffer(file);
       if (IoResultPending()) return;
     }

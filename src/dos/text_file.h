@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "host/host.h"
 #include "text/short_string.h"
@@ -11,6 +12,11 @@
 // Text files pass their data through a buffer of this many bytes, which goes
 // to the disk when it is full and when the file is closed.
 inline constexpr std::size_t kTextBufferBytes = 128;
+
+// The buffer of a file written aside, which nobody sees until it is whole
+// (a new bulletin): the bulletin of a big board goes out in a few writes
+// instead of hundreds.
+inline constexpr std::size_t kAsideTextBufferBytes = 64 * 1024;
 
 enum class TextFileMode { kClosed, kInput, kOutput };
 
@@ -25,7 +31,11 @@ struct TextFile {
   HostHandle handle = kNoHandle;
   TextFileMode mode = TextFileMode::kClosed;
   bool standard_stream = false;  // standard output: never closed
-  unsigned char buffer[kTextBufferBytes] = {};
+  unsigned char small_buffer[kTextBufferBytes] = {};
+  std::unique_ptr<unsigned char[]> large_buffer;  // kept for the file's next use
+  std::size_t large_capacity = 0;
+  unsigned char* buffer = small_buffer;  // small_buffer, or large_buffer when asked for
+  std::size_t capacity = kTextBufferBytes;
   std::size_t buffered = 0;  // output: bytes waiting; input: bytes in buffer
   std::size_t next = 0;      // input: index of the next byte in the buffer
   bool at_end = false;       // input: end of file or Ctrl-Z reached
@@ -40,8 +50,11 @@ void OpenTextForReading(TextFile& file, const Text& name);
 void OpenStandardOutputAsText(TextFile& file);
 
 // Makes `file` a text file written to `handle`, a file the caller opened
-// for writing (closing the text file closes it).
-void OpenTextForWriting(TextFile& file, HostHandle handle);
+// for writing (closing the text file closes it). Its buffer holds
+// `buffer_bytes`; when memory for a buffer that large cannot be had, the
+// file makes do with kTextBufferBytes.
+void OpenTextForWriting(TextFile& file, HostHandle handle,
+                        std::size_t buffer_bytes = kTextBufferBytes);
 
 // Makes `file` a text file read from `handle`, a file the caller opened
 // for reading (closing the text file closes it).

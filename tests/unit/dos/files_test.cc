@@ -101,6 +101,40 @@ TEST_F(FilesTest, WritesGoToDiskOnlyWhenTheBufferIsFullOrTheFileIsClosed) {
                                       std::string(255, 'z'));
 }
 
+// A file opened with a buffer of its own size goes to disk at that size; a
+// size below the usual buffer's is no smaller buffer. Opened again, a file
+// gets the buffer its new open asks for.
+TEST_F(FilesTest, AFileOpenedWithABufferSizeGoesToDiskAtThatSize) {
+  const struct {
+    std::size_t asked;
+    std::size_t flushes_at;
+  } cases[] = {
+      {kTextBufferBytes, kTextBufferBytes},
+      {kAsideTextBufferBytes, kAsideTextBufferBytes},
+      {16, kTextBufferBytes},
+      {1000, 1000},
+  };
+  TextFile file;  // one file for all: a later open must not keep an earlier buffer
+  for (const auto& c : cases) {
+    dir_.Write("out.txt", "");
+    OpenTextForWriting(file, OpenExistingFile(dir_.Name("out.txt"), HostOpenMode::kReadWrite),
+                       c.asked);
+    ASSERT_EQ(TakeIoResult(), 0) << c.asked;
+    const std::string first(c.flushes_at - 1, 'a');
+    for (std::size_t at = 0; at < first.size(); at += 200) {
+      WriteText(file, Text(std::string_view(first.substr(at, 200))));
+    }
+    EXPECT_EQ(dir_.Size("out.txt"), 0u) << c.asked;
+    WriteText(file, Text("b"));  // fills the buffer
+    EXPECT_EQ(dir_.Size("out.txt"), c.flushes_at) << c.asked;
+    WriteTextLine(file, Text("end"));
+    EXPECT_EQ(dir_.Size("out.txt"), c.flushes_at) << c.asked;
+    CloseTextFile(file);
+    EXPECT_EQ(TakeIoResult(), 0) << c.asked;
+    EXPECT_EQ(dir_.Read("out.txt"), first + "b" + "end\r\n") << c.asked;
+  }
+}
+
 TEST_F(FilesTest, AFailedWriteLeavesCode101WhereTheBytesGoOut) {
   const struct {
     const char* what;

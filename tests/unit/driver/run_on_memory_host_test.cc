@@ -20,6 +20,7 @@
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "dos/record_file.h"
+#include "dos/text_file.h"
 #include "support/expected_text.h"
 #include "support/lakeside_board.h"
 
@@ -644,6 +645,73 @@ TEST(RecordCostTest, ALongScanAsksTheHostOnlyAtLooksAndBlocks) {
     const int blocks = static_cast<int>(kRecords * 256 / kRecordBlockBytes) + 1;
     EXPECT_LE(reads, blocks + 1) << c.what;  // and the one that finds the end
     EXPECT_LE(lengths, 1) << c.what;         // at the end
+  }
+}
+
+// --- How the bulletin goes out ---------------------------------------------
+
+// The new bulletin is seen by nobody until it takes its name, so it goes
+// out in writes of the aside buffer's size; a bulletin on standard output
+// mixes with the console's bytes and keeps the 128-byte buffer, whose
+// flush points are what a log shows.
+TEST(BulletinWritesTest, TheNewBulletinGoesOutInBigWritesStandardOutputInSmallOnes) {
+  // 2,000 names this month: a bulletin larger than one aside buffer.
+  std::vector<User> users;
+  for (int i = 0; i < 2000; ++i) {
+    users.push_back({"MEMBER " + std::to_string(i), "05/" + std::to_string(4 + i % 27) + "/70", 10});
+  }
+  const struct {
+    const char* what;
+    std::string bulletin_path;  // "": standard output
+    std::string written_path;   // where the writes are counted
+  } cases[] = {
+      {"bulletin on disk", "BDAY.TXT", kNewBulletin},
+      {"bulletin on standard output", "", "<stdout>"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.config = Config(c.bulletin_path);
+    board.users = UserFile(kEdition5xx, users);
+    // Where each write starts: the bytes the file or standard output holds
+    // just before it.
+    std::vector<std::size_t> starts;
+    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
+      for (int nth = 1; nth <= 5000; ++nth) {
+        host.BeforeCall(
+            HostCall::kWrite, nth,
+            [&](FaultInjectingHost&) {
+              starts.push_back(c.bulletin_path.empty()
+                                   ? memory.StandardOutputBytes().size()
+                                   : memory.ReadFile(kNewBulletin).value_or("").size());
+            },
+            c.written_path);
+      }
+    });
+    ASSERT_EQ(ran.exit_code, 0) << c.what;
+    if (!c.bulletin_path.empty()) {
+      const std::size_t size = ran.files.at("BDAY.TXT").size();
+      ASSERT_GT(size, kAsideTextBufferBytes) << c.what;
+      std::vector<std::size_t> expected;
+      for (std::size_t at = 0; at < size; at += kAsideTextBufferBytes) expected.push_back(at);
+      EXPECT_EQ(starts, expected) << c.what;
+    } else {
+      // The bulletin's lines are in the console between the counter and
+      // the closing report; every write of it but the last is a full buffer.
+      const std::size_t begin =
+          ran.console.find(Progress(2000, 2000)) + Progress(2000, 2000).size() + 2;
+      const std::size_t end = ran.console.rfind("\r\nCreated bulletin file .");
+      ASSERT_NE(ran.console.find("MEMBER 1005", begin), std::string::npos) << c.what;
+      ASSERT_NE(end, std::string::npos) << c.what;
+      std::size_t bulletin_writes = 0;
+      for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (starts[i] < begin || starts[i] >= end) continue;
+        ++bulletin_writes;
+        if (i + 1 < starts.size() && starts[i + 1] < end) {
+          EXPECT_EQ(starts[i + 1] - starts[i], kTextBufferBytes) << c.what << ", write " << i;
+        }
+      }
+      EXPECT_GE(bulletin_writes, (end - begin) / kTextBufferBytes) << c.what;
+    }
   }
 }
 
