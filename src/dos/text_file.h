@@ -1,5 +1,5 @@
 // Text files as the program sees them: read line by line, or written through
-// a small buffer. Names are DOS names (see dos_path.h). Every failure leaves
+// a buffer. Names are DOS names (see dos_path.h). Every failure leaves
 // its DOS code in the pending I/O result (io_result.h).
 #pragma once
 
