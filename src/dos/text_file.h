@@ -51,8 +51,8 @@ void OpenStandardOutputAsText(TextFile& file);
 
 // Makes `file` a text file written to `handle`, a file the caller opened
 // for writing (closing the text file closes it). Its buffer holds
-// `buffer_bytes`; when memory for a buffer that large cannot be had, the
-// file makes do with kTextBufferBytes.
+// `buffer_bytes`, and never fewer than kTextBufferBytes; when memory for a
+// larger buffer cannot be had, the file makes do with kTextBufferBytes.
 void OpenTextForWriting(TextFile& file, HostHandle handle,
                         std::size_t buffer_bytes = kTextBufferBytes);
 
