@@ -5,7 +5,7 @@
 //   class CountingHost final : public HostWrapper {
 //    public:
 //     using HostWrapper::HostWrapper;
-//     int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
+//     HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
 //       ++opens;
 //       return HostWrapper::Open(path, mode, handle);
 //     }
@@ -33,7 +33,7 @@ class HostWrapper : public Host {
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override {
     return wrapped_.ListDirectory(path, names);
   }
-  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
+  HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
     return wrapped_.Open(path, mode, handle);
   }
   int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override {

@@ -91,13 +91,18 @@ int FaultInjectingHost::ListDirectory(const std::string& path, std::vector<std::
   return Passed(HostWrapper::ListDirectory(path, names));
 }
 
-int FaultInjectingHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+HostResult FaultInjectingHost::Open(const std::string& path, HostOpenMode mode,
+                                    HostHandle* handle) {
   *handle = kNoHandle;
   std::string canonical = MemoryHost::Canonical(path);
-  if (int code = Enter(HostCall::kOpen, canonical)) return code;
-  int code = Passed(HostWrapper::Open(path, mode, handle));
-  if (code == 0) handle_paths_[*handle] = std::move(canonical);
-  return code;
+  // An injected failure is told as the host's reason text tells it.
+  if (int code = Enter(HostCall::kOpen, canonical)) {
+    return HostResult{code, ReasonText(HostReason::kLastFailure)};
+  }
+  HostResult result = HostWrapper::Open(path, mode, handle);
+  Passed(result.code);
+  if (result.code == 0) handle_paths_[*handle] = std::move(canonical);
+  return result;
 }
 
 int FaultInjectingHost::Read(HostHandle handle, unsigned char* into, std::size_t count,

@@ -32,7 +32,7 @@ class Win32Host final : public Host {
  public:
   int Inspect(const std::string& path, HostEntry* entry) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
-  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
+  HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
   int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
   int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
             std::size_t* written) override;
@@ -650,7 +650,7 @@ int Win32Host::ListDirectory(const std::string& path, std::vector<std::string>* 
   return 0;
 }
 
-int Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+HostResult Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
@@ -682,10 +682,12 @@ int Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandle* hand
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *handle = kNoHandle;
-    return FailedCall(IoOperation::kOpen);
+    DWORD error = GetLastError();
+    int code = FailedCall(error, IoOperation::kOpen);
+    return HostResult{code, ErrorMessage(error)};
   }
   *handle = reinterpret_cast<HostHandle>(file);
-  return 0;
+  return HostResult{};
 }
 
 int Win32Host::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {

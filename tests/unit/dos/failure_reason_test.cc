@@ -7,8 +7,10 @@
 
 #include "dos/aside_file.h"
 #include "dos/dos_files.h"
+#include "dos/dos_path.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
+#include "host/dos_error_code.h"
 #include "host/host_wrapper.h"
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
@@ -87,6 +89,65 @@ TEST_F(FailureReasonTest, AFailedCallOnAnOpenFileNamesTheFileItWasOpenedOn) {
   EXPECT_EQ(Reported(), "candles5: /BDAY.TXT: write fault\n");
   EndAsideFile(aside);
   CloseRecordFile(users);
+}
+
+// A host whose opens fail with words of their own, while the reason it
+// would give for its last failure is another one: a failed open is told
+// with the words its call gave, not fetched after it.
+class OwnWordsHost final : public HostWrapper {
+ public:
+  using HostWrapper::HostWrapper;
+  HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
+    *handle = kNoHandle;
+    if (path.find(refused) == std::string::npos) return HostWrapper::Open(path, mode, handle);
+    return HostResult{code, "refused by the share"};
+  }
+  std::string ReasonText(HostReason reason) override {
+    return reason == HostReason::kLastFailure ? "an older failure" : HostWrapper::ReasonText(reason);
+  }
+  std::string refused;
+  int code = io_code::kAccessDenied;
+};
+
+TEST(FailureReasonOfACallTest, AFailedOpenIsToldWithTheReasonItsCallGave) {
+  const struct {
+    const char* what;
+    const char* refused;
+    int code;
+    void (*fail)();
+    int result;
+    const char* line;
+  } cases[] = {
+      {"a file to read", "users.dat", io_code::kAccessDenied,
+       [] { OpenExistingFile(Text("bbs\\users.dat"), HostOpenMode::kRead); },
+       io_code::kAccessDenied, "candles5: /bbs/users.dat: refused by the share\n"},
+      {"a missing file where a folder is missing", "users.dat", io_code::kFileNotFound,
+       [] {
+         HostPath path = ResolveDosName("bbs\\users.dat");
+         path.directory_missing = true;
+         OpenResolvedFile(path, HostOpenMode::kRead);
+       },
+       io_code::kPathNotFound, "candles5: /bbs/users.dat: refused by the share\n"},
+      {"the bulletin's new version", "BDAY.TXT", io_code::kDiskWriteError,
+       [] {
+         AsideFile aside;
+         StartAsideFile(aside, "BDAY.TXT");
+       },
+       io_code::kDiskWriteError, "candles5: /BDAY.TXT: refused by the share\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryHost host;
+    host.WriteFile("bbs/users.dat", "x");
+    OwnWordsHost words(host);
+    words.refused = c.refused;
+    words.code = c.code;
+    DosSession session(words);
+    SetProgramName("candles5");
+    c.fail();
+    EXPECT_EQ(TakeIoResult(), c.result) << c.what;
+    ReportFailure();
+    EXPECT_EQ(host.StandardErrorBytes(), c.line) << c.what;
+  }
 }
 
 // A failure that replaces one still pending keeps the first one's reason:
