@@ -54,8 +54,8 @@ AsideStart FailedCreation(const HostResult& creation, const AsideFile& aside) {
   const int code = creation.code;
   std::string named = aside.target;
   HostEntry entry;
-  if (code == io_code::kAccessDenied && SessionHost().Inspect(aside.temporary, &entry) == 0 &&
-      !entry.exists) {
+  if (code == io_code::kAccessDenied &&
+      SessionHost().Inspect(aside.temporary, &entry).code == 0 && !entry.exists) {
     named = FolderName(Folder(aside.target));
   }
   SetIoResult(code > 0 ? code : io_code::kAccessDenied);
@@ -106,8 +106,9 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
   // previous version, with no backup made of it.
   HostEntry target;
   if (!backup.empty()) {
-    if (int code = host.Inspect(aside.target, &target); code != 0) {
-      SetTargetFailure(code, aside.target);
+    if (HostResult result = host.Inspect(aside.target, &target); result.code != 0) {
+      SetIoResult(result.code > 0 ? result.code : io_code::kAccessDenied);
+      NoteProblem(aside.target, result.why);
       return false;
     }
   }

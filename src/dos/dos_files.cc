@@ -156,10 +156,10 @@ FileExistence ExistenceAt(const HostPath& host_path, HostEntry* described) {
     return FileExistence::kAbsent;
   }
   HostEntry entry;
-  int code = SessionHost().Inspect(host_path.path, &entry);
+  HostResult result = SessionHost().Inspect(host_path.path, &entry);
   if (described != nullptr) *described = entry;
-  if (code != 0) {
-    NoteFailure(host_path.path, HostReason::kLastFailure);
+  if (result.code != 0) {
+    NoteProblem(host_path.path, result.why);
     return FileExistence::kUnknown;
   }
   if (!entry.exists) {

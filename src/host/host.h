@@ -16,8 +16,9 @@
 // Results: a host call that can fail returns 0 on success or the DOS error
 // code of the failure (2 file not found, 3 path not found, 5 access denied,
 // 100 read fault, 101 write fault, ...), mapped from the system's error at
-// the host and nowhere else; or one of the values below. Open gives its code
-// with the system's words for a failure together (HostResult).
+// the host and nowhere else; or one of the values below. Inspect and Open
+// give their code with the system's words for a failure together
+// (HostResult).
 #pragma once
 
 #include <atomic>
@@ -112,8 +113,9 @@ class Host {
 
   // --- Files -------------------------------------------------------------
   // Describes the entry at `path`. An entry that does not exist is not a
-  // failure: `entry->exists` is false and the result 0.
-  virtual int Inspect(const std::string& path, HostEntry* entry) = 0;
+  // failure: `entry->exists` is false and the result 0. Gives its reason
+  // with its code.
+  virtual HostResult Inspect(const std::string& path, HostEntry* entry) = 0;
   // The names in the directory ("" is the working directory), without "."
   // and "..", in no particular order.
   virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;

@@ -27,7 +27,7 @@ class HostWrapper : public Host {
 
   Host& Wrapped() const { return wrapped_; }
 
-  int Inspect(const std::string& path, HostEntry* entry) override {
+  HostResult Inspect(const std::string& path, HostEntry* entry) override {
     return wrapped_.Inspect(path, entry);
   }
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override {

@@ -161,7 +161,7 @@ TEST(Win32InspectTest, TellsFilesDirectoriesAndTheReadOnlyAttribute) {
   };
   for (const auto& c : cases) {
     HostEntry entry{true, true, true};
-    EXPECT_EQ(Host().Inspect(dir.Path(c.name), &entry), 0) << c.name;
+    EXPECT_EQ(Host().Inspect(dir.Path(c.name), &entry).code, 0) << c.name;
     EXPECT_EQ(entry.exists, c.expected.exists) << c.name;
     EXPECT_EQ(entry.directory, c.expected.directory) << c.name;
     EXPECT_EQ(entry.read_only, c.expected.read_only) << c.name;

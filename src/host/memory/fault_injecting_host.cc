@@ -79,10 +79,14 @@ void FaultInjectingHost::Renamed(const std::string& from, const std::string& to)
   }
 }
 
-int FaultInjectingHost::Inspect(const std::string& path, HostEntry* entry) {
+HostResult FaultInjectingHost::Inspect(const std::string& path, HostEntry* entry) {
   *entry = HostEntry();
-  if (int code = Enter(HostCall::kInspect, MemoryHost::Canonical(path))) return code;
-  return Passed(HostWrapper::Inspect(path, entry));
+  if (int code = Enter(HostCall::kInspect, MemoryHost::Canonical(path))) {
+    return HostResult{code, ReasonText(HostReason::kLastFailure)};
+  }
+  HostResult result = HostWrapper::Inspect(path, entry);
+  Passed(result.code);
+  return result;
 }
 
 int FaultInjectingHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {

@@ -112,16 +112,16 @@ bool MemoryHost::KeepsItsName(const std::string& p) const {
   return others_.count(p) != 0 && sticky_.count(Parent(p)) != 0;
 }
 
-int MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
+HostResult MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
   std::string p = Canonical(path);
   *entry = HostEntry();
-  if (!WayExists(path)) return 0;
+  if (!WayExists(path)) return HostResult{};
   auto it = entries_.find(p);
-  if (it == entries_.end()) return 0;
+  if (it == entries_.end()) return HostResult{};
   entry->exists = true;
   entry->directory = it->second.directory;
   entry->read_only = it->second.read_only;
-  return 0;
+  return HostResult{};
 }
 
 int MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {

@@ -55,7 +55,7 @@ class MemoryHost final : public Host {
   MemoryHost();
 
   // --- The host calls, on this object's tree, streams and clock -----------
-  int Inspect(const std::string& path, HostEntry* entry) override;
+  HostResult Inspect(const std::string& path, HostEntry* entry) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
   int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;

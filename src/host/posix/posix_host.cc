@@ -25,7 +25,7 @@
 // takes over are the process's.
 class PosixHost final : public Host {
  public:
-  int Inspect(const std::string& path, HostEntry* entry) override;
+  HostResult Inspect(const std::string& path, HostEntry* entry) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
   int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
@@ -243,7 +243,7 @@ void SetTerminalModeForRun() {
 
 }  // namespace
 
-int PosixHost::Inspect(const std::string& path, HostEntry* entry) {
+HostResult PosixHost::Inspect(const std::string& path, HostEntry* entry) {
   *entry = HostEntry();
   struct stat info;
   int result;
@@ -254,17 +254,17 @@ int PosixHost::Inspect(const std::string& path, HostEntry* entry) {
     // No entry of that name, or a file where a directory should be: the
     // entry is not there. Anything else (no permission to look, a disk
     // fault) leaves it unknown.
-    if (errno == ENOENT || errno == ENOTDIR) return 0;
-    return FailedCall(IoOperation::kOpen);
+    if (errno == ENOENT || errno == ENOTDIR) return HostResult{};
+    return FailedCallWithReason(IoOperation::kOpen);
   }
   entry->exists = true;
   // The kind and the attribute are those of what a link points to.
-  if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return 0;
+  if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return HostResult{};
   entry->directory = S_ISDIR(info.st_mode);
   // The owner's write bit stands for the absence of DOS's read-only
   // attribute; root is held to it too.
   entry->read_only = (info.st_mode & S_IWUSR) == 0;
-  return 0;
+  return HostResult{};
 }
 
 int PosixHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {

@@ -287,7 +287,7 @@ TEST_P(HostContractTest, InspectTellsWhatStandsAtAPath) {
   for (const auto& c : cases) {
     HostEntry entry;
     entry.exists = !c.exists;  // the call sets every field
-    EXPECT_EQ(host.Inspect(Path(c.name), &entry), 0) << c.name;
+    EXPECT_EQ(host.Inspect(Path(c.name), &entry).code, 0) << c.name;
     EXPECT_EQ(entry.exists, c.exists) << c.name;
     EXPECT_EQ(entry.directory, c.directory) << c.name;
     EXPECT_EQ(entry.read_only, c.read_only) << c.name;
@@ -531,7 +531,7 @@ TEST_P(HostContractTest, AFileTheAccountMayNotReadIsRefusedAtItsOpen) {
   EXPECT_EQ(host.Open(Path("candles.cfg"), HostOpenMode::kRead, &handle).code, io_code::kAccessDenied);
   EXPECT_EQ(handle, kNoHandle);
   HostEntry entry;
-  ASSERT_EQ(host.Inspect(Path("candles.cfg"), &entry), 0);
+  ASSERT_EQ(host.Inspect(Path("candles.cfg"), &entry).code, 0);
   EXPECT_TRUE(entry.exists) << "it is there all the same";
 }
 
@@ -583,7 +583,7 @@ TEST(PosixAttributeTest, ReadOnlyIsTheOwnersWriteBitAlone) {
     dir.Write("bday.txt", "old bulletin");
     ASSERT_EQ(chmod(dir.Path("bday.txt").c_str(), c.mode), 0);
     HostEntry entry;
-    EXPECT_EQ(host.Inspect(dir.Path("bday.txt"), &entry), 0) << std::oct << c.mode;
+    EXPECT_EQ(host.Inspect(dir.Path("bday.txt"), &entry).code, 0) << std::oct << c.mode;
     EXPECT_TRUE(entry.exists);
     EXPECT_EQ(entry.read_only, c.read_only) << std::oct << c.mode;
     chmod(dir.Path("bday.txt").c_str(), 0644);

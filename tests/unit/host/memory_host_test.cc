@@ -55,12 +55,12 @@ TEST(MemoryHostTest, DotsAfterANameThatIsNoDirectoryReachNothing) {
   EXPECT_EQ(calls.Open("nodir/../NEW.TXT", HostOpenMode::kCreate, &handle).code, io_code::kPathNotFound);
   EXPECT_FALSE(host.Exists("nodir"));
   EXPECT_FALSE(host.Exists("NEW.TXT"));
-  EXPECT_EQ(calls.Inspect("BDAY.TXT/.", &entry), 0);
+  EXPECT_EQ(calls.Inspect("BDAY.TXT/.", &entry).code, 0);
   EXPECT_FALSE(entry.exists);
   EXPECT_EQ(calls.Erase("BDAY.TXT/../BDAY.TXT"), io_code::kPathNotFound);
   EXPECT_EQ(calls.Replace("BDAY.TXT", "nodir/../B.TXT", kNoHandle), io_code::kPathNotFound);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "bulletin");
-  EXPECT_EQ(calls.Inspect("./sub/.", &entry), 0);
+  EXPECT_EQ(calls.Inspect("./sub/.", &entry).code, 0);
   EXPECT_TRUE(entry.exists && entry.directory);
 }
 
