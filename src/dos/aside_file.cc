@@ -25,12 +25,13 @@ std::string FolderName(const std::string& folder) {
   return folder.empty() ? SessionHost().FullPath(folder) : folder;
 }
 
-int CreateNew(const std::string& path, HostHandle* handle) {
-  int code;
-  while ((code = SessionHost().Open(path, HostOpenMode::kCreateNew, handle)) == kHostInterrupted) {
+HostResult CreateNew(const std::string& path, HostHandle* handle) {
+  HostResult result;
+  while ((result = SessionHost().Open(path, HostOpenMode::kCreateNew, handle)).code ==
+         kHostInterrupted) {
     ActOnStopRequest();
   }
-  return code;
+  return result;
 }
 
 // A failure of a host call on the target's names, told as the target's:
@@ -49,17 +50,16 @@ AsideStart Failed(int code, const std::string& target) {
 // its name, it is the folder that takes no new file (no write permission,
 // a read-only file system): the reason names the folder, which is what to
 // fix; otherwise the target.
-AsideStart FailedCreation(int code, const AsideFile& aside) {
-  Host& host = SessionHost();
-  std::string why = host.ReasonText(HostReason::kLastFailure);
+AsideStart FailedCreation(const HostResult& creation, const AsideFile& aside) {
+  const int code = creation.code;
   std::string named = aside.target;
   HostEntry entry;
-  if (code == io_code::kAccessDenied && host.Inspect(aside.temporary, &entry) == 0 &&
-      !entry.exists) {
+  if (code == io_code::kAccessDenied &&
+      SessionHost().Inspect(aside.temporary, &entry).code == 0 && !entry.exists) {
     named = FolderName(Folder(aside.target));
   }
   SetIoResult(code > 0 ? code : io_code::kAccessDenied);
-  NoteProblem(named, why);
+  NoteProblem(named, creation.why);
   return AsideStart::kFailed;
 }
 
@@ -72,15 +72,15 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
   aside.second_name = target + kSecondNameSuffix;
   Host& host = SessionHost();
   for (int attempt = 1;; ++attempt) {
-    int code = CreateNew(aside.temporary, &aside.writer);
-    if (code == 0) break;
-    if (code == kHostHeld) return AsideStart::kHeld;
+    HostResult creation = CreateNew(aside.temporary, &aside.writer);
+    if (creation.code == 0) break;
+    if (creation.code == kHostHeld) return AsideStart::kHeld;
     // An entry in the way is what a killed run left, or something put
     // there: it goes, unless a live run holds it.
-    if (code != io_code::kAccessDenied || attempt == kMakeAttempts) {
-      return FailedCreation(code, aside);
+    if (creation.code != io_code::kAccessDenied || attempt == kMakeAttempts) {
+      return FailedCreation(creation, aside);
     }
-    code = host.RemoveStale(aside.temporary);
+    int code = host.RemoveStale(aside.temporary);
     if (code == kHostHeld) return AsideStart::kHeld;
     if (code != 0) return Failed(code, target);
   }
@@ -106,8 +106,9 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
   // previous version, with no backup made of it.
   HostEntry target;
   if (!backup.empty()) {
-    if (int code = host.Inspect(aside.target, &target); code != 0) {
-      SetTargetFailure(code, aside.target);
+    if (HostResult result = host.Inspect(aside.target, &target); result.code != 0) {
+      SetIoResult(result.code > 0 ? result.code : io_code::kAccessDenied);
+      NoteProblem(aside.target, result.why);
       return false;
     }
   }

@@ -33,6 +33,14 @@ void SetPathFailure(int code, const HostPath& path) {
   NoteFailure(path.path, HostReason::kLastFailure);
 }
 
+// The same for a call that gave its reason with its code.
+void SetPathFailure(const HostResult& result, const HostPath& path) {
+  int code = result.code;
+  if (code == io_code::kFileNotFound && path.directory_missing) code = io_code::kPathNotFound;
+  SetIoResult(code);
+  NoteProblem(path.path, result.why);
+}
+
 }  // namespace
 
 HostEntry InspectHostPath(const std::string& path) {
@@ -63,10 +71,12 @@ HostHandle OpenResolvedFile(const HostPath& path, HostOpenMode mode) {
   // An open can wait (a pipe with no writer yet, a hung mount): a stop
   // request ends the wait.
   HostHandle handle = kNoHandle;
-  int code;
-  while ((code = SessionHost().Open(path.path, mode, &handle)) == kHostInterrupted) ActOnStopRequest();
-  if (code != 0) {
-    SetPathFailure(code, path);
+  HostResult result;
+  while ((result = SessionHost().Open(path.path, mode, &handle)).code == kHostInterrupted) {
+    ActOnStopRequest();
+  }
+  if (result.code != 0) {
+    SetPathFailure(result, path);
     return kNoHandle;
   }
   RememberOpenFile(handle, path.path);
@@ -146,10 +156,10 @@ FileExistence ExistenceAt(const HostPath& host_path, HostEntry* described) {
     return FileExistence::kAbsent;
   }
   HostEntry entry;
-  int code = SessionHost().Inspect(host_path.path, &entry);
+  HostResult result = SessionHost().Inspect(host_path.path, &entry);
   if (described != nullptr) *described = entry;
-  if (code != 0) {
-    NoteFailure(host_path.path, HostReason::kLastFailure);
+  if (result.code != 0) {
+    NoteProblem(host_path.path, result.why);
     return FileExistence::kUnknown;
   }
   if (!entry.exists) {

@@ -14,10 +14,10 @@ char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 
 
 HostEntry Inspect(const std::string& path, bool& failed) {
   HostEntry entry;
-  if (SessionHost().Inspect(path, &entry) != 0) {
+  if (HostResult result = SessionHost().Inspect(path, &entry); result.code != 0) {
     entry = HostEntry();
     failed = true;
-    NoteFailure(path, HostReason::kLastFailure);
+    NoteProblem(path, result.why);
   }
   return entry;
 }

@@ -16,7 +16,9 @@
 // Results: a host call that can fail returns 0 on success or the DOS error
 // code of the failure (2 file not found, 3 path not found, 5 access denied,
 // 100 read fault, 101 write fault, ...), mapped from the system's error at
-// the host and nowhere else; or one of the two values below.
+// the host and nowhere else; or one of the values below. Inspect and Open
+// give their code with the system's words for a failure together
+// (HostResult).
 #pragma once
 
 #include <atomic>
@@ -45,6 +47,15 @@ inline constexpr int kHostUnsupported = -2;
 // file is that run's, and is left alone; and by Link for a file that
 // another program keeps open (see Erase).
 inline constexpr int kHostHeld = -3;
+
+// The result of a host call that gives its reason with its code: `code` as
+// above, and for a failure (code > 0) the system's own words for it, as the
+// standard-error line tells them ("Permission denied", "Access is
+// denied."). `why` is empty on success.
+struct HostResult {
+  int code = 0;
+  std::string why;
+};
 
 // What opening a file asks for.
 enum class HostOpenMode {
@@ -102,12 +113,15 @@ class Host {
 
   // --- Files -------------------------------------------------------------
   // Describes the entry at `path`. An entry that does not exist is not a
-  // failure: `entry->exists` is false and the result 0.
-  virtual int Inspect(const std::string& path, HostEntry* entry) = 0;
+  // failure: `entry->exists` is false and the result 0. Gives its reason
+  // with its code.
+  virtual HostResult Inspect(const std::string& path, HostEntry* entry) = 0;
   // The names in the directory ("" is the working directory), without "."
   // and "..", in no particular order.
   virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
-  virtual int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) = 0;
+  // Gives its reason with its code: the caller that tells the failure needs
+  // no later call to learn why.
+  virtual HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) = 0;
   // Reads up to `count` bytes; `*got` is 0 at the end of the file.
   virtual int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) = 0;
   // Writes up to `count` bytes; `*written` may be less than `count`.

@@ -5,7 +5,7 @@
 //   class CountingHost final : public HostWrapper {
 //    public:
 //     using HostWrapper::HostWrapper;
-//     int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
+//     HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
 //       ++opens;
 //       return HostWrapper::Open(path, mode, handle);
 //     }
@@ -27,13 +27,13 @@ class HostWrapper : public Host {
 
   Host& Wrapped() const { return wrapped_; }
 
-  int Inspect(const std::string& path, HostEntry* entry) override {
+  HostResult Inspect(const std::string& path, HostEntry* entry) override {
     return wrapped_.Inspect(path, entry);
   }
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override {
     return wrapped_.ListDirectory(path, names);
   }
-  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
+  HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
     return wrapped_.Open(path, mode, handle);
   }
   int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override {

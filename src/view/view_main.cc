@@ -124,12 +124,11 @@ Options ParseOptions(int argc, char** argv) {
 HostHandle OpenBulletin(const std::string& path) {
   Host& host = SystemHost();
   HostHandle handle = kNoHandle;
-  int code;
+  HostResult first;
   do {
-    code = host.Open(path, HostOpenMode::kRead, &handle);
-  } while (code == kHostInterrupted);
-  if (code == 0) return handle;
-  std::string why = host.ReasonText(HostReason::kLastFailure);
+    first = host.Open(path, HostOpenMode::kRead, &handle);
+  } while (first.code == kHostInterrupted);
+  if (first.code == 0) return handle;
   // A DOS name is cut at 79 characters: a longer path is only this system's.
   HostPath dos = ResolveDosName(path);
   if (CutDosName(path).size() == path.size() && dos.last_found && dos.path != path) {
@@ -137,7 +136,7 @@ HostHandle OpenBulletin(const std::string& path) {
     TakeIoResult();
     if (handle != kNoHandle) return handle;
   }
-  ExitWithError("cannot open " + path + ": " + why);
+  ExitWithError("cannot open " + path + ": " + first.why);
 }
 
 // The bulletin path line 1 of the configuration `config` gives, read as a

@@ -48,7 +48,7 @@ void WriteWhole(const fs::path& path, const std::string& bytes) {
 // Creates `path` through the host with `bytes` in it; false when any call fails.
 bool CreateThroughHost(const std::string& path, const std::string& bytes) {
   HostHandle handle = kNoHandle;
-  if (Host().Open(path, HostOpenMode::kCreate, &handle) != 0) return false;
+  if (Host().Open(path, HostOpenMode::kCreate, &handle).code != 0) return false;
   std::size_t written = 0;
   int code = Host().Write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
                           bytes.size(), &written);
@@ -59,7 +59,7 @@ bool CreateThroughHost(const std::string& path, const std::string& bytes) {
 // Everything the host reads from `path`, or "<failed N>" with the DOS code.
 std::string ReadThroughHost(const std::string& path) {
   HostHandle handle = kNoHandle;
-  if (int code = Host().Open(path, HostOpenMode::kRead, &handle); code != 0) {
+  if (int code = Host().Open(path, HostOpenMode::kRead, &handle).code; code != 0) {
     return "<failed " + std::to_string(code) + ">";
   }
   std::string bytes;
@@ -161,7 +161,7 @@ TEST(Win32InspectTest, TellsFilesDirectoriesAndTheReadOnlyAttribute) {
   };
   for (const auto& c : cases) {
     HostEntry entry{true, true, true};
-    EXPECT_EQ(Host().Inspect(dir.Path(c.name), &entry), 0) << c.name;
+    EXPECT_EQ(Host().Inspect(dir.Path(c.name), &entry).code, 0) << c.name;
     EXPECT_EQ(entry.exists, c.expected.exists) << c.name;
     EXPECT_EQ(entry.directory, c.expected.directory) << c.name;
     EXPECT_EQ(entry.read_only, c.expected.read_only) << c.name;
@@ -192,14 +192,14 @@ TEST(Win32FilesTest, CreateEmptiesAFileAndReadWriteKeepsIt) {
   unit::TempDir dir;
   WriteWhole(fs::path(dir.path()) / "kept.txt", "kept");
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(Host().Open(dir.Path("kept.txt"), HostOpenMode::kReadWrite, &handle), 0);
+  ASSERT_EQ(Host().Open(dir.Path("kept.txt"), HostOpenMode::kReadWrite, &handle).code, 0);
   std::int64_t length = -1;
   EXPECT_EQ(Host().Length(handle, &length), 0);
   EXPECT_EQ(length, 4);
   EXPECT_EQ(Host().Close(handle), 0);
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "kept.txt"), "kept");
 
-  ASSERT_EQ(Host().Open(dir.Path("kept.txt"), HostOpenMode::kCreate, &handle), 0);
+  ASSERT_EQ(Host().Open(dir.Path("kept.txt"), HostOpenMode::kCreate, &handle).code, 0);
   EXPECT_EQ(Host().Length(handle, &length), 0);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(Host().Close(handle), 0);
@@ -222,7 +222,7 @@ TEST(Win32FilesTest, LengthIsTheWholeSixtyFourBitSize) {
     CloseHandle(file);
 
     HostHandle handle = kNoHandle;
-    ASSERT_EQ(Host().Open(dir.Path("big.dat"), HostOpenMode::kRead, &handle), 0);
+    ASSERT_EQ(Host().Open(dir.Path("big.dat"), HostOpenMode::kRead, &handle).code, 0);
     std::int64_t length = -1;
     EXPECT_EQ(Host().Length(handle, &length), 0);
     EXPECT_EQ(length, size);
@@ -251,8 +251,8 @@ TEST(Win32FilesTest, ANewFileIsHeldUntilItsLastHandleClosesAndTakesItsNameThroug
 
   // Made only where nothing stands; held against removal meanwhile
   HostHandle writer = kNoHandle, hold = kNoHandle;
-  EXPECT_EQ(Host().Open(dir.Path("bday.txt"), HostOpenMode::kCreateNew, &writer), 5);
-  ASSERT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer), 0);
+  EXPECT_EQ(Host().Open(dir.Path("bday.txt"), HostOpenMode::kCreateNew, &writer).code, 5);
+  ASSERT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer).code, 0);
   std::size_t written = 0;
   ASSERT_EQ(Host().Write(writer, reinterpret_cast<const unsigned char*>("new"), 3, &written), 0);
   EXPECT_EQ(Host().Sync(writer), 0);
@@ -275,7 +275,7 @@ TEST(Win32FilesTest, ANewFileIsHeldUntilItsLastHandleClosesAndTakesItsNameThroug
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.txt"), "new");
 
   // A new file given up is erased through its handle
-  ASSERT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer), 0);
+  ASSERT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer).code, 0);
   ASSERT_EQ(Host().Duplicate(writer, &hold), 0);
   EXPECT_EQ(Host().Close(writer), 0);
   EXPECT_EQ(Host().Discard(hold, made), 0);
@@ -290,7 +290,7 @@ class AnotherRunsBulletin {
   explicit AnotherRunsBulletin(const unit::TempDir& dir) {
     const std::string made = dir.Path("bday.txt.other");
     HostHandle writer = kNoHandle;
-    EXPECT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer), 0);
+    EXPECT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer).code, 0);
     std::size_t written = 0;
     EXPECT_EQ(Host().Write(writer, reinterpret_cast<const unsigned char*>("theirs"), 6, &written),
               0);
@@ -347,7 +347,7 @@ TEST(Win32SharingTest, RenamesErasesAndLinksWaitForAnotherRunToLetGoOfItsBulleti
     }
     HostHandle own = kNoHandle;
     if (c.step == Step::kReplaceThroughHold) {
-      ASSERT_EQ(Host().Open(dir.Path("bday.txt.new"), HostOpenMode::kCreateNew, &own), 0);
+      ASSERT_EQ(Host().Open(dir.Path("bday.txt.new"), HostOpenMode::kCreateNew, &own).code, 0);
     }
     other.ReleaseAfter(300);
     int code = -100;
@@ -401,11 +401,11 @@ TEST(Win32ReasonTest, TheLastFailureIsToldInWindowsWordsWithTheFullPath) {
   const char* const kNoPath = "The system cannot find the path specified.";
   HostHandle handle = kNoHandle;
   // Each reason is the one of the call that failed last.
-  EXPECT_EQ(Host().Open(dir.Path("none.txt"), HostOpenMode::kRead, &handle), 2);
+  EXPECT_EQ(Host().Open(dir.Path("none.txt"), HostOpenMode::kRead, &handle).code, 2);
   EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure), kNoFile);
-  EXPECT_EQ(Host().Open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle), 3);
+  EXPECT_EQ(Host().Open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle).code, 3);
   EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure), kNoPath);
-  EXPECT_EQ(Host().Open(dir.Path("sub"), HostOpenMode::kRead, &handle), 5);
+  EXPECT_EQ(Host().Open(dir.Path("sub"), HostOpenMode::kRead, &handle).code, 5);
   EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure), "Access is denied.");
   // What the DOS rules find themselves, in the same words.
   EXPECT_EQ(Host().ReasonText(HostReason::kNotFound), kNoFile);
@@ -437,12 +437,12 @@ TEST(Win32FilesTest, FailuresGiveTheirDosCodes) {
     int code;
     int expected;
   } cases[] = {
-      {"open a missing file", Host().Open(dir.Path("none.txt"), HostOpenMode::kRead, &handle), 2},
+      {"open a missing file", Host().Open(dir.Path("none.txt"), HostOpenMode::kRead, &handle).code, 2},
       {"open in a missing directory",
-       Host().Open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle), 3},
+       Host().Open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle).code, 3},
       {"create in a missing directory",
-       Host().Open(dir.Path("none/x.txt"), HostOpenMode::kCreate, &handle), 3},
-      {"open a directory", Host().Open(dir.Path("sub"), HostOpenMode::kRead, &handle), 5},
+       Host().Open(dir.Path("none/x.txt"), HostOpenMode::kCreate, &handle).code, 3},
+      {"open a directory", Host().Open(dir.Path("sub"), HostOpenMode::kRead, &handle).code, 5},
       {"erase a missing file", Host().Erase(dir.Path("none.txt")), 2},
       {"erase in a missing directory", Host().Erase(dir.Path("none/x.txt")), 3},
       {"erase a read-only file", Host().Erase(dir.Path("locked.txt")), 5},
@@ -452,7 +452,7 @@ TEST(Win32FilesTest, FailuresGiveTheirDosCodes) {
        5},
       {"link onto a file", Host().Link(dir.Path("file.txt"), dir.Path("other.txt")), 5},
       {"make a new file over a file",
-       Host().Open(dir.Path("other.txt"), HostOpenMode::kCreateNew, &handle), 5},
+       Host().Open(dir.Path("other.txt"), HostOpenMode::kCreateNew, &handle).code, 5},
   };
   for (const auto& c : cases) EXPECT_EQ(c.code, c.expected) << c.what;
   EXPECT_EQ(handle, kNoHandle);
@@ -463,7 +463,7 @@ TEST(Win32FilesTest, ReadingAtTheEndGivesNothingAndNoFailure) {
   unit::TempDir dir;
   WriteWhole(fs::path(dir.path()) / "one.txt", "1");
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(Host().Open(dir.Path("one.txt"), HostOpenMode::kRead, &handle), 0);
+  ASSERT_EQ(Host().Open(dir.Path("one.txt"), HostOpenMode::kRead, &handle).code, 0);
   unsigned char buffer[4];
   std::size_t got = 99;
   EXPECT_EQ(Host().Read(handle, buffer, sizeof buffer, &got), 0);

@@ -79,10 +79,14 @@ void FaultInjectingHost::Renamed(const std::string& from, const std::string& to)
   }
 }
 
-int FaultInjectingHost::Inspect(const std::string& path, HostEntry* entry) {
+HostResult FaultInjectingHost::Inspect(const std::string& path, HostEntry* entry) {
   *entry = HostEntry();
-  if (int code = Enter(HostCall::kInspect, MemoryHost::Canonical(path))) return code;
-  return Passed(HostWrapper::Inspect(path, entry));
+  if (int code = Enter(HostCall::kInspect, MemoryHost::Canonical(path))) {
+    return HostResult{code, ReasonText(HostReason::kLastFailure)};
+  }
+  HostResult result = HostWrapper::Inspect(path, entry);
+  Passed(result.code);
+  return result;
 }
 
 int FaultInjectingHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
@@ -91,13 +95,18 @@ int FaultInjectingHost::ListDirectory(const std::string& path, std::vector<std::
   return Passed(HostWrapper::ListDirectory(path, names));
 }
 
-int FaultInjectingHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+HostResult FaultInjectingHost::Open(const std::string& path, HostOpenMode mode,
+                                    HostHandle* handle) {
   *handle = kNoHandle;
   std::string canonical = MemoryHost::Canonical(path);
-  if (int code = Enter(HostCall::kOpen, canonical)) return code;
-  int code = Passed(HostWrapper::Open(path, mode, handle));
-  if (code == 0) handle_paths_[*handle] = std::move(canonical);
-  return code;
+  // An injected failure is told as the host's reason text tells it.
+  if (int code = Enter(HostCall::kOpen, canonical)) {
+    return HostResult{code, ReasonText(HostReason::kLastFailure)};
+  }
+  HostResult result = HostWrapper::Open(path, mode, handle);
+  Passed(result.code);
+  if (result.code == 0) handle_paths_[*handle] = std::move(canonical);
+  return result;
 }
 
 int FaultInjectingHost::Read(HostHandle handle, unsigned char* into, std::size_t count,

@@ -93,9 +93,9 @@ class FaultInjectingHost final : public HostWrapper {
   const std::vector<FiredFault>& FiredFaults() const { return fired_; }
 
   // --- The calls it changes -----------------------------------------------------
-  int Inspect(const std::string& path, HostEntry* entry) override;
+  HostResult Inspect(const std::string& path, HostEntry* entry) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
-  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
+  HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
   int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
   int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
             std::size_t* written) override;

@@ -39,6 +39,10 @@ int MemoryHost::Failed(int code) {
   return code;
 }
 
+HostResult MemoryHost::FailedWithReason(int code) {
+  return HostResult{Failed(code), DosCodeText(code)};
+}
+
 bool MemoryHost::IsStandard(HostHandle handle) { return handle >= 0 && handle <= 2; }
 
 // A new, empty file at canonical `p`.
@@ -108,16 +112,16 @@ bool MemoryHost::KeepsItsName(const std::string& p) const {
   return others_.count(p) != 0 && sticky_.count(Parent(p)) != 0;
 }
 
-int MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
+HostResult MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
   std::string p = Canonical(path);
   *entry = HostEntry();
-  if (!WayExists(path)) return 0;
+  if (!WayExists(path)) return HostResult{};
   auto it = entries_.find(p);
-  if (it == entries_.end()) return 0;
+  if (it == entries_.end()) return HostResult{};
   entry->exists = true;
   entry->directory = it->second.directory;
   entry->read_only = it->second.read_only;
-  return 0;
+  return HostResult{};
 }
 
 int MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
@@ -139,39 +143,39 @@ int MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>*
   return 0;
 }
 
-int MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+HostResult MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
   std::string p = Canonical(path);
   *handle = kNoHandle;
-  if (!WayExists(path)) return Failed(io_code::kPathNotFound);
-  if (!ParentIsDirectory(p)) return Failed(io_code::kPathNotFound);
+  if (!WayExists(path)) return FailedWithReason(io_code::kPathNotFound);
+  if (!ParentIsDirectory(p)) return FailedWithReason(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (mode == HostOpenMode::kCreateNew) {
-    if (it != entries_.end() || FolderIsReadOnly(p)) return Failed(io_code::kAccessDenied);
+    if (it != entries_.end() || FolderIsReadOnly(p)) return FailedWithReason(io_code::kAccessDenied);
     Make(p);
   } else if (mode == HostOpenMode::kCreate) {
     if (it != entries_.end() &&
         (it->second.directory || it->second.read_only || unreadable_.count(p) != 0)) {
-      return Failed(io_code::kAccessDenied);
+      return FailedWithReason(io_code::kAccessDenied);
     }
     if (it == entries_.end()) {
-      if (FolderIsReadOnly(p)) return Failed(io_code::kAccessDenied);
+      if (FolderIsReadOnly(p)) return FailedWithReason(io_code::kAccessDenied);
       Make(p);
     } else {
       it->second.bytes.clear();
     }
   } else {
-    if (it == entries_.end()) return Failed(io_code::kFileNotFound);
-    if (it->second.directory) return Failed(io_code::kAccessDenied);
-    if (unreadable_.count(p) != 0) return Failed(io_code::kAccessDenied);
+    if (it == entries_.end()) return FailedWithReason(io_code::kFileNotFound);
+    if (it->second.directory) return FailedWithReason(io_code::kAccessDenied);
+    if (unreadable_.count(p) != 0) return FailedWithReason(io_code::kAccessDenied);
     if (mode == HostOpenMode::kReadWrite && it->second.read_only) {
-      return Failed(io_code::kAccessDenied);
+      return FailedWithReason(io_code::kAccessDenied);
     }
   }
   *handle = next_handle_++;
   OpenFile& open = open_[*handle];
   open = OpenFile{p, mode, 0};
   open.holds = mode == HostOpenMode::kCreateNew;
-  return 0;
+  return HostResult{};
 }
 
 int MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {

@@ -55,9 +55,9 @@ class MemoryHost final : public Host {
   MemoryHost();
 
   // --- The host calls, on this object's tree, streams and clock -----------
-  int Inspect(const std::string& path, HostEntry* entry) override;
+  HostResult Inspect(const std::string& path, HostEntry* entry) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
-  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
+  HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
   int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
   int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
             std::size_t* written) override;
@@ -189,6 +189,8 @@ class MemoryHost final : public Host {
   static std::string Parent(const std::string& canonical);
   // A call fails with `code`: kept for its reason text.
   int Failed(int code);
+  // The same, with the words of the failure.
+  HostResult FailedWithReason(int code);
   static bool IsStandard(HostHandle handle);
   // A new, empty file at canonical `p`.
   Entry& Make(const std::string& p);

@@ -43,16 +43,16 @@ void PowerCutHost::Renamed(const std::string& from, const std::string& to) {
   }
 }
 
-int PowerCutHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+HostResult PowerCutHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
   Start();
   std::string p = MemoryHost::Canonical(path);
   bool existed = FileAt(p) != nullptr;
   if (mode == HostOpenMode::kCreate) KeepFileAt(p);  // emptied
-  int code = HostWrapper::Open(path, mode, handle);
-  if (code != 0) return code;
+  HostResult result = HostWrapper::Open(path, mode, handle);
+  if (result.code != 0) return result;
   MadeIfNew(p, existed);
   handle_paths_[*handle] = p;
-  return 0;
+  return result;
 }
 
 int PowerCutHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,

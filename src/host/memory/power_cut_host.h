@@ -32,7 +32,7 @@ class PowerCutHost final : public HostWrapper {
   std::size_t UnflushedChanges() const { return model_.UnflushedChanges(); }
   FileTree AfterPowerCut(std::size_t kept) const;
 
-  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
+  HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
   int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
             std::size_t* written) override;
   int Close(HostHandle handle) override;

@@ -25,9 +25,9 @@
 // takes over are the process's.
 class PosixHost final : public Host {
  public:
-  int Inspect(const std::string& path, HostEntry* entry) override;
+  HostResult Inspect(const std::string& path, HostEntry* entry) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
-  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
+  HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
   int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
   int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
             std::size_t* written) override;
@@ -79,6 +79,13 @@ int FailedCall(IoOperation operation) {
   return DosCodeFromErrno(errno, operation);
 }
 
+// The same, with the system's words for the failure.
+HostResult FailedCallWithReason(IoOperation operation) {
+  int error = errno;
+  int code = FailedCall(operation);
+  return HostResult{code, std::strerror(error)};
+}
+
 
 
 // True when `fd` and `path` are the same file: the entry at `path` is the
@@ -105,15 +112,15 @@ bool TakeHold(int fd) {
 // The new file is taken hold of right after it is made; another run that
 // found it in between (and took it for one left by a killed run) holds it
 // then, or has already put its own file in its place.
-int CreateAndHold(const std::string& path, HostHandle* handle) {
+HostResult CreateAndHold(const std::string& path, HostHandle* handle) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return FailedCall(IoOperation::kOpen);
+  if (fd < 0) return FailedCallWithReason(IoOperation::kOpen);
   if (!TakeHold(fd) || !SameFile(fd, path)) {
     close(fd);
-    return kHostHeld;
+    return HostResult{kHostHeld, {}};
   }
   *handle = fd;
-  return 0;
+  return HostResult{};
 }
 
 
@@ -236,7 +243,7 @@ void SetTerminalModeForRun() {
 
 }  // namespace
 
-int PosixHost::Inspect(const std::string& path, HostEntry* entry) {
+HostResult PosixHost::Inspect(const std::string& path, HostEntry* entry) {
   *entry = HostEntry();
   struct stat info;
   int result;
@@ -247,17 +254,17 @@ int PosixHost::Inspect(const std::string& path, HostEntry* entry) {
     // No entry of that name, or a file where a directory should be: the
     // entry is not there. Anything else (no permission to look, a disk
     // fault) leaves it unknown.
-    if (errno == ENOENT || errno == ENOTDIR) return 0;
-    return FailedCall(IoOperation::kOpen);
+    if (errno == ENOENT || errno == ENOTDIR) return HostResult{};
+    return FailedCallWithReason(IoOperation::kOpen);
   }
   entry->exists = true;
   // The kind and the attribute are those of what a link points to.
-  if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return 0;
+  if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0) return HostResult{};
   entry->directory = S_ISDIR(info.st_mode);
   // The owner's write bit stands for the absence of DOS's read-only
   // attribute; root is held to it too.
   entry->read_only = (info.st_mode & S_IWUSR) == 0;
-  return 0;
+  return HostResult{};
 }
 
 int PosixHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
@@ -272,7 +279,7 @@ int PosixHost::ListDirectory(const std::string& path, std::vector<std::string>* 
   return 0;
 }
 
-int PosixHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+HostResult PosixHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
   *handle = kNoHandle;
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -289,13 +296,13 @@ int PosixHost::Open(const std::string& path, HostOpenMode mode, HostHandle* hand
       return CreateAndHold(path, handle);
   }
   int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) return FailedCall(IoOperation::kOpen);
+  if (fd < 0) return FailedCallWithReason(IoOperation::kOpen);
   // Files opened for reading are read once from start to end: the kernel
   // may read further ahead. A file system that takes no advice reads as it
   // would anyway.
   if (mode == HostOpenMode::kRead) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   *handle = fd;
-  return 0;
+  return HostResult{};
 }
 
 int PosixHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {

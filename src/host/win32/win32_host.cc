@@ -30,9 +30,9 @@
 // handler it takes over are the process's.
 class Win32Host final : public Host {
  public:
-  int Inspect(const std::string& path, HostEntry* entry) override;
+  HostResult Inspect(const std::string& path, HostEntry* entry) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
-  int Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
+  HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
   int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
   int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
             std::size_t* written) override;
@@ -134,6 +134,15 @@ int FailedCall(DWORD error, IoOperation operation) {
 }
 
 int FailedCall(IoOperation operation) { return FailedCall(GetLastError(), operation); }
+
+std::string ErrorMessage(DWORD error);
+
+// The same, with Windows' words for the failure.
+HostResult FailedCallWithReason(IoOperation operation) {
+  DWORD error = GetLastError();
+  int code = FailedCall(error, operation);
+  return HostResult{code, ErrorMessage(error)};
+}
 
 // One call reads or writes at most this much (the count is a DWORD).
 constexpr std::size_t kMaxTransferBytes = 1u << 30;
@@ -585,7 +594,7 @@ constexpr UINT kEndedByConsoleEvent = 0xC000013A;
 
 }  // namespace
 
-int Win32Host::Inspect(const std::string& path, HostEntry* entry) {
+HostResult Win32Host::Inspect(const std::string& path, HostEntry* entry) {
   *entry = HostEntry();
   std::wstring wide = WidePath(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -599,9 +608,9 @@ int Win32Host::Inspect(const std::string& path, HostEntry* entry) {
       case ERROR_INVALID_NAME:
       case ERROR_BAD_PATHNAME:
       case ERROR_DIRECTORY:
-        return 0;
+        return HostResult{};
       default:
-        return FailedCall(IoOperation::kOpen);
+        return FailedCallWithReason(IoOperation::kOpen);
     }
   }
   entry->exists = true;
@@ -611,16 +620,16 @@ int Win32Host::Inspect(const std::string& path, HostEntry* entry) {
     HANDLE target = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (target == INVALID_HANDLE_VALUE) return 0;
+    if (target == INVALID_HANDLE_VALUE) return HostResult{};
     BY_HANDLE_FILE_INFORMATION info;
     BOOL known = GetFileInformationByHandle(target, &info);
     CloseHandle(target);
-    if (!known) return 0;
+    if (!known) return HostResult{};
     attributes = info.dwFileAttributes;
   }
   entry->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   entry->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  return 0;
+  return HostResult{};
 }
 
 int Win32Host::ListDirectory(const std::string& path, std::vector<std::string>* names) {
@@ -650,7 +659,7 @@ int Win32Host::ListDirectory(const std::string& path, std::vector<std::string>* 
   return 0;
 }
 
-int Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
+HostResult Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
@@ -682,10 +691,12 @@ int Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandle* hand
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *handle = kNoHandle;
-    return FailedCall(IoOperation::kOpen);
+    DWORD error = GetLastError();
+    int code = FailedCall(error, IoOperation::kOpen);
+    return HostResult{code, ErrorMessage(error)};
   }
   *handle = reinterpret_cast<HostHandle>(file);
-  return 0;
+  return HostResult{};
 }
 
 int Win32Host::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {

@@ -137,7 +137,7 @@ class CaseInsensitiveHost final : public HostWrapper {
  public:
   using HostWrapper::HostWrapper;
 
-  int Inspect(const std::string& path, HostEntry* entry) override {
+  HostResult Inspect(const std::string& path, HostEntry* entry) override {
     return HostWrapper::Inspect(AsMade(path), entry);
   }
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override {

@@ -7,8 +7,10 @@
 
 #include "dos/aside_file.h"
 #include "dos/dos_files.h"
+#include "dos/dos_path.h"
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
+#include "host/dos_error_code.h"
 #include "host/host_wrapper.h"
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
@@ -87,6 +89,100 @@ TEST_F(FailureReasonTest, AFailedCallOnAnOpenFileNamesTheFileItWasOpenedOn) {
   EXPECT_EQ(Reported(), "candles5: /BDAY.TXT: write fault\n");
   EndAsideFile(aside);
   CloseRecordFile(users);
+}
+
+// A host whose opens and looks fail with words of their own on the names
+// that hold `refused`, while the reason it would give for its last failure
+// is another one: a failed call is told with the words it gave, not with
+// words fetched after it. `refused` is opened as any file when
+// `refuse_opens` is false, and looked at `looks_let_through` times first.
+class OwnWordsHost final : public HostWrapper {
+ public:
+  using HostWrapper::HostWrapper;
+  HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
+    *handle = kNoHandle;
+    if (!refuse_opens || path.find(refused) == std::string::npos) {
+      return HostWrapper::Open(path, mode, handle);
+    }
+    return HostResult{code, "refused by the share"};
+  }
+  HostResult Inspect(const std::string& path, HostEntry* entry) override {
+    *entry = HostEntry();
+    if (path.find(refused) == std::string::npos || looks_let_through-- > 0) {
+      return HostWrapper::Inspect(path, entry);
+    }
+    return HostResult{code, "refused by the share"};
+  }
+  std::string ReasonText(HostReason reason) override {
+    return reason == HostReason::kLastFailure ? "an older failure" : HostWrapper::ReasonText(reason);
+  }
+  std::string refused;
+  int code = io_code::kAccessDenied;
+  bool refuse_opens = true;
+  int looks_let_through = 1000;
+};
+
+TEST(FailureReasonOfACallTest, AFailedOpenOrLookIsToldWithTheReasonItsCallGave) {
+  const struct {
+    const char* what;
+    const char* refused;
+    int code;
+    bool refuse_opens;
+    int looks_let_through;
+    void (*fail)();
+    int result;
+    const char* line;
+  } cases[] = {
+      {"a file to read", "users.dat", io_code::kAccessDenied, true, 1000,
+       [] { OpenExistingFile(Text("bbs\\users.dat"), HostOpenMode::kRead); },
+       io_code::kAccessDenied, "candles5: /bbs/users.dat: refused by the share\n"},
+      {"a missing file where a folder is missing", "users.dat", io_code::kFileNotFound, true, 1000,
+       [] {
+         HostPath path = ResolveDosName("bbs\\users.dat");
+         path.directory_missing = true;
+         OpenResolvedFile(path, HostOpenMode::kRead);
+       },
+       io_code::kPathNotFound, "candles5: /bbs/users.dat: refused by the share\n"},
+      {"the bulletin's new version", "BDAY.TXT", io_code::kDiskWriteError, true, 1000,
+       [] {
+         AsideFile aside;
+         StartAsideFile(aside, "BDAY.TXT");
+       },
+       io_code::kDiskWriteError, "candles5: /BDAY.TXT: refused by the share\n"},
+      {"a name looked up", "users.dat", io_code::kAccessDenied, false, 0,
+       [] { FileExists(Text("bbs\\users.dat")); }, 0,
+       "candles5: /bbs/users.dat: refused by the share\n"},
+      {"a file tested once its name is found", "users.dat", io_code::kAccessDenied, false, 1,
+       [] { FileExists(Text("bbs\\users.dat")); }, 0,
+       "candles5: /bbs/users.dat: refused by the share\n"},
+      {"the bulletin before its new version takes its place", "BDAY.TXT", io_code::kAccessDenied,
+       false, 0,
+       [] {
+         AsideFile aside;
+         if (StartAsideFile(aside, "BDAY.TXT") != AsideStart::kStarted) return;
+         CloseHostHandle(aside.writer);
+         aside.writer = kNoHandle;
+         PutAsideFileInPlace(aside, "BDAY.BAK", "");
+         EndAsideFile(aside);
+       },
+       io_code::kAccessDenied, "candles5: /BDAY.TXT: refused by the share\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryHost host;
+    host.WriteFile("bbs/users.dat", "x");
+    host.WriteFile("BDAY.TXT", "last night's");
+    OwnWordsHost words(host);
+    words.refused = c.refused;
+    words.code = c.code;
+    words.refuse_opens = c.refuse_opens;
+    words.looks_let_through = c.looks_let_through;
+    DosSession session(words);
+    SetProgramName("candles5");
+    c.fail();
+    EXPECT_EQ(TakeIoResult(), c.result) << c.what;
+    ReportFailure();
+    EXPECT_EQ(host.StandardErrorBytes(), c.line) << c.what;
+  }
 }
 
 // A failure that replaces one still pending keeps the first one's reason:

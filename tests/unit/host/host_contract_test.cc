@@ -208,7 +208,7 @@ class HostContractTest : public ::testing::TestWithParam<HostKind> {
   // Makes the file `name` with `bytes` in it through the host.
   void Put(const std::string& name, const std::string& bytes) {
     HostHandle handle = kNoHandle;
-    ASSERT_EQ(host.Open(Path(name), HostOpenMode::kCreate, &handle), 0) << name;
+    ASSERT_EQ(host.Open(Path(name), HostOpenMode::kCreate, &handle).code, 0) << name;
     ASSERT_EQ(WriteAll(handle, bytes), 0) << name;
     ASSERT_EQ(host.Close(handle), 0) << name;
   }
@@ -241,7 +241,7 @@ class HostContractTest : public ::testing::TestWithParam<HostKind> {
   // The bytes of the file `name` as the host reads them, or "<failed N>".
   std::string Get(const std::string& name) {
     HostHandle handle = kNoHandle;
-    if (int code = host.Open(Path(name), HostOpenMode::kRead, &handle)) {
+    if (int code = host.Open(Path(name), HostOpenMode::kRead, &handle).code) {
       return "<failed " + std::to_string(code) + ">";
     }
     std::string bytes = ReadRest(handle);
@@ -287,7 +287,7 @@ TEST_P(HostContractTest, InspectTellsWhatStandsAtAPath) {
   for (const auto& c : cases) {
     HostEntry entry;
     entry.exists = !c.exists;  // the call sets every field
-    EXPECT_EQ(host.Inspect(Path(c.name), &entry), 0) << c.name;
+    EXPECT_EQ(host.Inspect(Path(c.name), &entry).code, 0) << c.name;
     EXPECT_EQ(entry.exists, c.exists) << c.name;
     EXPECT_EQ(entry.directory, c.directory) << c.name;
     EXPECT_EQ(entry.read_only, c.read_only) << c.name;
@@ -337,13 +337,21 @@ TEST_P(HostContractTest, OpenRefusesWithTheDosCodeAndMakesNothing) {
   };
   for (const auto& c : cases) {
     HostHandle handle = 12345;
-    int code = host.Open(Path(c.name), c.mode, &handle);
+    HostResult result = host.Open(Path(c.name), c.mode, &handle);
+    const int code = result.code;
     if (c.code == kNotFound) {
       EXPECT_PRED1(IsNotFound, code) << c.what;
     } else {
       EXPECT_EQ(code, c.code) << c.what;
     }
     EXPECT_EQ(handle, kNoHandle) << c.what;
+    // The refusal comes with the host's words for it, the same that the
+    // host tells for its last failure.
+    EXPECT_NE(result.why, "") << c.what;
+    EXPECT_EQ(result.why, host.ReasonText(HostReason::kLastFailure)) << c.what;
+    if (code == io_code::kFileNotFound) {
+      EXPECT_EQ(result.why, host.ReasonText(HostReason::kNotFound)) << c.what;
+    }
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"bday.txt", "readonly.txt", "sub"}));
   EXPECT_EQ(Names("sub"), std::vector<std::string>{});
@@ -358,7 +366,9 @@ TEST_P(HostContractTest, CreateEmptiesAndUpdateWritesOverTheStart) {
 
   // For update: nothing is emptied, and writing starts at the first byte.
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(host.Open(Path("bday.txt"), HostOpenMode::kReadWrite, &handle), 0);
+  HostResult opened = host.Open(Path("bday.txt"), HostOpenMode::kReadWrite, &handle);
+  ASSERT_EQ(opened.code, 0);
+  EXPECT_EQ(opened.why, "") << "an open that worked has no reason to tell";
   EXPECT_EQ(WriteAll(handle, "N"), 0);
   EXPECT_EQ(host.Close(handle), 0);
   EXPECT_EQ(Get("bday.txt"), "New");
@@ -373,7 +383,7 @@ TEST_P(HostContractTest, ReadsGiveTheBytesInPiecesThenNothingAtTheEnd) {
   for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>(i * 7));
   Put("users.dat", bytes);
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(host.Open(Path("users.dat"), HostOpenMode::kRead, &handle), 0);
+  ASSERT_EQ(host.Open(Path("users.dat"), HostOpenMode::kRead, &handle).code, 0);
   std::int64_t length = -1;
   EXPECT_EQ(host.Length(handle, &length), 0);
   EXPECT_EQ(length, 5000);
@@ -388,12 +398,12 @@ TEST_P(HostContractTest, ReadsGiveTheBytesInPiecesThenNothingAtTheEnd) {
 TEST_P(HostContractTest, LengthFollowsWhatAnotherHandleAddsToTheFile) {
   Put("users.dat", std::string(256, 'a'));
   HostHandle reader = kNoHandle;
-  ASSERT_EQ(host.Open(Path("users.dat"), HostOpenMode::kRead, &reader), 0);
+  ASSERT_EQ(host.Open(Path("users.dat"), HostOpenMode::kRead, &reader).code, 0);
   EXPECT_EQ(ReadRest(reader), std::string(256, 'a'));
 
   // Another program adds a record: it reads to the end and writes there.
   HostHandle writer = kNoHandle;
-  ASSERT_EQ(host.Open(Path("users.dat"), HostOpenMode::kReadWrite, &writer), 0);
+  ASSERT_EQ(host.Open(Path("users.dat"), HostOpenMode::kReadWrite, &writer).code, 0);
   EXPECT_EQ(ReadRest(writer).size(), 256u);
   EXPECT_EQ(WriteAll(writer, std::string(256, 'g')), 0);
   EXPECT_EQ(host.Close(writer), 0);
@@ -409,7 +419,7 @@ TEST_P(HostContractTest, AWriteToAFullDeviceFailsWith101) {
   const std::string device = subject_->FullDevice();
   if (device.empty()) GTEST_SKIP() << "no full device on this host";
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(host.Open(device, HostOpenMode::kCreate, &handle), 0);
+  ASSERT_EQ(host.Open(device, HostOpenMode::kCreate, &handle).code, 0);
   EXPECT_EQ(WriteAll(handle, std::string(200, 'f')), io_code::kDiskWriteError);
   host.Close(handle);
 }
@@ -460,7 +470,7 @@ TEST_P(HostContractTest, ALinkIsASecondNameOfTheSameBytes) {
 
 TEST_P(HostContractTest, AFileMadeAnewIsHeldUntilItsLastHandleCloses) {
   HostHandle made = kNoHandle;
-  ASSERT_EQ(host.Open(Path("bday.new"), HostOpenMode::kCreateNew, &made), 0);
+  ASSERT_EQ(host.Open(Path("bday.new"), HostOpenMode::kCreateNew, &made).code, 0);
   EXPECT_EQ(WriteAll(made, "half"), 0);
   HostHandle copy = kNoHandle;
   ASSERT_EQ(host.Duplicate(made, &copy), 0);
@@ -476,7 +486,7 @@ TEST_P(HostContractTest, AFileMadeAnewIsHeldUntilItsLastHandleCloses) {
   EXPECT_EQ(host.RemoveStale(Path("sub")), io_code::kAccessDenied);
 
   // Discarding erases the file and closes its handle.
-  ASSERT_EQ(host.Open(Path("bday.new"), HostOpenMode::kCreateNew, &made), 0);
+  ASSERT_EQ(host.Open(Path("bday.new"), HostOpenMode::kCreateNew, &made).code, 0);
   EXPECT_EQ(host.Discard(made, Path("bday.new")), 0);
   EXPECT_EQ(Names(), std::vector<std::string>{"sub"});
 }
@@ -518,10 +528,10 @@ TEST_P(HostContractTest, AFileTheAccountMayNotReadIsRefusedAtItsOpen) {
   Put("candles.cfg", "BDAY.TXT\r\n");
   if (!subject_->MakeUnreadable("candles.cfg")) GTEST_SKIP() << "this account reads any file";
   HostHandle handle = kNoHandle;
-  EXPECT_EQ(host.Open(Path("candles.cfg"), HostOpenMode::kRead, &handle), io_code::kAccessDenied);
+  EXPECT_EQ(host.Open(Path("candles.cfg"), HostOpenMode::kRead, &handle).code, io_code::kAccessDenied);
   EXPECT_EQ(handle, kNoHandle);
   HostEntry entry;
-  ASSERT_EQ(host.Inspect(Path("candles.cfg"), &entry), 0);
+  ASSERT_EQ(host.Inspect(Path("candles.cfg"), &entry).code, 0);
   EXPECT_TRUE(entry.exists) << "it is there all the same";
 }
 
@@ -573,7 +583,7 @@ TEST(PosixAttributeTest, ReadOnlyIsTheOwnersWriteBitAlone) {
     dir.Write("bday.txt", "old bulletin");
     ASSERT_EQ(chmod(dir.Path("bday.txt").c_str(), c.mode), 0);
     HostEntry entry;
-    EXPECT_EQ(host.Inspect(dir.Path("bday.txt"), &entry), 0) << std::oct << c.mode;
+    EXPECT_EQ(host.Inspect(dir.Path("bday.txt"), &entry).code, 0) << std::oct << c.mode;
     EXPECT_TRUE(entry.exists);
     EXPECT_EQ(entry.read_only, c.read_only) << std::oct << c.mode;
     chmod(dir.Path("bday.txt").c_str(), 0644);

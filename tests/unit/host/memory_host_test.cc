@@ -49,18 +49,18 @@ TEST(MemoryHostTest, DotsAfterANameThatIsNoDirectoryReachNothing) {
   HostHandle handle = kNoHandle;
 
   // Then "." and ".." only go on from a directory, as on a real file system
-  EXPECT_EQ(calls.Open("sub/../BDAY.TXT", HostOpenMode::kRead, &handle), 0);
+  EXPECT_EQ(calls.Open("sub/../BDAY.TXT", HostOpenMode::kRead, &handle).code, 0);
   EXPECT_EQ(calls.Close(handle), 0);
-  EXPECT_EQ(calls.Open("nodir/.", HostOpenMode::kCreate, &handle), io_code::kPathNotFound);
-  EXPECT_EQ(calls.Open("nodir/../NEW.TXT", HostOpenMode::kCreate, &handle), io_code::kPathNotFound);
+  EXPECT_EQ(calls.Open("nodir/.", HostOpenMode::kCreate, &handle).code, io_code::kPathNotFound);
+  EXPECT_EQ(calls.Open("nodir/../NEW.TXT", HostOpenMode::kCreate, &handle).code, io_code::kPathNotFound);
   EXPECT_FALSE(host.Exists("nodir"));
   EXPECT_FALSE(host.Exists("NEW.TXT"));
-  EXPECT_EQ(calls.Inspect("BDAY.TXT/.", &entry), 0);
+  EXPECT_EQ(calls.Inspect("BDAY.TXT/.", &entry).code, 0);
   EXPECT_FALSE(entry.exists);
   EXPECT_EQ(calls.Erase("BDAY.TXT/../BDAY.TXT"), io_code::kPathNotFound);
   EXPECT_EQ(calls.Replace("BDAY.TXT", "nodir/../B.TXT", kNoHandle), io_code::kPathNotFound);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "bulletin");
-  EXPECT_EQ(calls.Inspect("./sub/.", &entry), 0);
+  EXPECT_EQ(calls.Inspect("./sub/.", &entry).code, 0);
   EXPECT_TRUE(entry.exists && entry.directory);
 }
 
@@ -75,8 +75,8 @@ TEST(FaultInjectingHostTest, FiredFaultsNameEachFailedCallItsPathAndCode) {
   host.BeforeCall(HostCall::kOpen, 1, [](FaultInjectingHost&) {});
 
   HostHandle first = kNoHandle, second = kNoHandle;
-  EXPECT_EQ(host.Open("bbs/mwork/users.dat", HostOpenMode::kRead, &first), 0);
-  EXPECT_EQ(host.Open("bbs/./mwork/users.dat", HostOpenMode::kRead, &second),
+  EXPECT_EQ(host.Open("bbs/mwork/users.dat", HostOpenMode::kRead, &first).code, 0);
+  EXPECT_EQ(host.Open("bbs/./mwork/users.dat", HostOpenMode::kRead, &second).code,
             io_code::kAccessDenied);
   EXPECT_EQ(WriteToStdout(host, "ab"), io_code::kDiskWriteError);
   EXPECT_EQ(WriteToStdout(host, "ab"), 0);
@@ -151,8 +151,8 @@ TEST(MemoryHostTest, AnOpenFileFollowsItsEntryThroughRenamesAndErasures) {
   HostHandle reader = kNoHandle, writer = kNoHandle;
   unsigned char bytes[4] = {};
   std::size_t got = 0, written = 0;
-  ASSERT_EQ(calls.Open("OLD.TXT", HostOpenMode::kRead, &reader), 0);
-  ASSERT_EQ(calls.Open("NEW.TXT", HostOpenMode::kCreate, &writer), 0);
+  ASSERT_EQ(calls.Open("OLD.TXT", HostOpenMode::kRead, &reader).code, 0);
+  ASSERT_EQ(calls.Open("NEW.TXT", HostOpenMode::kCreate, &writer).code, 0);
   ASSERT_EQ(calls.Read(reader, bytes, 2, &got), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "ab");
 
@@ -195,9 +195,9 @@ TEST(MemoryHostTest, ANewFileIsHeldUntilItsLastHandleCloses) {
   HostHandle writer = kNoHandle, hold = kNoHandle;
 
   // Made only where no entry stands
-  EXPECT_EQ(calls.Open("BDAY.TXT", HostOpenMode::kCreateNew, &writer), io_code::kAccessDenied);
-  EXPECT_EQ(calls.Open("sub", HostOpenMode::kCreateNew, &writer), io_code::kAccessDenied);
-  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &writer), 0);
+  EXPECT_EQ(calls.Open("BDAY.TXT", HostOpenMode::kCreateNew, &writer).code, io_code::kAccessDenied);
+  EXPECT_EQ(calls.Open("sub", HostOpenMode::kCreateNew, &writer).code, io_code::kAccessDenied);
+  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &writer).code, 0);
   EXPECT_EQ(WriteTo(host, writer, "new"), 0);
 
   // Held through either handle, and then not
@@ -219,7 +219,7 @@ TEST(MemoryHostTest, ANewFileIsHeldUntilItsLastHandleCloses) {
   EXPECT_EQ(calls.RemoveStale("sub"), io_code::kAccessDenied);
 
   // Given up: erased and closed
-  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &writer), 0);
+  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &writer).code, 0);
   EXPECT_EQ(calls.Discard(writer, "BDAY.NEW"), 0);
   EXPECT_EQ(host.FilePaths(), std::vector<std::string>{"BDAY.TXT"});
   EXPECT_EQ(host.OpenHandles(), 0);
@@ -232,7 +232,7 @@ TEST(MemoryHostTest, ReplaceTakesTheNameOfAFileNeverOfADirectory) {
   host.MakeDirectory("sub");
   Host& calls = host;
   HostHandle reader = kNoHandle;
-  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kRead, &reader), 0);
+  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kRead, &reader).code, 0);
 
   EXPECT_EQ(calls.Replace("BDAY.NEW", "sub", kNoHandle), io_code::kAccessDenied);
   EXPECT_EQ(calls.Replace("NONE.NEW", "BDAY.TXT", kNoHandle), io_code::kFileNotFound);
@@ -257,7 +257,7 @@ TEST(FaultInjectingHostTest, ACrashStopsTheRunAtItsCallAndNothingChangesAfterIt)
   MemoryRun run = RunOnMemoryHost(host, [&] {
     HostHandle handle = kNoHandle;
     ++calls_made;
-    calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &handle);
+    calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &handle).code;
     ++calls_made;
     WriteTo(calls, handle, "new");
     ++calls_made;
@@ -294,7 +294,7 @@ TEST(DurabilityModelTest, BytesReachTheDiskWhenTheFileIsFlushed) {
   host.WriteFile("OLD.TXT", "old");
   PowerCutHost calls(host);
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(calls.Open("NEW.TXT", HostOpenMode::kCreateNew, &handle), 0);
+  ASSERT_EQ(calls.Open("NEW.TXT", HostOpenMode::kCreateNew, &handle).code, 0);
   ASSERT_EQ(calls.SyncDirectory(""), 0);  // the new name is on the disk
   using Tree = std::map<std::string, std::string>;
   EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}));
@@ -310,7 +310,7 @@ TEST(DurabilityModelTest, BytesReachTheDiskWhenTheFileIsFlushed) {
   EXPECT_EQ(calls.Close(handle), 0);
 
   // A file that was on the disk keeps its bytes there until it is flushed
-  ASSERT_EQ(calls.Open("OLD.TXT", HostOpenMode::kCreate, &handle), 0);
+  ASSERT_EQ(calls.Open("OLD.TXT", HostOpenMode::kCreate, &handle).code, 0);
   ASSERT_EQ(WriteTo(calls, handle, "emptied and rewritten"), 0);
   EXPECT_EQ(calls.Close(handle), 0);
   EXPECT_EQ(host.ReadFile("OLD.TXT"), "emptied and rewritten");
@@ -325,7 +325,7 @@ TEST(DurabilityModelTest, NameChangesReachTheDiskInTheirOrderOrWithTheFolderFlus
   host.WriteFile("BDAY.BAK", "older");
   PowerCutHost calls(host);
   HostHandle handle = kNoHandle;
-  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &handle), 0);
+  ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &handle).code, 0);
   ASSERT_EQ(WriteTo(calls, handle, "new"), 0);
   ASSERT_EQ(calls.Sync(handle), 0);
   ASSERT_EQ(calls.Link("BDAY.TXT", "BDAY.OLD"), 0);
