@@ -27,8 +27,13 @@
 //     are not looked at.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/edition.h"
 #include "driver/program.h"
@@ -136,19 +141,92 @@ void RunAndCheck(const std::uint8_t* data, std::size_t size) {
   FaultMoment moment;
   Disturb(in, config, lists, host, faulty, board, moment);
 
+  // The user file cut to half its bytes before the scan's first read, as
+  // another program might while the run reads it: the length the scan took
+  // at its start promises records that are gone.
+  std::function<void(FaultInjectingHost&)> cut_user_file = [&](FaultInjectingHost& calls) {
+    if (host.StandardOutputBytes().find("Processing user record:") == std::string::npos) {
+      calls.BeforeCall(HostCall::kRead, 1, cut_user_file, board.user_file);
+      return;
+    }
+    const std::string* users = host.FileBytes(board.user_file);
+    if (users == nullptr || users->empty()) return;
+    board.user_file_cut_to = static_cast<long long>(users->size() / 2);
+    host.WriteFile(board.user_file, users->substr(0, users->size() / 2));
+  };
+  if (in.shrink_during_scan && board.user_file_present) {
+    faulty.BeforeCall(HostCall::kRead, 1, cut_user_file, board.user_file);
+  }
+
+  std::vector<const char*> argv{edition.program_name};
   const char* argument = kConfigArguments[in.config_argument];
-  const char* argv[] = {edition.program_name, argument, nullptr};
-  int argc = argument == nullptr ? 1 : 2;
-  MemoryRun run = RunOnMemoryHost(host, [&] { return EndedAs(faulty, RunProgram(edition, faulty, argc, argv)); });
+  if (argument != nullptr) argv.push_back(argument);
+  switch (in.command) {
+    case CommandForm::kConfigOnly:
+      break;
+    case CommandForm::kHelp:
+      argv.resize(1);
+      argv.push_back("--help");
+      break;
+    case CommandForm::kHelpShort:
+      argv.resize(1);
+      argv.push_back("-h");
+      break;
+    case CommandForm::kVersion:
+      argv.resize(1);
+      argv.push_back("--version");
+      break;
+    case CommandForm::kVersionShort:
+      argv.resize(1);
+      argv.push_back("-V");
+      break;
+    case CommandForm::kMisplacedCheck:
+      argv.resize(1);
+      argv.push_back(argument == nullptr ? "candles.cfg" : argument);
+      argv.push_back("--check");
+      break;
+    case CommandForm::kMisplacedVersion:
+      argv.resize(1);
+      argv.push_back(argument == nullptr ? "candles.cfg" : argument);
+      argv.push_back("--version");
+      break;
+    case CommandForm::kFurtherParameter:
+      argv.resize(1);
+      argv.push_back(argument == nullptr ? "candles.cfg" : argument);
+      argv.push_back("tonight");
+      break;
+  }
+  int argc = static_cast<int>(argv.size());
+  argv.push_back(nullptr);
+  std::map<std::string, MemoryHost::Entry> before;
+  if (AnswersOption(in.command)) before = host.Entries();
+  MemoryRun run = RunOnMemoryHost(
+      host, [&] { return EndedAs(faulty, RunProgram(edition, faulty, argc, argv.data())); });
   CheckedRun checked{in, config, lists, board, host, faulty, run, ClassifyFaults(faulty, moment)};
+  if (AnswersOption(in.command)) {
+    CheckOptionAnswer(checked, edition.program_name, edition.edition_text, before);
+    return;
+  }
 
   // Without a fault or a request, and with a key only where it is asked for
-  // before every record, the model knows how the run ends.
+  // before every record, the model knows how the run ends. A user file cut
+  // during the scan ends it with a read problem, unless a key or a full
+  // name store could come first.
   std::optional<Ending> predicted;
   if (!in.fault && !in.stop && !(in.key && in.keyboard_terminal)) {
     predicted = PredictEnding(in, config, board, lists);
+    if (board.user_file_cut_to >= 0) {
+      predicted.reset();
+      if (!in.key && lists.heap_full_at == 0) predicted = Ending::kReadProblem;
+    }
   }
   CheckEnd(checked, predicted);
+  if (predicted == Ending::kReadProblem && board.user_file_cut_to >= 0 &&
+      host.StandardErrorBytes().find("shrank") == std::string::npos) {
+    std::fprintf(stderr, "run fuzzer: a user file cut during the scan is not said to have shrunk:\n%s\n",
+                 host.StandardErrorBytes().c_str());
+    std::abort();
+  }
   if (board.stdout_bulletin && run.exit_code == 0 && !run.ended_by_host) {
     CheckStandardOutputBulletin(checked);
   }

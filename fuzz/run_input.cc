@@ -252,7 +252,11 @@ ShortTransfers ReadDisturbances(InputReader& r, RunInput& in) {
       (disturb & 8) ? StopRequest{StopKind::kStop, signal} : StopRequest{StopKind::kBreak, 0};
   in.fault_call = static_cast<HostCall>(r.Byte() % kHostCallKinds);
   in.fault_nth = Spread(r.Byte());
-  in.fault_code = kFaultCodes[r.Byte() % 4];
+  std::uint8_t code = r.Byte();
+  in.fault_code = (code & 64) ? kHostHeld : kFaultCodes[code % 4];
+  in.command = static_cast<CommandForm>((code >> 2) & 7);
+  in.held_by_another_run = code & 32;
+  in.shrink_during_scan = code & 128;
   in.fault_target = static_cast<FaultTarget>(r.Byte() % 7);
   ShortTransfers transfers;
   transfers.reads = disturb & 64;
