@@ -27,7 +27,7 @@
 //   9-11   with byte 1's bit 6 only: the fault's kind of call (value % 17, in
 //          HostCall's order), the call it comes at (1 to 200, then in steps
 //          of 60) and its code (value % 5: 101, 100, kHostInterrupted, 5,
-//          kHostHeld)
+//          kHostHeld; on a call that never meets a held file 101 for it)
 //   then   the configuration's bytes, then the user file's bytes
 //
 // Under a fault the check still ends through its return with 0 or 1, leaves
@@ -115,7 +115,11 @@ const char* BuildBoard(InputReader& r, MemoryHost& host, const Edition*& edition
     fault.call = static_cast<HostCall>(r.Byte() % kHostCallKinds);
     std::uint8_t nth = r.Byte();
     fault.nth = nth < 200 ? 1 + nth : 201 + (nth - 200) * 60;
-    fault.code = kFaultCodes[r.Byte() % 5];
+    // Only an open, the removal of a stale file and a link meet a held file.
+    int code = r.Byte() % 5;
+    bool may_be_held = fault.call == HostCall::kOpen || fault.call == HostCall::kRemoveStale ||
+                       fault.call == HostCall::kLink;
+    fault.code = kFaultCodes[code == 4 && !may_be_held ? 0 : code];
   }
 
   edition = (config & 1) ? &kEdition10 : &kEdition5xx;

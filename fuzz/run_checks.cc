@@ -322,6 +322,14 @@ void CheckStandardOutputBulletin(const CheckedRun& checked) {
   }
 }
 
+void CheckShrinkReported(const CheckedRun& checked) {
+  const std::string& err = checked.host.StandardErrorBytes();
+  if (err.find("the file shrank while it was read") == std::string::npos) {
+    ReportMismatch(checked, "a user file cut during the scan is said to have shrunk",
+                   "...: the file shrank while it was read, from ...", err);
+  }
+}
+
 void CheckOptionAnswer(const CheckedRun& checked, std::string_view program_name,
                        std::string_view edition_text,
                        const std::map<std::string, MemoryHost::Entry>& before) {

@@ -75,6 +75,10 @@ void CheckEnd(const CheckedRun& checked, std::optional<Ending> predicted);
 // closing report. For a run that wrote it there.
 void CheckStandardOutputBulletin(const CheckedRun& checked);
 
+// A run whose user file was cut during the scan, and that ended with the
+// read problem: standard error says the file shrank.
+void CheckShrinkReported(const CheckedRun& checked);
+
 // A run that answers an option in place of the night's work: "Usage:" on
 // standard output for --help and -h with exit code 0, the version lines for
 // --version and -V, the misplaced option named on standard error with the

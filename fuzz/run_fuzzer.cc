@@ -27,8 +27,6 @@
 //     are not looked at.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -141,18 +139,20 @@ void RunAndCheck(const std::uint8_t* data, std::size_t size) {
   FaultMoment moment;
   Disturb(in, config, lists, host, faulty, board, moment);
 
-  // The user file cut to half its bytes before the scan's first read, as
-  // another program might while the run reads it: the length the scan took
-  // at its start promises records that are gone.
+  // The user file cut to half its whole records before the scan's first
+  // read, as another program might while the run reads it: the length the
+  // scan took at its start promises records that are gone.
+  const std::size_t record_bytes = edition.layout.record_size_bytes;
   std::function<void(FaultInjectingHost&)> cut_user_file = [&](FaultInjectingHost& calls) {
     if (host.StandardOutputBytes().find("Processing user record:") == std::string::npos) {
       calls.BeforeCall(HostCall::kRead, 1, cut_user_file, board.user_file);
       return;
     }
     const std::string* users = host.FileBytes(board.user_file);
-    if (users == nullptr || users->empty()) return;
-    board.user_file_cut_to = static_cast<long long>(users->size() / 2);
-    host.WriteFile(board.user_file, users->substr(0, users->size() / 2));
+    if (users == nullptr || users->size() < record_bytes) return;
+    std::size_t kept = users->size() / record_bytes / 2 * record_bytes;
+    board.user_file_cut_to = static_cast<long long>(kept);
+    host.WriteFile(board.user_file, users->substr(0, kept));
   };
   if (in.shrink_during_scan && board.user_file_present) {
     faulty.BeforeCall(HostCall::kRead, 1, cut_user_file, board.user_file);
@@ -221,12 +221,7 @@ void RunAndCheck(const std::uint8_t* data, std::size_t size) {
     }
   }
   CheckEnd(checked, predicted);
-  if (predicted == Ending::kReadProblem && board.user_file_cut_to >= 0 &&
-      host.StandardErrorBytes().find("shrank") == std::string::npos) {
-    std::fprintf(stderr, "run fuzzer: a user file cut during the scan is not said to have shrunk:\n%s\n",
-                 host.StandardErrorBytes().c_str());
-    std::abort();
-  }
+  if (predicted == Ending::kReadProblem && board.user_file_cut_to >= 0) CheckShrinkReported(checked);
   if (board.stdout_bulletin && run.exit_code == 0 && !run.ended_by_host) {
     CheckStandardOutputBulletin(checked);
   }

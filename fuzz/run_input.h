@@ -41,12 +41,14 @@
 //          (value % 3: SIGHUP, SIGQUIT, SIGTERM)
 //   22     the fault: the kind of call (value % 17, in HostCall's order);
 //   23     the call it comes at (Spread); 24 bits 0-1 its code (101, 100,
-//          kHostInterrupted, 5), bit 6 kHostHeld instead; bits 2-4 the
+//          kHostInterrupted, 5), bit 6 kHostHeld instead on
+//          an open, a removal of a stale file or a link; bits 2-4 the
 //          command line (0 the configuration alone, 1 "--help", 2 "-h",
 //          3 "--version", 4 "-V", 5 the configuration then "--check", 6 then
 //          "--version", 7 then a further parameter that is ignored); bit 5
 //          the new bulletin's temporary file held by another run; bit 7 the
-//          user file cut to half its bytes before the scan's first read;
+//          user file cut to half its whole records before the scan's first
+//          read;
 //          25 whose calls count (value % 7: any, standard
 //          output, the configuration, the user file, the bulletin, the backup,
 //          the new bulletin's temporary file)
@@ -168,7 +170,7 @@ struct RunInput {
   std::size_t max_read = 0, max_write = 0;
   CommandForm command = CommandForm::kConfigOnly;
   bool held_by_another_run = false;  // the new bulletin's temporary file
-  bool shrink_during_scan = false;   // the user file, to half its bytes
+  bool shrink_during_scan = false;   // the user file, to half its records
 
   std::vector<RepeatedRecord> records;
 };
