@@ -3,7 +3,9 @@
 // (run_input.h) describes the board, today's date and what disturbs the run:
 // a key at a chosen poll, one fault on a chosen host call, a break or stop
 // request that arrives before a chosen host call, a terminal, short reads
-// and writes.
+// and writes, a new bulletin's temporary file that another run holds, a
+// user file cut while the scan reads it; and the command line (the
+// configuration, --help, --version, an option word in the wrong place).
 //
 // After the run, a small model of its own (run_model.h, expected_bulletin.h,
 // the board's names resolved by board_names.h) is held against what the run
@@ -14,11 +16,16 @@
 //     X.", an "Error:  ..." line or "Program aborted...", "Runtime error NNN
 //     at SSSS:OOOO.", "^C"), word for word where the model knows the message;
 //   - a break ends the run through end_process with 255, a stop by its signal;
-//   - the user file and every file the run has no business with are left as
-//     they were; after a failure or a stop the previous bulletin and the
-//     older backup are as they were, no bulletin is left where there was
-//     none, and the new bulletin's temporary file is gone; after a written
-//     bulletin the previous one is the backup;
+//   - an option is answered on its stream with its exit code, and nothing
+//     on the board changes;
+//   - a run that meets another run's temporary file says so and leaves it;
+//     a user file cut during the scan ends the run with the read problem,
+//     and standard error says the file shrank;
+//   - the user file (as cut, if it was) and every file the run has no
+//     business with are left as they were; after a failure or a stop the
+//     previous bulletin and the older backup are as they were, no bulletin
+//     is left where there was none, and the new bulletin's temporary file
+//     is gone; after a written bulletin the previous one is the backup;
 //   - a written bulletin (file or standard output) lists today's names and
 //     each day's names, each name one of the records' names cut to 31
 //     characters, in the lists' order (by bytes, equal names in the reverse of
@@ -141,13 +148,11 @@ void RunAndCheck(const std::uint8_t* data, std::size_t size) {
 
   // The user file cut to half its whole records before the scan's first
   // read, as another program might while the run reads it: the length the
-  // scan took at its start promises records that are gone.
+  // scan took at its start promises records that are gone. The scan opens
+  // the file, takes its length and has the edition look open and close it
+  // once more before it reads.
   const std::size_t record_bytes = edition.layout.record_size_bytes;
-  std::function<void(FaultInjectingHost&)> cut_user_file = [&](FaultInjectingHost& calls) {
-    if (host.StandardOutputBytes().find("Processing user record:") == std::string::npos) {
-      calls.BeforeCall(HostCall::kRead, 1, cut_user_file, board.user_file);
-      return;
-    }
+  auto cut_user_file = [&](FaultInjectingHost&) {
     const std::string* users = host.FileBytes(board.user_file);
     if (users == nullptr || users->size() < record_bytes) return;
     std::size_t kept = users->size() / record_bytes / 2 * record_bytes;
@@ -155,7 +160,12 @@ void RunAndCheck(const std::uint8_t* data, std::size_t size) {
     host.WriteFile(board.user_file, users->substr(0, kept));
   };
   if (in.shrink_during_scan && board.user_file_present) {
-    faulty.BeforeCall(HostCall::kRead, 1, cut_user_file, board.user_file);
+    faulty.BeforeCall(
+        HostCall::kClose, 1,
+        [&](FaultInjectingHost& calls) {
+          calls.BeforeCall(HostCall::kRead, 1, cut_user_file, board.user_file);
+        },
+        board.user_file);
   }
 
   std::vector<const char*> argv{edition.program_name};
