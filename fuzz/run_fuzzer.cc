@@ -125,6 +125,38 @@ void Disturb(const RunInput& in, const ConfigModel& config, const ListModel& lis
   }
 }
 
+// The words after the program's name for each CommandForm: with the
+// configuration first (the default one named when the input names none)
+// or without it, and the word after it.
+struct CommandWords {
+  bool configuration;
+  const char* word;
+};
+constexpr CommandWords kCommandWords[8] = {
+    {true, nullptr},      // kConfigOnly: the configuration as the input names it
+    {false, "--help"},    // kHelp
+    {false, "-h"},        // kHelpShort
+    {false, "--version"}, // kVersion
+    {false, "-V"},        // kVersionShort
+    {true, "--check"},    // kMisplacedCheck
+    {true, "--version"},  // kMisplacedVersion
+    {true, "tonight"},    // kFurtherParameter
+};
+
+// The command line of the input's run, argv[argc] the null pointer.
+std::vector<const char*> CommandLineOf(const RunInput& in, const Edition& edition) {
+  std::vector<const char*> argv{edition.program_name};
+  const char* argument = kConfigArguments[in.config_argument];
+  const CommandWords& words = kCommandWords[static_cast<int>(in.command)];
+  if (in.command == CommandForm::kConfigOnly) {
+    if (argument != nullptr) argv.push_back(argument);
+  } else if (words.configuration) {
+    argv.push_back(argument == nullptr ? "candles.cfg" : argument);
+  }
+  if (words.word != nullptr) argv.push_back(words.word);
+  return argv;
+}
+
 // Runs the program once on the input's board and checks the run.
 void RunAndCheck(const std::uint8_t* data, std::size_t size) {
   const Edition& edition = kFuzzEdition;
@@ -168,44 +200,7 @@ void RunAndCheck(const std::uint8_t* data, std::size_t size) {
         board.user_file);
   }
 
-  std::vector<const char*> argv{edition.program_name};
-  const char* argument = kConfigArguments[in.config_argument];
-  if (argument != nullptr) argv.push_back(argument);
-  switch (in.command) {
-    case CommandForm::kConfigOnly:
-      break;
-    case CommandForm::kHelp:
-      argv.resize(1);
-      argv.push_back("--help");
-      break;
-    case CommandForm::kHelpShort:
-      argv.resize(1);
-      argv.push_back("-h");
-      break;
-    case CommandForm::kVersion:
-      argv.resize(1);
-      argv.push_back("--version");
-      break;
-    case CommandForm::kVersionShort:
-      argv.resize(1);
-      argv.push_back("-V");
-      break;
-    case CommandForm::kMisplacedCheck:
-      argv.resize(1);
-      argv.push_back(argument == nullptr ? "candles.cfg" : argument);
-      argv.push_back("--check");
-      break;
-    case CommandForm::kMisplacedVersion:
-      argv.resize(1);
-      argv.push_back(argument == nullptr ? "candles.cfg" : argument);
-      argv.push_back("--version");
-      break;
-    case CommandForm::kFurtherParameter:
-      argv.resize(1);
-      argv.push_back(argument == nullptr ? "candles.cfg" : argument);
-      argv.push_back("tonight");
-      break;
-  }
+  std::vector<const char*> argv = CommandLineOf(in, edition);
   int argc = static_cast<int>(argv.size());
   argv.push_back(nullptr);
   std::map<std::string, MemoryHost::Entry> before;
