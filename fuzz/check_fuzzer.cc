@@ -17,7 +17,9 @@
 //   1      bits 0-2 the user file bbs/mwork/users.dat (0-3 present, 4 missing,
 //          5 a folder, 6 no mwork folder, 7 read-only); bit 3 BDAY.TXT is a
 //          folder; bit 4 the folder "sub" is read-only; bit 5 "bbs" spelled
-//          "BBS" on disk; bit 6 a fault, the three bytes after byte 8
+//          "BBS" on disk; bit 6 a fault, the three bytes after byte 8; bit 7
+//          the user file cut to half its whole records once the check has
+//          taken its length, before the first read after that
 //   2-5    today: month, day, year (1980 + value % 120), weekday
 //   6-7    the configuration's length (low byte first, % 4096)
 //   8      the user file's bytes repeated: below 0xF0 once, 0xF0 to 0xFE 2 to
@@ -32,7 +34,9 @@
 //
 // Under a fault the check still ends through its return with 0 or 1, leaves
 // the board as it was with no file open, and reports in its own terms; a
-// failed write to standard output may cut the report short.
+// failed write to standard output may cut the report short. A user file
+// cut while the check reads it is a problem (exit code 1), and the check
+// leaves it as the cut left it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -97,8 +101,9 @@ struct CheckFault {
 constexpr int kFaultCodes[5] = {101, 100, kHostInterrupted, 5, kHostHeld};
 
 // Puts the board the input describes on the host; returns the parameter.
+// `user_file`: its path; `cut`: the input cuts it during the check.
 const char* BuildBoard(InputReader& r, MemoryHost& host, const Edition*& edition,
-                       CheckFault& fault) {
+                       CheckFault& fault, std::string& user_file, bool& cut) {
   std::uint8_t config = r.Byte();
   std::uint8_t files = r.Byte();
   ClockReading clock;
@@ -160,7 +165,8 @@ const char* BuildBoard(InputReader& r, MemoryHost& host, const Edition*& edition
     users.reserve(once.size() * copies);
     for (std::size_t i = 1; i < copies; ++i) users += once;
   }
-  std::string user_file = main_dir + "/mwork/users.dat";
+  user_file = main_dir + "/mwork/users.dat";
+  cut = (files & 128) != 0;
   switch (files & 7) {
     case 4:
       host.MakeDirectory(main_dir + "/mwork");
@@ -265,11 +271,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryHost host;
   const Edition* edition = nullptr;
   CheckFault fault;
-  const char* parameter = BuildBoard(r, host, edition, fault);
-  const std::map<std::string, EntryState> before = TreeState(host);
+  std::string user_file;
+  bool cut = false;
+  const char* parameter = BuildBoard(r, host, edition, fault, user_file, cut);
+  std::map<std::string, EntryState> before = TreeState(host);
 
   FaultInjectingHost faulty(host);
   if (fault.on) faulty.FailCall(fault.call, fault.nth, fault.code);
+  // The check takes the user file's length once, before it reads the
+  // records; the file loses half of them before the next read.
+  bool cut_done = false;
+  const std::size_t record_bytes = edition->layout.record_size_bytes;
+  auto cut_user_file = [&](FaultInjectingHost&) {
+    const MemoryHost::Entry& entry = host.Entries().at(user_file);
+    if (entry.bytes.size() < record_bytes) return;
+    std::string kept = entry.bytes.substr(0, entry.bytes.size() / record_bytes / 2 * record_bytes);
+    host.WriteFile(user_file, kept);
+    std::map<std::string, EntryState> now = TreeState(host);
+    before[user_file] = now.at(user_file);
+    cut_done = true;
+  };
+  if (cut && host.Entries().count(user_file) != 0 && !host.Entries().at(user_file).directory) {
+    faulty.BeforeCall(
+        HostCall::kLength, 1,
+        [&](FaultInjectingHost& calls) {
+          calls.BeforeCall(HostCall::kRead, 1, cut_user_file, user_file);
+        },
+        user_file);
+  }
   const char* argv[] = {edition->program_name, "--check", parameter, nullptr};
   int argc = parameter == nullptr ? 2 : 3;
   MemoryRun run = RunOnMemoryHost(
@@ -281,6 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Require(!run.ended_by_host);
   Require(run.exit_code == 0 || run.exit_code == 1);
+  if (cut_done && !fault.on) Require(run.exit_code == 1);
   Require(TreeState(host) == before);
   Require(host.OpenHandles() == 0);
   Require(host.StandardErrorBytes().empty());

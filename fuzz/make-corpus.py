@@ -251,6 +251,11 @@ def check_seeds():
                   (CALLS.index("length"), 0, 3), (CALLS.index("open"), 0, 4),
                   (CALLS.index("inspect"), 3, 2), (CALLS.index("write"), 0, 0)):
         seeds.append(check_input(config, users, board=0x40, fault=fault))
+    # The user file cut to half its records while the check reads it.
+    CHECK_CUT = 128
+    seeds += [check_input(config, users, board=0x40, files=CHECK_CUT),
+              check_input(config, users[:256], files=CHECK_CUT),
+              check_input(config, users * 40, files=CHECK_CUT)]
     return seeds
 
 
