@@ -40,18 +40,18 @@
 //   20     the host call the request arrives before (Spread); 21 the signal
 //          (value % 3: SIGHUP, SIGQUIT, SIGTERM)
 //   22     the fault: the kind of call (value % 17, in HostCall's order);
-//   23     the call it comes at (Spread); 24 bits 0-1 its code (101, 100,
-//          kHostInterrupted, 5), bit 6 kHostHeld instead on
-//          an open, a removal of a stale file or a link; bits 2-4 the
-//          command line (0 the configuration alone, 1 "--help", 2 "-h",
-//          3 "--version", 4 "-V", 5 the configuration then "--check", 6 then
-//          "--version", 7 then a further parameter that is ignored); bit 5
-//          the new bulletin's temporary file held by another run; bit 7 the
-//          user file cut to half its whole records before the scan's first
-//          read;
-//          25 whose calls count (value % 7: any, standard
-//          output, the configuration, the user file, the bulletin, the backup,
-//          the new bulletin's temporary file)
+//   23     the call it comes at (Spread)
+//   24     bits 0-1 its code (101, 100, kHostInterrupted, 5); bit 6 kHostHeld
+//          instead, on an open, a removal of a stale file or a link; bits 2-4
+//          the command line (CommandForm: 0 the configuration alone, 1
+//          "--help", 2 "-h", 3 "--version", 4 "-V", 5 the configuration then
+//          "--check", 6 then "--version", 7 then a further parameter, which
+//          is ignored); bit 5 the new bulletin's temporary file held by
+//          another run; bit 7 the user file cut to half its whole records
+//          before the scan's first read
+//   25     whose calls count (value % 7: any, standard output, the
+//          configuration, the user file, the bulletin, the backup, the new
+//          bulletin's temporary file)
 //   26     bytes a read gives at most; 27 bytes a write takes at most
 //   then   the board name, the text after today's names and the input's
 //          bulletin name, each a length byte and that many bytes; each byte
