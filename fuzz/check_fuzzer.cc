@@ -17,14 +17,26 @@
 //   1      bits 0-2 the user file bbs/mwork/users.dat (0-3 present, 4 missing,
 //          5 a folder, 6 no mwork folder, 7 read-only); bit 3 BDAY.TXT is a
 //          folder; bit 4 the folder "sub" is read-only; bit 5 "bbs" spelled
-//          "BBS" on disk
+//          "BBS" on disk; bit 6 a fault, the three bytes after byte 8; bit 7
+//          the user file cut to half its whole records once the check has
+//          taken its length, before the first read after that
 //   2-5    today: month, day, year (1980 + value % 120), weekday
 //   6-7    the configuration's length (low byte first, % 4096)
 //   8      the user file's bytes repeated: below 0xF0 once, 0xF0 to 0xFE 2 to
 //          16 times, 0xFF 1200 times (a record born today and listed for
 //          the whole month takes two of the name store's 2,285 names); never
 //          past 1.3 MB
+//   9-11   with byte 1's bit 6 only: the fault's kind of call (value % 17, in
+//          HostCall's order), the call it comes at (1 to 200, then in steps
+//          of 60) and its code (value % 5: 101, 100, kHostInterrupted, 5,
+//          kHostHeld; on a call that never meets a held file 101 for it)
 //   then   the configuration's bytes, then the user file's bytes
+//
+// Under a fault the check still ends through its return with 0 or 1, leaves
+// the board as it was with no file open, and reports in its own terms; a
+// failed write to standard output may cut the report short. A user file
+// cut while the check reads it is a problem (exit code 1), and the check
+// leaves it as the cut left it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +52,7 @@
 #include "require.h"
 #include "driver/board_check.h"
 #include "driver/program.h"
+#include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "driver/edition.h"
 
@@ -77,8 +90,20 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// The fault the input puts on the check's host calls.
+struct CheckFault {
+  bool on = false;
+  HostCall call = HostCall::kOpen;
+  int nth = 1;
+  int code = 0;
+};
+
+constexpr int kFaultCodes[5] = {101, 100, kHostInterrupted, 5, kHostHeld};
+
 // Puts the board the input describes on the host; returns the parameter.
-const char* BuildBoard(InputReader& r, MemoryHost& host, const Edition*& edition) {
+// `user_file`: its path; `cut`: the input cuts it during the check.
+const char* BuildBoard(InputReader& r, MemoryHost& host, const Edition*& edition,
+                       CheckFault& fault, std::string& user_file, bool& cut) {
   std::uint8_t config = r.Byte();
   std::uint8_t files = r.Byte();
   ClockReading clock;
@@ -90,6 +115,17 @@ const char* BuildBoard(InputReader& r, MemoryHost& host, const Edition*& edition
   std::size_t config_length = r.Byte();
   config_length = (config_length | static_cast<std::size_t>(r.Byte()) << 8) % 4096;
   std::uint8_t repeat = r.Byte();
+  if (files & 64) {
+    fault.on = true;
+    fault.call = static_cast<HostCall>(r.Byte() % kHostCallKinds);
+    std::uint8_t nth = r.Byte();
+    fault.nth = nth < 200 ? 1 + nth : 201 + (nth - 200) * 60;
+    // Only an open, the removal of a stale file and a link meet a held file.
+    int code = r.Byte() % 5;
+    bool may_be_held = fault.call == HostCall::kOpen || fault.call == HostCall::kRemoveStale ||
+                       fault.call == HostCall::kLink;
+    fault.code = kFaultCodes[code == 4 && !may_be_held ? 0 : code];
+  }
 
   edition = (config & 1) ? &kEdition10 : &kEdition5xx;
   int parameter = (config >> 1) & 3;
@@ -129,7 +165,8 @@ const char* BuildBoard(InputReader& r, MemoryHost& host, const Edition*& edition
     users.reserve(once.size() * copies);
     for (std::size_t i = 1; i < copies; ++i) users += once;
   }
-  std::string user_file = main_dir + "/mwork/users.dat";
+  user_file = main_dir + "/mwork/users.dat";
+  cut = (files & 128) != 0;
   switch (files & 7) {
     case 4:
       host.MakeDirectory(main_dir + "/mwork");
@@ -191,7 +228,10 @@ bool IsDocumentedProblem(std::string_view problem) {
   return false;
 }
 
-void CheckReport(const std::string& out, int exit_code) {
+// `cut_short`: a write to standard output failed, and the report may end
+// anywhere; what it shows must still be in its terms.
+void CheckReport(const std::string& out, int exit_code, bool cut_short) {
+  if (cut_short && (out.empty() || out.back() != '\n')) return;
   Require(!out.empty() && out.back() == '\n');
   std::vector<std::string_view> lines;
   std::string_view rest = out;
@@ -214,6 +254,7 @@ void CheckReport(const std::string& out, int exit_code) {
     }
   }
   std::string last(lines.back());
+  if (cut_short) return;
   if (problems == 0) {
     Require(last == "ok");
     Require(exit_code == 0);
@@ -229,19 +270,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InputReader r(data, size);
   MemoryHost host;
   const Edition* edition = nullptr;
-  const char* parameter = BuildBoard(r, host, edition);
-  const std::map<std::string, EntryState> before = TreeState(host);
+  CheckFault fault;
+  std::string user_file;
+  bool cut = false;
+  const char* parameter = BuildBoard(r, host, edition, fault, user_file, cut);
+  std::map<std::string, EntryState> before = TreeState(host);
 
+  FaultInjectingHost faulty(host);
+  if (fault.on) faulty.FailCall(fault.call, fault.nth, fault.code);
+  // The check takes the user file's length once, before it reads the
+  // records; the file loses half of them before the next read.
+  bool cut_done = false;
+  const std::size_t record_bytes = edition->layout.record_size_bytes;
+  auto cut_user_file = [&](FaultInjectingHost&) {
+    const MemoryHost::Entry& entry = host.Entries().at(user_file);
+    if (entry.bytes.size() < record_bytes) return;
+    std::string kept = entry.bytes.substr(0, entry.bytes.size() / record_bytes / 2 * record_bytes);
+    host.WriteFile(user_file, kept);
+    std::map<std::string, EntryState> now = TreeState(host);
+    before[user_file] = now.at(user_file);
+    cut_done = true;
+  };
+  if (cut && host.Entries().count(user_file) != 0 && !host.Entries().at(user_file).directory) {
+    faulty.BeforeCall(
+        HostCall::kLength, 1,
+        [&](FaultInjectingHost& calls) {
+          calls.BeforeCall(HostCall::kRead, 1, cut_user_file, user_file);
+        },
+        user_file);
+  }
   const char* argv[] = {edition->program_name, "--check", parameter, nullptr};
   int argc = parameter == nullptr ? 2 : 3;
-  MemoryRun run =
-      RunOnMemoryHost(host, [&] { return EndedAs(host, RunProgram(*edition, host, argc, argv)); });
+  MemoryRun run = RunOnMemoryHost(
+      host, [&] { return EndedAs(faulty, RunProgram(*edition, faulty, argc, argv)); });
+  bool output_cut = false;
+  for (const FiredFault& fired : faulty.FiredFaults()) {
+    output_cut = output_cut || fired.call == HostCall::kWrite;
+  }
 
   Require(!run.ended_by_host);
   Require(run.exit_code == 0 || run.exit_code == 1);
+  if (cut_done && !fault.on) Require(run.exit_code == 1);
   Require(TreeState(host) == before);
   Require(host.OpenHandles() == 0);
   Require(host.StandardErrorBytes().empty());
-  CheckReport(host.StandardOutputBytes(), run.exit_code);
+  CheckReport(host.StandardOutputBytes(), run.exit_code, output_cut);
   return 0;
 }

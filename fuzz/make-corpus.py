@@ -101,7 +101,13 @@ KEY, FAULT, REQUEST, SIGNAL, TERMINAL_OUT, TERMINAL_IN, SHORT_READS, SHORT_WRITE
 CALLS = ["inspect", "list", "open", "read", "write", "close", "length", "erase", "rename", "link",
          "key_poll", "key_read"]
 CODES = {101: 0, 100: 1, "interrupted": 2, 5: 3}
-TARGETS = ["any", "stdout", "config", "users", "bulletin", "backup"]
+TARGETS = ["any", "stdout", "config", "users", "bulletin", "backup", "new bulletin"]
+# The "fault_code" byte's other bits: the fault's code is kHostHeld; the
+# command line (COMMAND times its form: 1 --help, 2 -h, 3 --version, 4 -V,
+# 5 "CONFIG --check", 6 "CONFIG --version", 7 a further parameter); the new
+# bulletin's temporary file held by another run; the user file cut during
+# the scan.
+HOST_HELD, COMMAND, HELD_BY_ANOTHER_RUN, SHRINK = 64, 4, 32, 128
 
 
 def run_input(board=b"Lakeside BBS", trailer=b"Happy birthday!", name=b"", records=(), **fields):
@@ -182,15 +188,32 @@ def run_seeds():
         run_input(records=users, files=0x01, main_dir=0x80, cut_short=99,
                   disturb=SHORT_READS | TERMINAL_IN, max_read=3),
         run_input(records=users, path=2 | (3 << 3), line8=3, line7=6),
-    ]
+        run_input(records=users, files=0x03, fault_code=HELD_BY_ANOTHER_RUN),
+        run_input(records=users, path=5, fault_code=HELD_BY_ANOTHER_RUN),
+        run_input(records=users, files=0x01, disturb=FAULT, fault_call=CALLS.index("open"),
+                  fault_nth=0, fault_code=HOST_HELD, fault_target=TARGETS.index("new bulletin")),
+        run_input(records=users, fault_code=SHRINK),
+        run_input(records=[run_record(b"ONE OF MANY", repeat=300)], files=0x01,
+                  disturb=SHORT_READS, max_read=1, fault_code=SHRINK),
+    ] + [run_input(records=users, config=1, fault_code=COMMAND * form) for form in range(1, 8)]
 
 
 # The check fuzzer's input: two bytes of board, today (Friday, May 3rd,
 # 1996), the configuration's length, the user file's repeat byte, then the
 # configuration and the user file (see fuzz/check_fuzzer.cc).
-def check_input(config=CONFIG, users=b"", board=0, files=0, repeat=0, edition=5):
+# `fault`: (kind of call, its number from 0, code index), put on the host
+# calls with byte 1's bit 6.
+CHECK_FAULT = 64
+
+
+def check_input(config=CONFIG, users=b"", board=0, files=0, repeat=0, edition=5, fault=None):
+    if fault is not None:
+        files |= CHECK_FAULT
     header = bytes([board | (1 if edition == 10 else 0), files, 4, 2, 16, 5])
-    return header + struct.pack("<H", len(config)) + bytes([repeat]) + config + users
+    header += struct.pack("<H", len(config)) + bytes([repeat])
+    if fault is not None:
+        header += bytes(fault)
+    return header + config + users
 
 
 def check_seeds():
@@ -221,6 +244,18 @@ def check_seeds():
     # The other edition's records, one of them and many.
     seeds += [check_input(config, record(10, b"MAY BIRD", b"", b"05/09/70", 10), edition=5),
               check_input(config, record(5, b"MAY BIRD", b"", b"05/09/70", 10) * 9, edition=10)]
+    # Faults on the check's calls: the user file's reads, its length, the
+    # configuration's open, a lookup, the report's first write.
+    users = b"".join(record(5, b"JOHN DOE", b"", b"05/03/60", 10) for _ in range(40))
+    for fault in ((CALLS.index("read"), 1, 1), (CALLS.index("read"), 2, 0),
+                  (CALLS.index("length"), 0, 3), (CALLS.index("open"), 0, 4),
+                  (CALLS.index("inspect"), 3, 2), (CALLS.index("write"), 0, 0)):
+        seeds.append(check_input(config, users, board=0x40, fault=fault))
+    # The user file cut to half its records while the check reads it.
+    CHECK_CUT = 128
+    seeds += [check_input(config, users, board=0x40, files=CHECK_CUT),
+              check_input(config, users[:256], files=CHECK_CUT),
+              check_input(config, users * 40, files=CHECK_CUT)]
     return seeds
 
 

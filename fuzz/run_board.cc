@@ -8,6 +8,7 @@ namespace {
 constexpr char kPrevious[] = "the previous bulletin\r\n";
 constexpr char kOlder[] = "an older backup\r\n";
 constexpr char kBystander[] = "a bystander\r\n";
+constexpr char kAnotherRuns[] = "another run's bulletin, half written\r\n";
 
 void AddEntry(Board& board, MemoryHost& host, const std::string& path, bool directory) {
   for (std::string at = Parent(path); !at.empty(); at = Parent(at)) board.entries[at] = true;
@@ -40,6 +41,8 @@ std::string ConfigBytes(const RunInput& in) {
   return bytes;
 }
 
+}  // namespace
+
 std::string UserFileBytes(const RunInput& in) {
   std::string bytes;
   std::size_t total = in.cut_short.size();
@@ -52,6 +55,8 @@ std::string UserFileBytes(const RunInput& in) {
   bytes += in.cut_short;
   return bytes;
 }
+
+namespace {
 
 // Puts the user file and the configuration on the host.
 void PlaceConfigAndUserFile(const RunInput& in, MemoryHost& host, Board& board) {
@@ -183,6 +188,11 @@ Board BuildBoard(const RunInput& in, MemoryHost& host) {
     return board;
   }
   ExpectBulletinPlaces(PlaceBulletinNeighbours(in, host, board), board);
+  if (in.held_by_another_run && board.creatable) {
+    board.held = NewBulletinPath(board);
+    AddFile(board, host, board.held, kAnotherRuns);
+    host.SetHeldByAnotherRun(board.held, true);
+  }
   return board;
 }
 

@@ -35,12 +35,21 @@ struct Board {
   // The console's error line of a run that refuses the user file as the
   // other edition's ("" when the model says it is read).
   std::string other_edition_error;
+  // The new bulletin's temporary file that another run holds and is
+  // writing ("" none): the run leaves it to that run.
+  std::string held;
+  // Set after the run: the user file was cut to this many bytes during the
+  // scan (-1: it was not).
+  long long user_file_cut_to = -1;
 };
 
 // Puts the configuration, the user file, the previous bulletin, an older
 // backup and a bystander on `host` as `in` chose, and works out where the
 // run is to write the bulletin and make the backup.
 Board BuildBoard(const RunInput& in, MemoryHost& host);
+
+// The user file's bytes as the board has them before the run.
+std::string UserFileBytes(const RunInput& in);
 
 // Where the run writes the new bulletin until it is whole ("" for none).
 std::string NewBulletinPath(const Board& board);

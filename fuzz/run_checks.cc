@@ -159,7 +159,13 @@ void CheckUntouchedFiles(const CheckedRun& checked) {
   const Faults& f = checked.faults;
   if (board.user_file_present) {
     const std::string* users = host.FileBytes(board.user_file);
-    if (users == nullptr || !IsUserFile(*users, checked.in)) {
+    bool as_left = false;
+    if (users != nullptr && board.user_file_cut_to >= 0) {
+      as_left = *users == UserFileBytes(checked.in).substr(0, board.user_file_cut_to);
+    } else if (users != nullptr) {
+      as_left = IsUserFile(*users, checked.in);
+    }
+    if (!as_left) {
       ReportMismatch(checked, "the user file is left as it was", "", board.user_file);
     }
   }
@@ -314,6 +320,62 @@ void CheckStandardOutputBulletin(const CheckedRun& checked) {
   if (checked.faults.on_stdout ? !report.starts_with(rest) : rest != report) {
     ReportMismatch(checked, "the closing report", report, rest);
   }
+}
+
+void CheckShrinkReported(const CheckedRun& checked) {
+  const std::string& err = checked.host.StandardErrorBytes();
+  if (err.find("the file shrank while it was read") == std::string::npos) {
+    ReportMismatch(checked, "a user file cut during the scan is said to have shrunk",
+                   "...: the file shrank while it was read, from ...", err);
+  }
+}
+
+void CheckOptionAnswer(const CheckedRun& checked, std::string_view program_name,
+                       std::string_view edition_text,
+                       const std::map<std::string, MemoryHost::Entry>& before) {
+  const MemoryRun& run = checked.run;
+  const std::string& out = checked.host.StandardOutputBytes();
+  const std::string& err = checked.host.StandardErrorBytes();
+  const std::string name(program_name);
+  const std::string usage = "Usage: " + name + " [CONFIG]\n";
+  if (run.ended_by_host) ReportMismatch(checked, "an option is answered to its end", "", "");
+  if (checked.host.Entries() != before) {
+    ReportMismatch(checked, "an option's answer leaves the board as it was", "", "");
+  }
+  if (checked.host.OpenHandles() != 0) {
+    ReportMismatch(checked, "an option's answer leaves no file open", "0",
+                   std::to_string(checked.host.OpenHandles()));
+  }
+  const CommandForm form = checked.in.command;
+  const bool misplaced =
+      form == CommandForm::kMisplacedCheck || form == CommandForm::kMisplacedVersion;
+  const int code = misplaced ? 2 : 0;
+  if (run.exit_code != code) {
+    ReportMismatch(checked, "an option's exit code", std::to_string(code),
+                   std::to_string(run.exit_code));
+  }
+  // The answer goes to one stream; a fault on the other one cannot hide it.
+  const bool answer_whole = misplaced ? !checked.faults.on_files : !checked.faults.on_stdout;
+  const std::string& answer = misplaced ? err : out;
+  const std::string& other = misplaced ? out : err;
+  if (!other.empty()) ReportMismatch(checked, "an option writes one stream", "", other);
+  if (!answer_whole) return;
+  std::string expected;
+  bool matches = false;
+  if (misplaced) {
+    const char* option = form == CommandForm::kMisplacedCheck ? "--check" : "--version";
+    expected = name + ": " + option + " must be the first parameter\n" + usage;
+    matches = answer.starts_with(expected) && answer.ends_with("\n");
+  } else if (form == CommandForm::kHelp || form == CommandForm::kHelpShort) {
+    expected = usage;
+    matches = answer.starts_with(expected) && answer.ends_with("\n");
+  } else {
+    expected = "CANDLES v...\n" + std::string(edition_text) + "...\n";
+    matches = answer.starts_with("CANDLES v") &&
+              answer.find("\n" + std::string(edition_text)) != std::string::npos &&
+              answer.ends_with("\n");
+  }
+  if (!matches) ReportMismatch(checked, "an option's answer", expected, answer);
 }
 
 void CheckFiles(const CheckedRun& checked) {

@@ -10,7 +10,10 @@
 // removal may leave the temporary file.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
@@ -71,6 +74,19 @@ void CheckEnd(const CheckedRun& checked, std::optional<Ending> predicted);
 // The bulletin on standard output: after the progress line, before the
 // closing report. For a run that wrote it there.
 void CheckStandardOutputBulletin(const CheckedRun& checked);
+
+// A run whose user file was cut during the scan, and that ended with the
+// read problem: standard error says the file shrank.
+void CheckShrinkReported(const CheckedRun& checked);
+
+// A run that answers an option in place of the night's work: "Usage:" on
+// standard output for --help and -h with exit code 0, the version lines for
+// --version and -V, the misplaced option named on standard error with the
+// usage and exit code 2; nothing but the answer is written, whatever fault
+// comes, and `before` (the tree before the run) is left as it was.
+void CheckOptionAnswer(const CheckedRun& checked, std::string_view program_name,
+                       std::string_view edition_text,
+                       const std::map<std::string, MemoryHost::Entry>& before);
 
 // The files after the run against the board before it.
 void CheckFiles(const CheckedRun& checked);

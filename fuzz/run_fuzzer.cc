@@ -3,7 +3,9 @@
 // (run_input.h) describes the board, today's date and what disturbs the run:
 // a key at a chosen poll, one fault on a chosen host call, a break or stop
 // request that arrives before a chosen host call, a terminal, short reads
-// and writes.
+// and writes, a new bulletin's temporary file that another run holds, a
+// user file cut while the scan reads it; and the command line (the
+// configuration, --help, --version, an option word in the wrong place).
 //
 // After the run, a small model of its own (run_model.h, expected_bulletin.h,
 // the board's names resolved by board_names.h) is held against what the run
@@ -14,11 +16,16 @@
 //     X.", an "Error:  ..." line or "Program aborted...", "Runtime error NNN
 //     at SSSS:OOOO.", "^C"), word for word where the model knows the message;
 //   - a break ends the run through end_process with 255, a stop by its signal;
-//   - the user file and every file the run has no business with are left as
-//     they were; after a failure or a stop the previous bulletin and the
-//     older backup are as they were, no bulletin is left where there was
-//     none, and the new bulletin's temporary file is gone; after a written
-//     bulletin the previous one is the backup;
+//   - an option is answered on its stream with its exit code, and nothing
+//     on the board changes;
+//   - a run that meets another run's temporary file says so and leaves it;
+//     a user file cut during the scan ends the run with the read problem,
+//     and standard error says the file shrank;
+//   - the user file (as cut, if it was) and every file the run has no
+//     business with are left as they were; after a failure or a stop the
+//     previous bulletin and the older backup are as they were, no bulletin
+//     is left where there was none, and the new bulletin's temporary file
+//     is gone; after a written bulletin the previous one is the backup;
 //   - a written bulletin (file or standard output) lists today's names and
 //     each day's names, each name one of the records' names cut to 31
 //     characters, in the lists' order (by bytes, equal names in the reverse of
@@ -27,8 +34,11 @@
 //     are not looked at.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/edition.h"
 #include "driver/program.h"
@@ -115,6 +125,38 @@ void Disturb(const RunInput& in, const ConfigModel& config, const ListModel& lis
   }
 }
 
+// The words after the program's name for each CommandForm: with the
+// configuration first (the default one named when the input names none)
+// or without it, and the word after it.
+struct CommandWords {
+  bool configuration;
+  const char* word;
+};
+constexpr CommandWords kCommandWords[8] = {
+    {true, nullptr},      // kConfigOnly: the configuration as the input names it
+    {false, "--help"},    // kHelp
+    {false, "-h"},        // kHelpShort
+    {false, "--version"}, // kVersion
+    {false, "-V"},        // kVersionShort
+    {true, "--check"},    // kMisplacedCheck
+    {true, "--version"},  // kMisplacedVersion
+    {true, "tonight"},    // kFurtherParameter
+};
+
+// The command line of the input's run, argv[argc] the null pointer.
+std::vector<const char*> CommandLineOf(const RunInput& in, const Edition& edition) {
+  std::vector<const char*> argv{edition.program_name};
+  const char* argument = kConfigArguments[in.config_argument];
+  const CommandWords& words = kCommandWords[static_cast<int>(in.command)];
+  if (in.command == CommandForm::kConfigOnly) {
+    if (argument != nullptr) argv.push_back(argument);
+  } else if (words.configuration) {
+    argv.push_back(argument == nullptr ? "candles.cfg" : argument);
+  }
+  if (words.word != nullptr) argv.push_back(words.word);
+  return argv;
+}
+
 // Runs the program once on the input's board and checks the run.
 void RunAndCheck(const std::uint8_t* data, std::size_t size) {
   const Edition& edition = kFuzzEdition;
@@ -136,19 +178,55 @@ void RunAndCheck(const std::uint8_t* data, std::size_t size) {
   FaultMoment moment;
   Disturb(in, config, lists, host, faulty, board, moment);
 
-  const char* argument = kConfigArguments[in.config_argument];
-  const char* argv[] = {edition.program_name, argument, nullptr};
-  int argc = argument == nullptr ? 1 : 2;
-  MemoryRun run = RunOnMemoryHost(host, [&] { return EndedAs(faulty, RunProgram(edition, faulty, argc, argv)); });
+  // The user file cut to half its whole records before the scan's first
+  // read, as another program might while the run reads it: the length the
+  // scan took at its start promises records that are gone. The scan opens
+  // the file, takes its length and has the edition look open and close it
+  // once more before it reads.
+  const std::size_t record_bytes = edition.layout.record_size_bytes;
+  auto cut_user_file = [&](FaultInjectingHost&) {
+    const std::string* users = host.FileBytes(board.user_file);
+    if (users == nullptr || users->size() < record_bytes) return;
+    std::size_t kept = users->size() / record_bytes / 2 * record_bytes;
+    board.user_file_cut_to = static_cast<long long>(kept);
+    host.WriteFile(board.user_file, users->substr(0, kept));
+  };
+  if (in.shrink_during_scan && board.user_file_present) {
+    faulty.BeforeCall(
+        HostCall::kClose, 1,
+        [&](FaultInjectingHost& calls) {
+          calls.BeforeCall(HostCall::kRead, 1, cut_user_file, board.user_file);
+        },
+        board.user_file);
+  }
+
+  std::vector<const char*> argv = CommandLineOf(in, edition);
+  int argc = static_cast<int>(argv.size());
+  argv.push_back(nullptr);
+  std::map<std::string, MemoryHost::Entry> before;
+  if (AnswersOption(in.command)) before = host.Entries();
+  MemoryRun run = RunOnMemoryHost(
+      host, [&] { return EndedAs(faulty, RunProgram(edition, faulty, argc, argv.data())); });
   CheckedRun checked{in, config, lists, board, host, faulty, run, ClassifyFaults(faulty, moment)};
+  if (AnswersOption(in.command)) {
+    CheckOptionAnswer(checked, edition.program_name, edition.edition_text, before);
+    return;
+  }
 
   // Without a fault or a request, and with a key only where it is asked for
-  // before every record, the model knows how the run ends.
+  // before every record, the model knows how the run ends. A user file cut
+  // during the scan ends it with a read problem, unless a key or a full
+  // name store could come first.
   std::optional<Ending> predicted;
   if (!in.fault && !in.stop && !(in.key && in.keyboard_terminal)) {
     predicted = PredictEnding(in, config, board, lists);
+    if (board.user_file_cut_to >= 0) {
+      predicted.reset();
+      if (!in.key && lists.heap_full_at == 0) predicted = Ending::kReadProblem;
+    }
   }
   CheckEnd(checked, predicted);
+  if (predicted == Ending::kReadProblem && board.user_file_cut_to >= 0) CheckShrinkReported(checked);
   if (board.stdout_bulletin && run.exit_code == 0 && !run.ended_by_host) {
     CheckStandardOutputBulletin(checked);
   }

@@ -55,6 +55,13 @@ constexpr const char* kColourLines[6] = {"Y", "y", "Yes", "N", "", "x"};
 constexpr int kSignals[3] = {1, 3, 15};
 constexpr int kFaultCodes[4] = {101, 100, kHostInterrupted, 5};
 
+// True when the host answers `call` with kHostHeld for a file another run
+// or program holds: the opening of a new file, the removal of a stale one,
+// a second name.
+bool MayBeHeld(HostCall call) {
+  return call == HostCall::kOpen || call == HostCall::kRemoveStale || call == HostCall::kLink;
+}
+
 // A config line of board text: no CR (it would end the line), no Ctrl-Z (it
 // would end the file), and with lone CR line ends no LF first (it would
 // belong to the line end before).
@@ -252,7 +259,11 @@ ShortTransfers ReadDisturbances(InputReader& r, RunInput& in) {
       (disturb & 8) ? StopRequest{StopKind::kStop, signal} : StopRequest{StopKind::kBreak, 0};
   in.fault_call = static_cast<HostCall>(r.Byte() % kHostCallKinds);
   in.fault_nth = Spread(r.Byte());
-  in.fault_code = kFaultCodes[r.Byte() % 4];
+  std::uint8_t code = r.Byte();
+  in.fault_code = (code & 64) && MayBeHeld(in.fault_call) ? kHostHeld : kFaultCodes[code % 4];
+  in.command = static_cast<CommandForm>((code >> 2) & 7);
+  in.held_by_another_run = code & 32;
+  in.shrink_during_scan = code & 128;
   in.fault_target = static_cast<FaultTarget>(r.Byte() % 7);
   ShortTransfers transfers;
   transfers.reads = disturb & 64;

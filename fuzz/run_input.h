@@ -40,10 +40,18 @@
 //   20     the host call the request arrives before (Spread); 21 the signal
 //          (value % 3: SIGHUP, SIGQUIT, SIGTERM)
 //   22     the fault: the kind of call (value % 17, in HostCall's order);
-//   23     the call it comes at (Spread); 24 its code (value % 4: 101, 100,
-//          kHostInterrupted, 5); 25 whose calls count (value % 7: any, standard
-//          output, the configuration, the user file, the bulletin, the backup,
-//          the new bulletin's temporary file)
+//   23     the call it comes at (Spread)
+//   24     bits 0-1 its code (101, 100, kHostInterrupted, 5); bit 6 kHostHeld
+//          instead, on an open, a removal of a stale file or a link; bits 2-4
+//          the command line (CommandForm: 0 the configuration alone, 1
+//          "--help", 2 "-h", 3 "--version", 4 "-V", 5 the configuration then
+//          "--check", 6 then "--version", 7 then a further parameter, which
+//          is ignored); bit 5 the new bulletin's temporary file held by
+//          another run; bit 7 the user file cut to half its whole records
+//          before the scan's first read
+//   25     whose calls count (value % 7: any, standard output, the
+//          configuration, the user file, the bulletin, the backup, the new
+//          bulletin's temporary file)
 //   26     bytes a read gives at most; 27 bytes a write takes at most
 //   then   the board name, the text after today's names and the input's
 //          bulletin name, each a length byte and that many bytes; each byte
@@ -94,6 +102,24 @@ struct SwitchLetters {
 };
 constexpr SwitchLetters kSwitchLetters[3] = {{'A', 'N'}, {'Y', 'N'}, {'A', 'R'}};
 
+// The command line by the input's choice: what follows the program's name
+// besides the configuration argument, or in its place.
+enum class CommandForm {
+  kConfigOnly,
+  kHelp,
+  kHelpShort,
+  kVersion,
+  kVersionShort,
+  kMisplacedCheck,
+  kMisplacedVersion,
+  kFurtherParameter,
+};
+
+// True when `form` makes the program answer an option rather than run.
+inline bool AnswersOption(CommandForm form) {
+  return form != CommandForm::kConfigOnly && form != CommandForm::kFurtherParameter;
+}
+
 // Whose calls count towards the fault's call number.
 enum class FaultTarget { kAny, kStdout, kConfig, kUserFile, kBulletin, kBackup, kNewBulletin };
 
@@ -142,6 +168,9 @@ struct RunInput {
   int fault_code = 0;
   FaultTarget fault_target = FaultTarget::kAny;
   std::size_t max_read = 0, max_write = 0;
+  CommandForm command = CommandForm::kConfigOnly;
+  bool held_by_another_run = false;  // the new bulletin's temporary file
+  bool shrink_during_scan = false;   // the user file, to half its records
 
   std::vector<RepeatedRecord> records;
 };

@@ -151,6 +151,7 @@ Ending PredictEnding(const RunInput& in, const ConfigModel& config, const Board&
   if (in.config_state != 0) return Ending::kConfigMissing;
   if (config.invalid_line != 0) return Ending::kConfigInvalid;
   if (!board.creatable) return Ending::kNotCreated;
+  if (!board.held.empty()) return Ending::kHeld;
   if (!board.user_file_present) return Ending::kNotOpened;
   if (!board.other_edition_error.empty()) return Ending::kOtherEdition;
   // The keyboard is asked before each record, the one cut short included:
@@ -198,6 +199,9 @@ std::string ExpectedLastLine(Ending ending, const RunInput& in, const ConfigMode
       return "Runtime error 203 at 0001:0012.";
     case Ending::kOtherEdition:
       return board.other_edition_error;
+    case Ending::kHeld:
+      return ("Error:  bulletin " + in.bulletin_path + " is being written by another run.")
+          .substr(0, 255);
   }
   return "";
 }

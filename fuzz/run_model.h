@@ -54,6 +54,7 @@ enum class Ending {
   kAborted,
   kHeapFull,
   kOtherEdition,
+  kHeld,  // another run is writing the bulletin
 };
 
 ConfigModel ModelConfig(const RunInput& in);
