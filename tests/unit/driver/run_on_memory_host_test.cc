@@ -144,7 +144,10 @@ std::string UpToMemoryLine(const Edition& edition) {
 }
 
 const std::string kBackupNotice = "\r\nCreating backup file BDAY.BAK.\r\n";
-const std::string kScanStart = "\r\nPress any key to abort.\r\n\r\n";
+// The prompt the scan starts with, and the empty line above the progress
+// line.
+const std::string kAbortPrompt = "\r\nPress any key to abort.\r\n";
+const std::string kScanStart = kAbortPrompt + "\r\n";
 const std::string kClosingReport = "\r\nCreated bulletin file BDAY.TXT.\r\n";
 // The new bulletin's name until it is whole.
 const std::string kNewBulletin = "BDAY.TXT.candles-new";
@@ -175,6 +178,71 @@ constexpr int kWriteFault = 101;
 constexpr int kCloseFault = 101;
 
 const Edition* const kEditions[] = {&kEdition5xx, &kEdition10};
+
+// --- Host calls named by what they hit -------------------------------------
+
+// Where the calls of a fault point are counted from.
+enum class CountedFrom {
+  kTheStart,
+  // Once the look at the user file's first bytes (which edition's records
+  // it holds) has closed it: the next read of the user file is the scan's
+  // first block, its next close the scan's end.
+  kTheEditionLook,
+};
+
+// The `nth` call of `call` on `path`, counted from `from`.
+struct FaultPoint {
+  HostCall call;
+  int nth;
+  std::string path;
+  CountedFrom from = CountedFrom::kTheStart;
+};
+
+const FaultPoint kEditionLookOpen{HostCall::kOpen, 1, kUsersPath};
+// The scan's `nth` read of the user file: a block of records each.
+FaultPoint ScanRead(int nth) {
+  return {HostCall::kRead, nth, kUsersPath, CountedFrom::kTheEditionLook};
+}
+const FaultPoint kScanClose{HostCall::kClose, 1, kUsersPath, CountedFrom::kTheEditionLook};
+const FaultPoint kBulletinFirstWrite{HostCall::kWrite, 1, kNewBulletin};
+
+// Runs `arm` at the moment `from`, so that what it puts on calls counts
+// from there.
+void ArmFrom(FaultInjectingHost& host, CountedFrom from,
+             const std::function<void(FaultInjectingHost&)>& arm) {
+  if (from == CountedFrom::kTheStart) {
+    arm(host);
+  } else {
+    host.BeforeCall(HostCall::kClose, 1, arm, kUsersPath);
+  }
+}
+
+// `action` runs just before the call at `point`.
+void BeforePoint(FaultInjectingHost& host, const FaultPoint& point,
+                 const std::function<void(FaultInjectingHost&)>& action) {
+  ArmFrom(host, point.from, [point, action](FaultInjectingHost& h) {
+    h.BeforeCall(point.call, point.nth, action, point.path);
+  });
+}
+
+// The console write made once standard output holds exactly `shown`, on a
+// run of `edition` on `board` with no faults.
+FaultPoint ConsoleWriteAfter(const Edition& edition, const Board& board, const std::string& shown) {
+  int writes = 0;
+  int found = 0;
+  const MemoryHost* memory = nullptr;
+  std::function<void(FaultInjectingHost&)> look = [&](FaultInjectingHost& h) {
+    ++writes;
+    if (found == 0 && memory->StandardOutputBytes() == shown) found = writes;
+    h.BeforeCall(HostCall::kWrite, 1, look, "<stdout>");
+  };
+  RunBoard(edition, board, [&](MemoryHost& m, FaultInjectingHost& host) {
+    memory = &m;
+    host.BeforeCall(HostCall::kWrite, 1, look, "<stdout>");
+  });
+  EXPECT_NE(found, 0) << "no console write after: " << shown;
+  return {HostCall::kWrite, found, "<stdout>"};
+}
 
 // --- Short writes of standard output ---------------------------------------
 
@@ -326,29 +394,25 @@ TEST(StopDuringAWriteTest, AnInterruptedWriteGoesOutWholeBeforeTheRunStops) {
     board.files["BDAY.TXT"] = kPrevious;
     board.files["BDAY.BAK"] = kOlder;
     const std::string before = UpToMemoryLine(*edition) + kBackupNotice + up_to_scan;
-    // Off a terminal each line is one write: the next one is the empty line
-    // above the progress line.
-    int writes_before = 0;
-    for (std::size_t at = before.find("\r\n"); at != std::string::npos;
-         at = before.find("\r\n", at + 2)) {
-      ++writes_before;
-    }
+    // The write of the prompt, and the next one: the empty line above the
+    // progress line.
+    const FaultPoint prompt =
+        ConsoleWriteAfter(*edition, board, UpToMemoryLine(*edition) + kBackupNotice + "\r\n");
+    const FaultPoint empty_line = ConsoleWriteAfter(*edition, board, before);
     const struct {
       const char* what;
-      int stopped_write;  // the signal comes during this write of standard output
-      bool interrupted;   // the write was waiting: the host reports it interrupted
+      FaultPoint stopped_write;  // the signal comes during this write of standard output
+      bool interrupted;          // the write was waiting: the host reports it interrupted
       std::string console;
     } cases[] = {
-        {"during the write of the empty line", writes_before + 1, true, before + "\r\n"},
-        {"after the write of the line before", writes_before, false, before},
+        {"during the write of the empty line", empty_line, true, before + "\r\n"},
+        {"after the write of the line before", prompt, false, before},
     };
     for (const auto& c : cases) {
       Ran ran = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
-        host.BeforeCall(
-            HostCall::kWrite, c.stopped_write,
-            [&](FaultInjectingHost& h) { h.RequestStopNext(term); }, "<stdout>");
+        BeforePoint(host, c.stopped_write, [&](FaultInjectingHost& h) { h.RequestStopNext(term); });
         if (c.interrupted) {
-          host.FailCall(HostCall::kWrite, c.stopped_write, kHostInterrupted, "<stdout>");
+          host.FailCall(HostCall::kWrite, c.stopped_write.nth, kHostInterrupted, "<stdout>");
         }
       });
       EXPECT_EQ(ran.exit_code, 128 + 15) << c.what;
@@ -545,13 +609,9 @@ TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
       std::string changed = UserFile(*edition, NumberedUsers(records_after));
       changed += std::string(c.tail_bytes, 'x');
       Ran ran = RunBoard(*edition, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
-        // The first read of the user file is the look at its first bytes
-        // (which edition's records it holds), the second the scan's first
-        // block.
-        host.BeforeCall(
-            HostCall::kRead, 3,
-            [&changed, &memory](FaultInjectingHost&) { memory.WriteFile(kUsersPath, changed); },
-            kUsersPath);
+        BeforePoint(host, ScanRead(2), [&changed, &memory](FaultInjectingHost&) {
+          memory.WriteFile(kUsersPath, changed);
+        });
       });
 
       std::string progress = Progress(c.counter * quarter, records);
@@ -610,27 +670,19 @@ TEST(RecordCostTest, ALongScanAsksTheHostOnlyAtLooksAndBlocks) {
     int lengths = 0;
     Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
       memory.SetStandardInput("q", INT_MAX);
-      // Counted from the scan's first block to its close. (The first read
-      // and close of the user file are the look at its first bytes, which
-      // edition's records it holds.)
-      host.BeforeCall(
-          HostCall::kRead, 2,
-          [&](FaultInjectingHost& h) {
-            polls = -h.CallCount(HostCall::kKeyPoll);
-            stop_calls = -memory.StopRequestChecks();
-            reads = -h.CallCount(HostCall::kRead);
-            lengths = -h.CallCount(HostCall::kLength);
-          },
-          kUsersPath);
-      host.BeforeCall(
-          HostCall::kClose, 2,
-          [&](FaultInjectingHost& h) {
-            polls += h.CallCount(HostCall::kKeyPoll);
-            stop_calls += memory.StopRequestChecks();
-            reads += h.CallCount(HostCall::kRead);
-            lengths += h.CallCount(HostCall::kLength);
-          },
-          kUsersPath);
+      // Counted from the scan's first block to its close.
+      BeforePoint(host, ScanRead(1), [&](FaultInjectingHost& h) {
+        polls = -h.CallCount(HostCall::kKeyPoll);
+        stop_calls = -memory.StopRequestChecks();
+        reads = -h.CallCount(HostCall::kRead);
+        lengths = -h.CallCount(HostCall::kLength);
+      });
+      BeforePoint(host, kScanClose, [&](FaultInjectingHost& h) {
+        polls += h.CallCount(HostCall::kKeyPoll);
+        stop_calls += memory.StopRequestChecks();
+        reads += h.CallCount(HostCall::kRead);
+        lengths += h.CallCount(HostCall::kLength);
+      });
     });
     EXPECT_EQ(ran.exit_code, 0) << c.what;
     if (!c.terminal) {
@@ -760,42 +812,42 @@ TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupAReadOnlyOneFailsTheWr
 // run changes nothing.
 TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
   const StopRequest kSigterm{StopKind::kStop, 15};
+  Board board;
+  board.users = UserFile(kEdition5xx, kLakeside);
+  board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
   const struct {
     const char* what;
-    HostCall call;
-    std::string path;
-    int nth;  // which of the calls on the path is interrupted
+    FaultPoint point;                  // the call that waits and is interrupted
     std::string console_after_backup;  // the stop's line end included
     int user_file_opens;  // before the stop is acted on
   } cases[] = {
-      {"opening the user file", HostCall::kOpen, kUsersPath, 1, kScanStart.substr(0, 27), 1},
-      // The first read is the edition check's, before the scan reads.
-      {"reading the user file", HostCall::kRead, kUsersPath, 2,
-       kScanStart + Progress(0, 9) + "\r\n", 2},
-      // The line end after "Press any key to abort.".
-      {"writing the console", HostCall::kWrite, "<stdout>", 10, kScanStart.substr(0, 27), 0},
-      {"writing the new bulletin", HostCall::kWrite, kNewBulletin, 1,
-       kScanStart + Progress(9, 9) + "\r\n", 2},
+      {"opening the user file", kEditionLookOpen, kAbortPrompt, 1},
+      {"reading the user file", ScanRead(1), kScanStart + Progress(0, 9) + "\r\n", 2},
+      {"writing the console",
+       ConsoleWriteAfter(kEdition5xx, board, UpToMemoryLine(kEdition5xx) + kBackupNotice + "\r\n"),
+       kAbortPrompt, 0},
+      {"writing the new bulletin", kBulletinFirstWrite, kScanStart + Progress(9, 9) + "\r\n", 2},
   };
   for (const auto& c : cases) {
-    Board board;
-    board.users = UserFile(kEdition5xx, kLakeside);
-    board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-    const int nth = c.nth;
+    const FaultPoint& p = c.point;
     int users_opened = 0;
     int calls_from_the_wait = 0;
     Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
-      // Interrupted again when tried again, but for the console, whose stop
-      // sends it once more.
-      for (int retry = 0; retry < (c.path == "<stdout>" ? 1 : 3); ++retry) {
-        host.FailCall(c.call, nth + retry, kHostInterrupted, c.path);
-      }
-      for (int call = nth; call < nth + 5; ++call) {
-        host.BeforeCall(c.call, call, [&](FaultInjectingHost&) { ++calls_from_the_wait; }, c.path);
-      }
-      host.BeforeCall(c.call, nth, [&](FaultInjectingHost& h) { h.RequestStopNext(kSigterm); }, c.path);
+      ArmFrom(host, p.from, [&](FaultInjectingHost& h) {
+        // Interrupted again when tried again, but for the console, whose
+        // stop sends it once more.
+        for (int retry = 0; retry < (p.path == "<stdout>" ? 1 : 3); ++retry) {
+          h.FailCall(p.call, p.nth + retry, kHostInterrupted, p.path);
+        }
+        for (int call = p.nth; call < p.nth + 5; ++call) {
+          h.BeforeCall(p.call, call, [&](FaultInjectingHost&) { ++calls_from_the_wait; }, p.path);
+        }
+        h.BeforeCall(p.call, p.nth, [&](FaultInjectingHost& s) { s.RequestStopNext(kSigterm); },
+                     p.path);
+      });
       for (int open = 1; open <= 5; ++open) {
-        host.BeforeCall(HostCall::kOpen, open, [&](FaultInjectingHost&) { ++users_opened; }, kUsersPath);
+        host.BeforeCall(
+            HostCall::kOpen, open, [&](FaultInjectingHost&) { ++users_opened; }, kUsersPath);
       }
     });
     EXPECT_EQ(ran.exit_code, 128 + 15) << c.what;
@@ -805,7 +857,7 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
     // Acted on before the call was tried again (standard output gets the
     // cut-off bytes once more as the stop ends the line), and before
     // anything after it.
-    EXPECT_EQ(calls_from_the_wait, c.path == "<stdout>" ? 2 : 1) << c.what;
+    EXPECT_EQ(calls_from_the_wait, p.path == "<stdout>" ? 2 : 1) << c.what;
     EXPECT_EQ(users_opened, c.user_file_opens) << c.what;
   }
 }
@@ -1017,25 +1069,20 @@ TEST(NoSecondNamesTest, AnInterruptedLinkIsMadeAgainNotTakenForAFileSystemWithou
 TEST(OutOfMemoryTest, TheRunEndsWithItsRuntimeErrorAndChangesNothing) {
   const struct {
     const char* what;
-    HostCall call;
-    std::string path;
+    FaultPoint point;
     std::string console_after_backup;
   } cases[] = {
-      // The scan's first read, after the look at the file's first bytes:
-      // the report follows the progress line where it stands, as the name
+      // The report follows the progress line where it stands, as the name
       // store's does.
-      {"reading the user file", HostCall::kRead, kUsersPath, kScanStart + Progress(0, 9)},
-      {"writing the new bulletin", HostCall::kWrite, kNewBulletin,
-       kScanStart + Progress(9, 9) + "\r\n"},
+      {"reading the user file", ScanRead(1), kScanStart + Progress(0, 9)},
+      {"writing the new bulletin", kBulletinFirstWrite, kScanStart + Progress(9, 9) + "\r\n"},
   };
   for (const auto& c : cases) {
     Board board;
     board.users = UserFile(kEdition10, kLakeside);
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
     Ran ran = RunBoard(kEdition10, board, [&](MemoryHost&, FaultInjectingHost& host) {
-      host.BeforeCall(
-          c.call, c.call == HostCall::kRead ? 2 : 1,
-          [](FaultInjectingHost&) { throw std::bad_alloc(); }, c.path);
+      BeforePoint(host, c.point, [](FaultInjectingHost&) { throw std::bad_alloc(); });
     });
     EXPECT_EQ(ran.exit_code, 203) << c.what;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition10) + kBackupNotice + c.console_after_backup +
@@ -1112,12 +1159,10 @@ TEST(EraseOnCrashTest, TheTemporaryFileIsNamedOnlyUntilItTakesItsNameOrIsDropped
     std::string while_scanning = "(not looked at)";
     std::string while_written = "(not looked at)";
     std::string at_the_swap = "(not looked at)";
-    faults.BeforeCall(HostCall::kRead, 2,
-                      [&](FaultInjectingHost&) { while_scanning = host.ErasedOnCrash(); },
-                      kUsersPath);
-    faults.BeforeCall(HostCall::kWrite, 1,
-                      [&](FaultInjectingHost&) { while_written = host.ErasedOnCrash(); },
-                      kNewBulletin);
+    BeforePoint(faults, ScanRead(1),
+                [&](FaultInjectingHost&) { while_scanning = host.ErasedOnCrash(); });
+    BeforePoint(faults, kBulletinFirstWrite,
+                [&](FaultInjectingHost&) { while_written = host.ErasedOnCrash(); });
     faults.BeforeCall(HostCall::kSyncDirectory, 1,
                       [&](FaultInjectingHost&) { at_the_swap = host.ErasedOnCrash(); });
     const char* argv[] = {"candles5", nullptr};
