@@ -347,35 +347,54 @@ TEST(BannerWriteFailureTest, EachWriteHasItsPlace) {
 
 // --- The counter on a terminal ----------------------------------------------
 
-// 2,286 birthdays today need more list nodes than the name store holds.
-std::vector<User> TooManyForTheNameStore() {
-  return std::vector<User>(2286, User{"JANE DOE", "05/03/70", 10});
-}
-
+// Each redraw on a terminal moves to the counter's column and sends the
+// counter alone; a runtime error in the middle of the scan follows the last
+// counter drawn. Nine records, three a read: the memory runs out at the
+// scan's third read, which the end test ahead of the seventh record makes,
+// before the look that would draw the sixth counter.
 TEST(TerminalCounterTest, EachRedrawSendsTheCounterAloneAndTheReportFollowsIt) {
   Board board;
-  board.users = UserFile(kEdition5xx, TooManyForTheNameStore());
+  board.users = UserFile(kEdition5xx, kLakeside);
   board.terminal = true;
   board.tick_ns = 25'000'000;  // every counter is drawn
-  Ran ran = RunBoard(kEdition5xx, board);
+  Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
+    host.SetMaxReadBytes(3 * kEdition5xx.layout.record_size_bytes);
+    BeforePoint(host, ScanRead(3), [](FaultInjectingHost&) { throw std::bad_alloc(); });
+  });
   EXPECT_EQ(ran.exit_code, 203);
-  std::string expected = UpToMemoryLine(kEdition5xx) + kScanStart + Progress(0, 2286);
-  for (int counter = 1; counter <= 2286; ++counter) {
-    expected += "\x1b[25G" + std::to_string(counter);
-  }
-  expected += Report(203, "0001:0012");
-  EXPECT_EQ(ran.console, expected);
+  EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kScanStart + Progress(0, 9) +
+                             "\x1b[25G1\x1b[25G2\x1b[25G3\x1b[25G4\x1b[25G5" +
+                             Report(203, "0001:0034"));
 }
 
-TEST(TerminalCounterTest, TheLastCounterIsDrawnBeforeTheReportBetweenRedraws) {
+// 2,286 birthdays today need more list nodes than the name store holds: the
+// name store's report follows the last counter, whether every counter is
+// drawn or the clock allows a redraw only every 20 ms.
+TEST(TerminalCounterTest, TheLastCounterIsDrawnBeforeTheNameStoresReport) {
+  const std::string report = Report(203, "0001:0012");
+  const struct {
+    const char* what;
+    std::int64_t tick_ns;  // each clock reading moves on by this much; 0: 1 ms
+    std::string head;
+    std::string tail;
+  } cases[] = {
+      {"every counter drawn", 25'000'000,
+       UpToMemoryLine(kEdition5xx) + kScanStart + Progress(0, 2286),
+       "\x1b[25G2285\x1b[25G2286" + report},
+      {"a redraw every 20 ms", 0, UpToMemoryLine(kEdition5xx) + kScanStart,
+       "\x1b[25G2286" + report},
+  };
   Board board;
-  board.users = UserFile(kEdition5xx, TooManyForTheNameStore());
-  board.terminal = true;  // the clock moves 1 ms a reading: a redraw every 20 ms
-  Ran ran = RunBoard(kEdition5xx, board);
-  EXPECT_EQ(ran.exit_code, 203);
-  const std::string tail = "\x1b[25G2286" + Report(203, "0001:0012");
-  ASSERT_GE(ran.console.size(), tail.size());
-  EXPECT_EQ(ran.console.substr(ran.console.size() - tail.size()), tail);
+  board.users = UserFile(kEdition5xx, std::vector<User>(2286, User{"JANE DOE", "05/03/70", 10}));
+  board.terminal = true;
+  for (const auto& c : cases) {
+    board.tick_ns = c.tick_ns;
+    Ran ran = RunBoard(kEdition5xx, board);
+    EXPECT_EQ(ran.exit_code, 203) << c.what;
+    ASSERT_GE(ran.console.size(), c.head.size() + c.tail.size()) << c.what;
+    EXPECT_EQ(ran.console.substr(0, c.head.size()), c.head) << c.what;
+    EXPECT_EQ(ran.console.substr(ran.console.size() - c.tail.size()), c.tail) << c.what;
+  }
 }
 
 // --- A stop signal during a console write ------------------------------------
