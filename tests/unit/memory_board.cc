@@ -19,8 +19,8 @@ void PutBoard(MemoryHost& host, const MemoryBoard& board) {
 }
 
 std::map<std::string, std::string> BoardFilesWith(
-    const MemoryBoard& board, const std::map<std::string, std::string>& changed) {
-  std::map<std::string, std::string> files = changed;
+    const MemoryBoard& board, const std::map<std::string, std::string>& others) {
+  std::map<std::string, std::string> files = others;
   files["candles.cfg"] = ConfigText(board.config);
   files[kBoardUsersPath] = board.users;
   return files;

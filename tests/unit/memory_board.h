@@ -44,10 +44,10 @@ std::string EditionUserFile(const Edition& edition, const std::vector<UserFields
 // on a terminal or not.
 void PutBoard(MemoryHost& host, const MemoryBoard& board);
 
-// The board's files as PutBoard leaves them, with `changed` put over them:
-// the files after a run that left the configuration and the user file alone.
-std::map<std::string, std::string> BoardFilesWith(const MemoryBoard& board,
-                                                  const std::map<std::string, std::string>& changed);
+// The files after a run that left the configuration and the user file as
+// PutBoard put them, with `others` the only other files.
+std::map<std::string, std::string> BoardFilesWith(
+    const MemoryBoard& board, const std::map<std::string, std::string>& others);
 
 // The program under test of `edition`, for the console texts of
 // support/expected_text.h (the banner's edition line).

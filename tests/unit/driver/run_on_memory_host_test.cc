@@ -294,7 +294,8 @@ TEST(TerminalCounterTest, TheLastCounterIsDrawnBeforeTheNameStoresReport) {
        "\x1b[25G2286" + report},
   };
   MemoryBoard board;
-  board.users = EditionUserFile(kEdition5xx, std::vector<UserFields>(2286, UserFields{"JANE DOE", "", "05/03/70", 10}));
+  board.users = EditionUserFile(
+      kEdition5xx, std::vector<UserFields>(2286, UserFields{"JANE DOE", "", "05/03/70", 10}));
   board.terminal = true;
   for (const auto& c : cases) {
     board.tick_ns = c.tick_ns;
@@ -589,7 +590,8 @@ TEST(RecordCostTest, ALongScanAsksTheHostOnlyAtLooksAndBlocks) {
   };
   for (const auto& c : cases) {
     MemoryBoard board;
-    board.users = EditionUserFile(kEdition5xx, std::vector<UserFields>(kRecords, UserFields{"QUIET", "", "01/15/60", 10}));
+    board.users = EditionUserFile(
+        kEdition5xx, std::vector<UserFields>(kRecords, UserFields{"QUIET", "", "01/15/60", 10}));
     board.terminal = c.terminal;
     board.tick_ns = c.tick_ns;
     int polls = 0;
@@ -714,8 +716,8 @@ TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupAReadOnlyOneFailsTheWr
           kUsersPath);
       if (!c.second_names) host.FailCall(HostCall::kLink, 1, kHostUnsupported);
     });
-    std::string head = UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart + ProgressLine(9, 9) +
-                       "\r\n";
+    std::string head =
+        UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart + ProgressLine(9, 9) + "\r\n";
     if (c.made != Made::kFile) {
       EXPECT_EQ(ran.exit_code, 1) << c.what;
       EXPECT_EQ(ran.console, head + "Error:  bulletin BDAY.TXT could not be written.\r\n")
@@ -754,7 +756,8 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
       {"writing the console",
        ConsoleWriteAfter(kEdition5xx, board, UpToMemoryLine(kEdition5xx) + kBackupNotice + "\r\n"),
        kAbortPrompt, 0},
-      {"writing the new bulletin", kBulletinFirstWrite, kScanStart + ProgressLine(9, 9) + "\r\n", 2},
+      {"writing the new bulletin", kBulletinFirstWrite, kScanStart + ProgressLine(9, 9) + "\r\n",
+       2},
   };
   for (const auto& c : cases) {
     const FaultPoint& p = c.point;
