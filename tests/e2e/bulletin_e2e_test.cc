@@ -36,8 +36,8 @@ std::string WholeMonthBulletin(bool colour) {
 // The Lakeside bulletin without the month section: the footer follows the
 // empty line after today's count at once.
 std::string NoMonthSectionBulletin() {
-  std::vector<std::string> lines = SplitCrLf(LakesideBulletin(false));
-  lines.erase(lines.begin() + 10, lines.end() - 3);
+  std::vector<std::string> lines = LakesideHeadLines(false);
+  for (const std::string& line : FooterLines(false)) lines.push_back(line);
   return CrLfLines(lines);
 }
 
@@ -329,7 +329,8 @@ TEST_P(BulletinRunTest, LongTrailerCutsTodaysLineAt255) {
     ASSERT_EQ(run.exit_code, 0);
     std::string line = colour ? "@X0BJOHN DOE@X08" + kDots33 + "@X09" + trailer
                               : "JOHN DOE" + kDots33 + trailer;
-    EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), colour ? 6 : 5), line.substr(0, 255))
+    EXPECT_EQ(FirstLineUnder(board_.Read("BDAY.TXT"), "Today's birthdays on"),
+              line.substr(0, 255))
         << "colour " << colour;
   }
 }
@@ -464,7 +465,8 @@ TEST_P(WaitingKeyTest, WithAnEmptyUserFileTheEndComesFirst) {
 
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), c.previous_bulletin ? "BDAY.BAK" : "", 0));
-  EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), 5), Indented(29, "- no parties today :( -"));
+  EXPECT_EQ(SectionUnder(board_.Read("BDAY.TXT"), "Today's birthdays on"),
+            (std::vector<std::string>{"", Indented(29, "- no parties today :( -"), ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -520,7 +522,7 @@ TEST_F(Candles10Test, CutsLongNamesTo31Characters) {
 
     EXPECT_EQ(run.exit_code, 0) << use_alias;
     std::string listed = use_alias[0] == 'A' ? alias45.substr(0, 31) : name61.substr(0, 31);
-    EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), 5),
+    EXPECT_EQ(FirstLineUnder(board_.Read("BDAY.TXT"), "Today's birthdays on"),
               Indented(12, listed + std::string(10, '.') + "Happy birthday!"))
         << use_alias;
   }

@@ -55,6 +55,13 @@ std::vector<std::string> SectionUnder(const std::string& bulletin, const std::st
   return section;
 }
 
+std::string FirstLineUnder(const std::string& bulletin, const std::string& title) {
+  for (const std::string& line : SectionUnder(bulletin, title)) {
+    if (!line.empty()) return line;
+  }
+  return "(nothing under " + title + ")";
+}
+
 std::vector<std::string> SplitCrLf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t from = 0;

@@ -55,6 +55,10 @@ std::string LineAt(const std::string& text, std::size_t index);
 // <title>)"}, so that a comparison fails.
 std::vector<std::string> SectionUnder(const std::string& bulletin, const std::string& title);
 
+// The first line that is not empty of the section under `title`
+// (SectionUnder), or "(nothing under <title>)".
+std::string FirstLineUnder(const std::string& bulletin, const std::string& title);
+
 // The footer's three lines, colour off or on.
 std::vector<std::string> FooterLines(bool colour);
 
