@@ -36,8 +36,8 @@ std::string WholeMonthBulletin(bool colour) {
 // The Lakeside bulletin without the month section: the footer follows the
 // empty line after today's count at once.
 std::string NoMonthSectionBulletin() {
-  std::vector<std::string> lines = SplitCrLf(LakesideBulletin(false));
-  lines.erase(lines.begin() + 10, lines.end() - 3);
+  std::vector<std::string> lines = LakesideHeadLines(false);
+  for (const std::string& line : FooterLines(false)) lines.push_back(line);
   return CrLfLines(lines);
 }
 
@@ -222,21 +222,24 @@ TEST_P(BulletinRunTest, LevelIsASignedLittleEndianNumber) {
   RunResult run = Run();
 
   ASSERT_EQ(run.exit_code, 0);
-  std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
-  ASSERT_EQ(lines.size(), 29u);
-  const std::vector<std::string> today(lines.begin() + 5, lines.begin() + 10);
-  EXPECT_EQ(today, (std::vector<std::string>{
-                       Indented(12, "AT 257" + std::string(35, '.') + "Happy birthday!"),
-                       Indented(12, "AT 300" + std::string(35, '.') + "Happy birthday!"),
-                       Indented(12, "TOP" + std::string(38, '.') + "Happy birthday!"),
-                       "",
-                       Indented(31, "3 birthdays today!"),
-                   }));
-  const std::vector<std::string> day(lines.begin() + 17, lines.begin() + 23);
-  EXPECT_EQ(day, (std::vector<std::string>{Indented(37, "AT 256"), Indented(37, "AT 257"),
-                                           Indented(37, "AT 300"), Indented(36, "MINUS ONE"),
-                                           Indented(34, "MOST NEGATIVE"), Indented(39, "TOP")}));
-  EXPECT_EQ(lines[24], Indented(29, "6 birthdays this month!"));
+  const std::string bulletin = board_.Read("BDAY.TXT");
+  EXPECT_EQ(SectionUnder(bulletin, "Today's birthdays on"),
+            (std::vector<std::string>{
+                "",
+                Indented(12, "AT 257" + std::string(35, '.') + "Happy birthday!"),
+                Indented(12, "AT 300" + std::string(35, '.') + "Happy birthday!"),
+                Indented(12, "TOP" + std::string(38, '.') + "Happy birthday!"),
+                "",
+                Indented(31, "3 birthdays today!"),
+                "",
+            }));
+  EXPECT_EQ(SectionUnder(bulletin, " birthdays for "),
+            (std::vector<std::string>{
+                "", LakesideCodes(false).DayHeading(30, "3rd"), "", Indented(37, "AT 256"),
+                Indented(37, "AT 257"), Indented(37, "AT 300"), Indented(36, "MINUS ONE"),
+                Indented(34, "MOST NEGATIVE"), Indented(39, "TOP"), "",
+                Indented(29, "6 birthdays this month!"), ""}));
+  EXPECT_EQ(SplitCrLf(bulletin).size(), 29u);
 }
 
 TEST_P(BulletinRunTest, NoPartiesAndOneBirthdayLines) {
@@ -265,11 +268,12 @@ TEST_P(BulletinRunTest, NoPartiesAndOneBirthdayLines) {
     RunResult run = Run();
 
     ASSERT_EQ(run.exit_code, 0) << c.name;
-    std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
-    ASSERT_EQ(lines.size(), 7 + 3 + 3 + c.month_section.size()) << c.name;
-    EXPECT_EQ(lines[5], Indented(29, "- no parties today :( -")) << c.name;
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 10, lines.end() - 3), c.month_section)
+    const std::string bulletin = board_.Read("BDAY.TXT");
+    EXPECT_EQ(SectionUnder(bulletin, "Today's birthdays on"),
+              (std::vector<std::string>{"", Indented(29, "- no parties today :( -"), ""}))
         << c.name;
+    EXPECT_EQ(SectionUnder(bulletin, " birthdays for "), c.month_section) << c.name;
+    EXPECT_EQ(SplitCrLf(bulletin).size(), 7 + 3 + 3 + c.month_section.size()) << c.name;
   }
 }
 
@@ -325,7 +329,8 @@ TEST_P(BulletinRunTest, LongTrailerCutsTodaysLineAt255) {
     ASSERT_EQ(run.exit_code, 0);
     std::string line = colour ? "@X0BJOHN DOE@X08" + kDots33 + "@X09" + trailer
                               : "JOHN DOE" + kDots33 + trailer;
-    EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), colour ? 6 : 5), line.substr(0, 255))
+    EXPECT_EQ(FirstLineUnder(board_.Read("BDAY.TXT"), "Today's birthdays on"),
+              line.substr(0, 255))
         << "colour " << colour;
   }
 }
@@ -386,11 +391,17 @@ TEST_P(BulletinRunTest, HeapBudgetHolds2285Names) {
   RunResult fits = Run();
   EXPECT_EQ(fits.exit_code, 0);
   EXPECT_EQ(fits.output, SuccessConsole(Program(), "BDAY.BAK", 2285));
-  std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
-  ASSERT_EQ(lines.size(), 5u + 2285u + 6u);
-  EXPECT_EQ(lines[5], Indented(12, "USER 0000" + std::string(32, '.') + "Happy birthday!"));
-  EXPECT_EQ(lines[5 + 2284], Indented(12, "USER 2284" + std::string(32, '.') + "Happy birthday!"));
-  EXPECT_EQ(lines[5 + 2286], Indented(30, "2285 birthdays today!"));
+  std::vector<std::string> listed = {""};
+  for (int i = 0; i < 2285; ++i) {
+    std::string number = std::to_string(i);
+    number.insert(0, 4 - number.size(), '0');
+    listed.push_back(Indented(12, "USER " + number + std::string(32, '.') + "Happy birthday!"));
+  }
+  for (const std::string& line : {std::string(), Indented(30, "2285 birthdays today!"),
+                                  std::string()}) {
+    listed.push_back(line);
+  }
+  EXPECT_EQ(SectionUnder(board_.Read("BDAY.TXT"), "Today's birthdays on"), listed);
 }
 
 // A key waiting when the scan starts: standard input is a pipe or a file
@@ -454,7 +465,8 @@ TEST_P(WaitingKeyTest, WithAnEmptyUserFileTheEndComesFirst) {
 
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), c.previous_bulletin ? "BDAY.BAK" : "", 0));
-  EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), 5), Indented(29, "- no parties today :( -"));
+  EXPECT_EQ(SectionUnder(board_.Read("BDAY.TXT"), "Today's birthdays on"),
+            (std::vector<std::string>{"", Indented(29, "- no parties today :( -"), ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -510,7 +522,7 @@ TEST_F(Candles10Test, CutsLongNamesTo31Characters) {
 
     EXPECT_EQ(run.exit_code, 0) << use_alias;
     std::string listed = use_alias[0] == 'A' ? alias45.substr(0, 31) : name61.substr(0, 31);
-    EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), 5),
+    EXPECT_EQ(FirstLineUnder(board_.Read("BDAY.TXT"), "Today's birthdays on"),
               Indented(12, listed + std::string(10, '.') + "Happy birthday!"))
         << use_alias;
   }
@@ -532,10 +544,11 @@ TEST_F(BoardTest, Candles5ReadsA10UserFileAsFourRecordsEach) {
 
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), "", 8));
-  std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
-  ASSERT_GE(lines.size(), 13u);
-  EXPECT_EQ(lines[5], Indented(29, "- no parties today :( -"));
-  EXPECT_EQ(lines[11], Indented(24, "- no parties left this month :( -"));
+  const std::string bulletin = board_.Read("BDAY.TXT");
+  EXPECT_EQ(SectionUnder(bulletin, "Today's birthdays on"),
+            (std::vector<std::string>{"", Indented(29, "- no parties today :( -"), ""}));
+  EXPECT_EQ(SectionUnder(bulletin, " birthdays for "),
+            (std::vector<std::string>{"", Indented(24, "- no parties left this month :( -"), ""}));
 }
 
 // A user file that looks like the other edition's but leaves room for doubt

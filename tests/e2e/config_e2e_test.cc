@@ -54,13 +54,16 @@ TEST_P(ConfigRunTest, SwitchesCountByTheirFirstLetterInAnyCase) {
   RunResult run = Run();
 
   ASSERT_EQ(run.exit_code, 0) << ::testing::PrintToString(run);
-  std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
-  ASSERT_EQ(lines.size(), 12u);
+  const std::string bulletin = board_.Read("BDAY.TXT");
+  EXPECT_EQ(SplitCrLf(bulletin).size(), 12u);
   // The alias is listed, and the month section is left out: the footer
   // follows today's section at once.
-  EXPECT_EQ(lines[5], Indented(12, "JD" + std::string(39, '.') + "Happy birthday!"));
-  EXPECT_EQ(lines[8], "");
-  EXPECT_EQ(lines[9], Indented(2, RuleText()));
+  EXPECT_EQ(
+      SectionUnder(bulletin, "Today's birthdays on"),
+      (std::vector<std::string>{"", Indented(12, "JD" + std::string(39, '.') + "Happy birthday!"),
+                                "", Indented(32, "1 birthday today!"), ""}));
+  EXPECT_EQ(SectionUnder(bulletin, " birthdays for "),
+            (std::vector<std::string>{"(no heading  birthdays for )"}));
 }
 
 // A configuration that ends the run before the free-memory line.
@@ -204,7 +207,11 @@ TEST_P(ConfigRunTest, TodaysDateComesFromTheClock) {
     std::vector<std::string> lines = SplitCrLf(board_.Read("BDAY.TXT"));
     ASSERT_EQ(lines.size(), 12u) << c.date;
     EXPECT_EQ(lines[2], Indented(c.blanks, c.date_line)) << c.date;
-    EXPECT_EQ(lines[7], Indented(32, "1 birthday today!")) << c.date;
+    EXPECT_EQ(SectionUnder(CrLfLines(lines), "Today's birthdays on"),
+              (std::vector<std::string>{
+                  "", Indented(12, "JOHN DOE" + std::string(33, '.') + "Happy birthday!"), "",
+                  Indented(32, "1 birthday today!"), ""}))
+        << c.date;
   }
 }
 

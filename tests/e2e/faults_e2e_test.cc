@@ -142,7 +142,8 @@ TEST_P(FaultTest, ZeroLengthUserFileIsAnEmptyBoard) {
 
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, SuccessConsole(Program(), "", 0));
-  EXPECT_EQ(LineAt(board_.Read("BDAY.TXT"), 5), Indented(29, "- no parties today :( -"));
+  EXPECT_EQ(SectionUnder(board_.Read("BDAY.TXT"), "Today's birthdays on"),
+            (std::vector<std::string>{"", Indented(29, "- no parties today :( -"), ""}));
 }
 
 // One byte short of a whole record: the whole records are scanned, then the

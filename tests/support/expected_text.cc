@@ -42,6 +42,26 @@ std::vector<std::string> FooterLines(bool colour) {
           Indented(2, accent + RuleText())};
 }
 
+std::vector<std::string> SectionUnder(const std::string& bulletin, const std::string& title) {
+  const std::vector<std::string> lines = SplitCrLf(bulletin);
+  const std::string rule = RuleText();
+  auto is_rule = [&rule](const std::string& line) { return line.find(rule) != std::string::npos; };
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].find(title) == std::string::npos) ++at;
+  while (at < lines.size() && !is_rule(lines[at])) ++at;
+  if (at == lines.size()) return {"(no heading " + title + ")"};
+  std::vector<std::string> section;
+  for (++at; at < lines.size() && !is_rule(lines[at]); ++at) section.push_back(lines[at]);
+  return section;
+}
+
+std::string FirstLineUnder(const std::string& bulletin, const std::string& title) {
+  for (const std::string& line : SectionUnder(bulletin, title)) {
+    if (!line.empty()) return line;
+  }
+  return "(nothing under " + title + ")";
+}
+
 std::vector<std::string> SplitCrLf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t from = 0;

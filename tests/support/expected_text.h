@@ -48,6 +48,17 @@ std::vector<std::string> SplitCrLf(const std::string& text);
 // reading past the end.
 std::string LineAt(const std::string& text, std::size_t index);
 
+// The section of a bulletin under the heading whose title line holds
+// `title` ("Today's birthdays on", " birthdays for "): the lines after the
+// rule that closes the heading, up to the next rule (the next heading's or
+// the footer's). A bulletin without the heading gives {"(no heading
+// <title>)"}, so that a comparison fails.
+std::vector<std::string> SectionUnder(const std::string& bulletin, const std::string& title);
+
+// The first line that is not empty of the section under `title`
+// (SectionUnder), or "(nothing under <title>)".
+std::string FirstLineUnder(const std::string& bulletin, const std::string& title);
+
 // The footer's three lines, colour off or on.
 std::vector<std::string> FooterLines(bool colour);
 

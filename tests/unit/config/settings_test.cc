@@ -7,6 +7,8 @@
 
 #include "dos/failure_reason.h"
 #include "dos/io_result.h"
+#include "support/board.h"
+#include "support/expected_text.h"
 #include "unit/unit_support.h"
 
 namespace {
@@ -14,17 +16,14 @@ namespace {
 using unit::Bytes;
 using unit::Repeat;
 
-// Nine configuration lines; the defaults are a valid file.
-struct Lines {
-  std::string bulletin_path = "C:\\BBS\\TXT\\BDAY.ANS";
-  std::string main_dir = "C:\\BBS";
-  std::string colour_flag = "Y";
-  std::string board_name = "Lakeside BBS";
-  std::string today_trailer = "Happy birthday!";
-  std::string min_level = "10";
-  std::string use_alias = "N";
-  std::string month_section = "Y";
-  std::string whole_month = "R";
+// The nine configuration lines of the test boards (support/board.h), as a
+// board on a DOS drive has them: the defaults are a valid file.
+struct Lines : ConfigLines {
+  Lines() {
+    bulletin_path = "C:\\BBS\\TXT\\BDAY.ANS";
+    main_dir = "C:\\BBS";
+    colour_flag = "Y";
+  }
 };
 
 SettingsCheck Check(const Lines& l, int io_result = 0) {
@@ -222,9 +221,8 @@ class ReadSettingLinesTest : public ::testing::Test {
   unit::MemoryDir dir_;
 };
 
-const std::vector<std::string> kNineLines = {
-    "C:\\BBS\\TXT\\BDAY.ANS", "C:\\BBS", "Y", "Lakeside BBS", "Happy birthday!",
-    "10", "N", "Y", "R"};
+// The lines of Lines{}, one by one.
+const std::vector<std::string> kNineLines = SplitCrLf(ConfigText(Lines{}));
 
 std::string Join(const std::vector<std::string>& lines, const std::string& end) {
   std::string bytes;

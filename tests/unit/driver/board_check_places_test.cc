@@ -12,6 +12,7 @@
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "mkusers/user_record_writer.h"
+#include "unit/memory_board.h"
 
 namespace {
 
@@ -24,19 +25,12 @@ struct Checked {
 // `bulletin` (line 1) and the main directory "bbs", after `arrange`.
 Checked Check(const std::string& bulletin,
               const std::function<void(MemoryHost&, FaultInjectingHost&)>& arrange) {
-  MemoryHost host;
-  FaultInjectingHost faults(host);
-  host.WriteFile("candles.cfg", bulletin +
-                                    "\r\nbbs\r\nN\r\nLakeside BBS\r\nHappy birthday!\r\n10\r\nN\r\nY\r\nR\r\n");
-  host.WriteFile("bbs/mwork/users.dat",
-                 UserFileBytes(kLayout5xx, {UserFields{"JOHN DOE", "", "05/03/60", 10},
-                                            UserFields{"JUNE BUG", "", "06/03/70", 10}}));
-  host.SetClock({1996, 5, 3, 5});
-  arrange(host, faults);
-  const char* argv[] = {"candles5", "--check", nullptr};
-  MemoryRun run = RunOnMemoryHost(
-      host, [&] { return unit::EndedAs(faults, RunProgram(kEdition5xx, faults, 2, argv)); });
-  return Checked{run.exit_code, host.StandardOutputBytes()};
+  MemoryBoard board;
+  board.config.bulletin_path = bulletin;
+  board.users = EditionUserFile(kEdition5xx, {UserFields{"JOHN DOE", "", "05/03/60", 10},
+                                              UserFields{"JUNE BUG", "", "06/03/70", 10}});
+  BoardRun run = RunBoard(kEdition5xx, board, arrange, {"--check"});
+  return Checked{run.exit_code, run.console};
 }
 
 bool Holds(const std::string& text, const std::string& part) {

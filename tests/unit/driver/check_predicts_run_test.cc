@@ -19,6 +19,7 @@
 #include "unit/driver/program_end.h"
 #include "host/memory/memory_host.h"
 #include "mkusers/user_record_writer.h"
+#include "unit/memory_board.h"
 
 namespace {
 
@@ -83,14 +84,15 @@ Board RandomBoard(std::mt19937& random) {
   return board;
 }
 
-std::string ConfigText(const Board& board) {
-  std::string line8 = board.config == Config::kBadLine8 ? "maybe" : "Y";
-  std::vector<std::string> lines = {kBulletinNames[board.bulletin].configured,
-                                    board.users == Users::kNoMainDirectory ? "gone" : "bbs",
-                                    "N", "Lakeside BBS", "Happy birthday!", "10", "N", line8, "R"};
-  const char* end = board.config == Config::kLfAlone ? "\n" : "\r\n";
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
+// The unit tests' board configuration (unit/memory_board.h) with this
+// board's bulletin name and faults.
+std::string BoardConfigText(const Board& board) {
+  ConfigLines lines;
+  lines.bulletin_path = kBulletinNames[board.bulletin].configured;
+  if (board.users == Users::kNoMainDirectory) lines.main_dir = "gone";
+  if (board.config == Config::kBadLine8) lines.month_section = "maybe";
+  std::string text = ConfigText(lines);
+  if (board.config == Config::kLfAlone) std::erase(text, '\r');
   return text;
 }
 
@@ -118,7 +120,7 @@ void Build(MemoryHost& host, const Board& board) {
     if (board.config == Config::kFolder) {
       host.MakeDirectory("candles.cfg");
     } else {
-      host.WriteFile("candles.cfg", ConfigText(board));
+      host.WriteFile("candles.cfg", BoardConfigText(board));
       host.SetReadOnly("candles.cfg", board.config == Config::kReadOnly);
       host.SetUnreadable("candles.cfg", board.config == Config::kUnreadable);
     }
@@ -129,14 +131,14 @@ void Build(MemoryHost& host, const Board& board) {
   host.MakeDirectory("bbs/mwork");
   switch (board.users) {
     case Users::kPresent:
-      host.WriteFile("bbs/mwork/users.dat", UserFileBytes(kEdition5xx.layout, users));
+      host.WriteFile(kBoardUsersPath, EditionUserFile(kEdition5xx, users));
       break;
     case Users::kFolder:
-      host.MakeDirectory("bbs/mwork/users.dat");
+      host.MakeDirectory(kBoardUsersPath);
       break;
     case Users::kUnreadable:
-      host.WriteFile("bbs/mwork/users.dat", UserFileBytes(kEdition5xx.layout, users));
-      host.SetUnreadable("bbs/mwork/users.dat", true);
+      host.WriteFile(kBoardUsersPath, EditionUserFile(kEdition5xx, users));
+      host.SetUnreadable(kBoardUsersPath, true);
       break;
     case Users::kMissing:
     case Users::kNoMainDirectory:

@@ -22,12 +22,14 @@
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "host/memory/power_cut_host.h"
+#include "unit/memory_board.h"
 
 namespace {
 
-constexpr char kUsersPath[] = "bbs/mwork/users.dat";
-constexpr char kConfig[] =
-    "BDAY.TXT\r\nbbs\r\nN\r\nLakeside BBS\r\nHappy birthday!\r\n10\r\nN\r\nY\r\nR\r\n";
+constexpr const char* kUsersPath = kBoardUsersPath;
+// The unit tests' board (unit/memory_board.h), its configuration as it
+// comes.
+const std::string kConfig = ConfigText(ConfigLines{});
 const std::string kPrevious = "last night's bulletin\r\n";
 const std::string kOlder = "the night before\r\n";
 const std::string kBulletin = "BDAY.TXT";
@@ -62,11 +64,12 @@ std::string NightName(const Night& night) {
 }
 
 FileTree BoardTree(const Night& night) {
+  MemoryBoard board;
+  board.users = Users(*night.edition, night.scan_fails);
+  if (night.previous) board.files[kBulletin] = kPrevious;
+  if (night.older) board.files[kBackup] = kOlder;
   MemoryHost host;
-  host.WriteFile("candles.cfg", kConfig);
-  host.WriteFile(kUsersPath, Users(*night.edition, night.scan_fails));
-  if (night.previous) host.WriteFile(kBulletin, kPrevious);
-  if (night.older) host.WriteFile(kBackup, kOlder);
+  PutBoard(host, board);
   return host.Tree();
 }
 

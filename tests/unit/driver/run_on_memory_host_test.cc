@@ -14,155 +14,66 @@
 #include <string>
 #include <vector>
 
+#include "dos/record_file.h"
 #include "driver/program.h"
-#include "unit/driver/program_end.h"
-#include "mkusers/user_record_writer.h"
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
-#include "dos/record_file.h"
 #include "dos/text_file.h"
+#include "mkusers/user_record_writer.h"
 #include "support/expected_text.h"
 #include "support/lakeside_board.h"
+#include "unit/driver/program_end.h"
+#include "unit/memory_board.h"
 
 namespace {
 
 // --- The board -------------------------------------------------------------
 
-constexpr char kUsersPath[] = "bbs/mwork/users.dat";
+// The board of the unit tests (unit/memory_board.h): the nine lines of the
+// configuration as support/board.h writes them (bulletin BDAY.TXT, main
+// directory "bbs", colour off, minimum level 10, real names, the month's
+// remaining days), the user file in bbs/mwork.
+constexpr const char* kUsersPath = kBoardUsersPath;
 const std::string kPrevious = "last night's bulletin\r\n";
 const std::string kOlder = "the night before\r\n";
 const std::string kOtherProgram = "another program's file\r\n";
 
-// The nine lines: bulletin BDAY.TXT, main directory "bbs", colour off,
-// minimum level 10, real names, the month's remaining days.
-std::string Config(const std::string& bulletin_path = "BDAY.TXT") {
-  return bulletin_path + "\r\nbbs\r\nN\r\nLakeside BBS\r\nHappy birthday!\r\n10\r\nN\r\nY\r\nR\r\n";
-}
-
-struct User {
-  std::string name;
-  std::string date;  // "MM/DD/YY"
-  int level;
-};
-
-std::string Record(const UserRecordLayout& layout, const User& user) {
-  return UserRecordBytes(layout,
-                         UserFields{user.name, "", user.date, static_cast<std::int16_t>(user.level)});
-}
-
-std::string UserFile(const Edition& edition, const std::vector<User>& users) {
-  std::string bytes;
-  for (const User& user : users) bytes += Record(edition.layout, user);
-  return bytes;
-}
-
-// Nine users, today being Friday, 3 May 1996: two birthdays today at level
-// 10 or more, three later in May, one today below the level.
-const std::vector<User> kLakeside = {
-    {"RICHARD ROE", "05/21/58", 30},    {"JOHN DOE", "05/03/60", 10},
-    {"JUNE BUG", "06/03/70", 50},       {"MARY MAJOR", "05/09/61", 0},
-    {"PAT PAST", "05/01/80", 20},       {"LOW LEVEL", "05/03/75", 9},
-    {"JANE DOE", "05/03/61", 255},      {"APRIL SHOWER", "04/21/70", 10},
-    {"ALEX SAMPLE", "05/21/70", 10},
-};
+// The board's users are mostly the Lakeside board's nine
+// (support/lakeside_board.h), today being Friday, 3 May 1996: two birthdays
+// today at level 10 or more, three later in May, one today below the level.
 
 // `count` users: every sixteenth, from the sixth on, born today ("USER 0005"),
 // the others in January.
-std::vector<User> NumberedUsers(int count) {
-  std::vector<User> users;
+std::vector<UserFields> NumberedUsers(int count) {
+  std::vector<UserFields> users;
   for (int i = 0; i < count; ++i) {
     std::string number = std::to_string(i);
     number.insert(0, 4 - number.size(), '0');
-    users.push_back(i % 16 == 5 ? User{"USER " + number, "05/03/60", 10}
-                                : User{"QUIET " + number, "01/15/60", 10});
+    users.push_back(i % 16 == 5 ? UserFields{"USER " + number, "", "05/03/60", 10}
+                                : UserFields{"QUIET " + number, "", "01/15/60", 10});
   }
   return users;
 }
 
-// What the memory host holds before the run.
-struct Board {
-  std::string config = Config();
-  std::string users;
-  std::map<std::string, std::string> files;  // further files: a previous bulletin, ...
-  bool terminal = false;
-  std::int64_t tick_ns = 0;  // each clock reading moves on by this much; 0: the host's 1 ms
-};
-
-struct Ran {
-  int exit_code = -1;
-  std::string console;                       // every byte of standard output
-  std::map<std::string, std::string> files;  // every file after the run
-  std::string error_output;                  // every byte of standard error
-};
-
-// Runs `edition`'s program on `board` (today Friday, 3 May 1996) after
-// `arrange` has put its faults on the host.
-// With `check`, the program is run as "--check" instead.
-Ran RunBoard(const Edition& edition, const Board& board,
-             const std::function<void(MemoryHost&, FaultInjectingHost&)>& arrange = nullptr,
-             bool check = false) {
-  MemoryHost host;
-  FaultInjectingHost faults(host);
-  host.WriteFile("candles.cfg", board.config);
-  host.WriteFile(kUsersPath, board.users);
-  for (const auto& [path, bytes] : board.files) host.WriteFile(path, bytes);
-  host.SetClock({1996, 5, 3, 5});
-  host.SetOutputIsTerminal(board.terminal);
-  if (board.tick_ns != 0) host.SetTickNs(board.tick_ns);
-  if (arrange) arrange(host, faults);
-  const char* argv[] = {edition.program_name, check ? "--check" : nullptr, nullptr};
-  MemoryRun run =
-      RunOnMemoryHost(host, [&] {
-        return unit::EndedAs(faults, RunProgram(edition, faults, check ? 2 : 1, argv));
-      });
-  // However the run ended, a stop included, it closed what it opened.
-  EXPECT_EQ(host.OpenHandles(), 0) << "files left open";
-  return Ran{run.exit_code, host.StandardOutputBytes(), host.Files(), host.StandardErrorBytes()};
-}
-
-// The board's files after a run that left the user file alone.
-std::map<std::string, std::string> FilesAfter(const Board& board,
-                                              std::map<std::string, std::string> bulletins) {
-  bulletins["candles.cfg"] = board.config;
-  bulletins[kUsersPath] = board.users;
-  return bulletins;
-}
-
 // --- What the console shows ------------------------------------------------
-
-const char* EditionLine(const Edition& edition) {
-  return &edition == &kEdition10 ? "TriBBS 10.0 compatible version."
-                                 : "TriBBS 5.xx compatible version.";
-}
 
 constexpr char kFirstBannerLine[] =
     "CANDLES v" CANDLES_PROJECT_VERSION " birthday bulletin generator";
 constexpr char kRightsNotice[] = "  (c) the CANDLES developers, built " CANDLES_BUILD_DATE;
 
 std::string UpToMemoryLine(const Edition& edition) {
-  return std::string(kFirstBannerLine) + "\r\n" + EditionLine(edition) + kRightsNotice +
-         "\r\n\r\nConfig file:  candles.cfg\r\n\r\nAllocated memory:  128000 bytes.\r\n";
+  return ConsoleUpToMemoryLine(ProgramOf(edition));
 }
 
-const std::string kBackupNotice = "\r\nCreating backup file BDAY.BAK.\r\n";
-const std::string kScanStart = "\r\nPress any key to abort.\r\n\r\n";
-const std::string kClosingReport = "\r\nCreated bulletin file BDAY.TXT.\r\n";
+const std::string kBackupNotice = BackupNotice("BDAY.BAK");
+// The prompt the scan starts with, and the empty line above the progress
+// line.
+const std::string kScanStart = ScanStart();
+const std::string kAbortPrompt = CrLfLines({"", "Press any key to abort."});
+const std::string kClosingReport = ClosingReport("BDAY.TXT");
 // The new bulletin's name until it is whole.
 const std::string kNewBulletin = "BDAY.TXT.candles-new";
 const std::string kReadError = "Error:  problem reading users.dat";
-
-// `text` with `overlay` written over it from 1-based `column`.
-std::string Overwritten(std::string text, std::size_t column, const std::string& overlay) {
-  if (text.size() < column - 1 + overlay.size()) text.resize(column - 1 + overlay.size(), ' ');
-  text.replace(column - 1, overlay.size(), overlay);
-  return text;
-}
-
-// "Processing user record: 12    of 40" (no counter for 0).
-std::string Progress(int counter, int total) {
-  std::string line = "Processing user record:       of " + std::to_string(total);
-  return counter == 0 ? line : Overwritten(line, 25, std::to_string(counter));
-}
 
 std::string Report(int code, const char* place) {
   std::string number = std::to_string(code);
@@ -176,6 +87,72 @@ constexpr int kWriteFault = 101;
 constexpr int kCloseFault = 101;
 
 const Edition* const kEditions[] = {&kEdition5xx, &kEdition10};
+
+// --- Host calls named by what they hit -------------------------------------
+
+// Where the calls of a fault point are counted from.
+enum class CountedFrom {
+  kTheStart,
+  // Once the look at the user file's first bytes (which edition's records
+  // it holds) has closed it: the next read of the user file is the scan's
+  // first block, its next close the scan's end.
+  kTheEditionLook,
+};
+
+// The `nth` call of `call` on `path`, counted from `from`.
+struct FaultPoint {
+  HostCall call;
+  int nth;
+  std::string path;
+  CountedFrom from = CountedFrom::kTheStart;
+};
+
+const FaultPoint kEditionLookOpen{HostCall::kOpen, 1, kUsersPath};
+// The scan's `nth` read of the user file: a block of records each.
+FaultPoint ScanRead(int nth) {
+  return {HostCall::kRead, nth, kUsersPath, CountedFrom::kTheEditionLook};
+}
+const FaultPoint kScanClose{HostCall::kClose, 1, kUsersPath, CountedFrom::kTheEditionLook};
+const FaultPoint kBulletinFirstWrite{HostCall::kWrite, 1, kNewBulletin};
+
+// Runs `arm` at the moment `from`, so that what it puts on calls counts
+// from there.
+void ArmFrom(FaultInjectingHost& host, CountedFrom from,
+             const std::function<void(FaultInjectingHost&)>& arm) {
+  if (from == CountedFrom::kTheStart) {
+    arm(host);
+  } else {
+    host.BeforeCall(HostCall::kClose, 1, arm, kUsersPath);
+  }
+}
+
+// `action` runs just before the call at `point`.
+void BeforePoint(FaultInjectingHost& host, const FaultPoint& point,
+                 const std::function<void(FaultInjectingHost&)>& action) {
+  ArmFrom(host, point.from, [point, action](FaultInjectingHost& h) {
+    h.BeforeCall(point.call, point.nth, action, point.path);
+  });
+}
+
+// The console write made once standard output holds exactly `shown`, on a
+// run of `edition` on `board` with no faults.
+FaultPoint ConsoleWriteAfter(const Edition& edition, const MemoryBoard& board,
+                             const std::string& shown) {
+  int writes = 0;
+  int found = 0;
+  const MemoryHost* memory = nullptr;
+  std::function<void(FaultInjectingHost&)> look = [&](FaultInjectingHost& h) {
+    ++writes;
+    if (found == 0 && memory->StandardOutputBytes() == shown) found = writes;
+    h.BeforeCall(HostCall::kWrite, 1, look, "<stdout>");
+  };
+  RunBoard(edition, board, [&](MemoryHost& m, FaultInjectingHost& host) {
+    memory = &m;
+    host.BeforeCall(HostCall::kWrite, 1, look, "<stdout>");
+  });
+  EXPECT_NE(found, 0) << "no console write after: " << shown;
+  return {HostCall::kWrite, found, "<stdout>"};
+}
 
 // --- Short writes of standard output ---------------------------------------
 
@@ -191,12 +168,12 @@ TEST(ShortWritesTest, TheConsoleAndTheBulletinAreTheSameAsWithWholeWrites) {
   };
   for (const Edition* edition : kEditions) {
     for (const auto& c : cases) {
-      Board board;
-      board.config = Config(c.bulletin_path);
-      board.users = UserFile(*edition, kLakeside);
+      MemoryBoard board;
+      board.config.bulletin_path = c.bulletin_path;
+      board.users = EditionUserFile(*edition, LakesideUsers());
       board.files["BDAY.TXT"] = kPrevious;
       board.terminal = c.terminal;
-      Ran whole = RunBoard(*edition, board);
+      BoardRun whole = RunBoard(*edition, board);
       ASSERT_EQ(whole.exit_code, 0) << c.what;
       if (c.bulletin_path.empty()) {
         EXPECT_NE(whole.console.find("JANE DOE................................."
@@ -204,10 +181,10 @@ TEST(ShortWritesTest, TheConsoleAndTheBulletinAreTheSameAsWithWholeWrites) {
                   std::string::npos);
       } else if (!c.terminal) {
         EXPECT_EQ(whole.console, UpToMemoryLine(*edition) + kBackupNotice + kScanStart +
-                                     Progress(9, 9) + "\r\n" + kClosingReport);
+                                     ProgressLine(9, 9) + "\r\n" + kClosingReport);
       }
       for (std::size_t bytes_per_write : {5u, 1u}) {
-        Ran shortened = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
+        BoardRun shortened = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
           host.SetMaxWriteBytes(bytes_per_write);
         });
         EXPECT_EQ(shortened.exit_code, 0) << c.what << ", " << bytes_per_write;
@@ -226,10 +203,10 @@ TEST(ShortWritesTest, TheRuntimeErrorReportAfterAFailedBannerWriteShowsWhole) {
   } cases[] = {
       {5, 1, ""}, {5, 3, "CANDLES v3"}, {1, 1, ""}, {1, 3, "CA"},
   };
-  Board board;
-  board.users = UserFile(kEdition5xx, kLakeside);
+  MemoryBoard board;
+  board.users = EditionUserFile(kEdition5xx, LakesideUsers());
   for (const auto& c : cases) {
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       host.SetMaxWriteBytes(c.bytes_per_write);
       host.FailCall(HostCall::kWrite, c.failed_write, kWriteFault, "<stdout>");
     });
@@ -264,51 +241,71 @@ TEST(BannerWriteFailureTest, EachWriteHasItsPlace) {
        "0000:0085"},
   };
   for (const auto& c : cases) {
-    Board board;
-    board.users = UserFile(kEdition5xx, kLakeside);
+    MemoryBoard board;
+    board.users = EditionUserFile(kEdition5xx, LakesideUsers());
     board.files["BDAY.TXT"] = kPrevious;
     board.terminal = c.terminal;
     board.tick_ns = 25'000'000;
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       host.FailCall(HostCall::kWrite, c.failed_write, kWriteFault, "<stdout>");
     });
     EXPECT_EQ(ran.exit_code, 101) << c.what;
     EXPECT_EQ(ran.console, c.shown_before + "Runtime error 101 at " + c.place + ".\r\n") << c.what;
-    EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}})) << c.what;
+    EXPECT_EQ(ran.files, BoardFilesWith(board, {{"BDAY.TXT", kPrevious}})) << c.what;
   }
 }
 
 // --- The counter on a terminal ----------------------------------------------
 
-// 2,286 birthdays today need more list nodes than the name store holds.
-std::vector<User> TooManyForTheNameStore() {
-  return std::vector<User>(2286, User{"JANE DOE", "05/03/70", 10});
-}
-
+// Each redraw on a terminal moves to the counter's column and sends the
+// counter alone; a runtime error in the middle of the scan follows the last
+// counter drawn. Nine records, three a read: the memory runs out at the
+// scan's third read, which the end test ahead of the seventh record makes,
+// before the look that would draw the sixth counter.
 TEST(TerminalCounterTest, EachRedrawSendsTheCounterAloneAndTheReportFollowsIt) {
-  Board board;
-  board.users = UserFile(kEdition5xx, TooManyForTheNameStore());
+  MemoryBoard board;
+  board.users = EditionUserFile(kEdition5xx, LakesideUsers());
   board.terminal = true;
   board.tick_ns = 25'000'000;  // every counter is drawn
-  Ran ran = RunBoard(kEdition5xx, board);
+  BoardRun ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
+    host.SetMaxReadBytes(3 * kEdition5xx.layout.record_size_bytes);
+    BeforePoint(host, ScanRead(3), [](FaultInjectingHost&) { throw std::bad_alloc(); });
+  });
   EXPECT_EQ(ran.exit_code, 203);
-  std::string expected = UpToMemoryLine(kEdition5xx) + kScanStart + Progress(0, 2286);
-  for (int counter = 1; counter <= 2286; ++counter) {
-    expected += "\x1b[25G" + std::to_string(counter);
-  }
-  expected += Report(203, "0001:0012");
-  EXPECT_EQ(ran.console, expected);
+  EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kScanStart + ProgressLine(0, 9) +
+                             "\x1b[25G1\x1b[25G2\x1b[25G3\x1b[25G4\x1b[25G5" +
+                             Report(203, "0001:0034"));
 }
 
-TEST(TerminalCounterTest, TheLastCounterIsDrawnBeforeTheReportBetweenRedraws) {
-  Board board;
-  board.users = UserFile(kEdition5xx, TooManyForTheNameStore());
-  board.terminal = true;  // the clock moves 1 ms a reading: a redraw every 20 ms
-  Ran ran = RunBoard(kEdition5xx, board);
-  EXPECT_EQ(ran.exit_code, 203);
-  const std::string tail = "\x1b[25G2286" + Report(203, "0001:0012");
-  ASSERT_GE(ran.console.size(), tail.size());
-  EXPECT_EQ(ran.console.substr(ran.console.size() - tail.size()), tail);
+// 2,286 birthdays today need more list nodes than the name store holds: the
+// name store's report follows the last counter, whether every counter is
+// drawn or the clock allows a redraw only every 20 ms.
+TEST(TerminalCounterTest, TheLastCounterIsDrawnBeforeTheNameStoresReport) {
+  const std::string report = Report(203, "0001:0012");
+  const struct {
+    const char* what;
+    std::int64_t tick_ns;  // each clock reading moves on by this much; 0: 1 ms
+    std::string head;
+    std::string tail;
+  } cases[] = {
+      {"every counter drawn", 25'000'000,
+       UpToMemoryLine(kEdition5xx) + kScanStart + ProgressLine(0, 2286),
+       "\x1b[25G2285\x1b[25G2286" + report},
+      {"a redraw every 20 ms", 0, UpToMemoryLine(kEdition5xx) + kScanStart,
+       "\x1b[25G2286" + report},
+  };
+  MemoryBoard board;
+  board.users = EditionUserFile(
+      kEdition5xx, std::vector<UserFields>(2286, UserFields{"JANE DOE", "", "05/03/70", 10}));
+  board.terminal = true;
+  for (const auto& c : cases) {
+    board.tick_ns = c.tick_ns;
+    BoardRun ran = RunBoard(kEdition5xx, board);
+    EXPECT_EQ(ran.exit_code, 203) << c.what;
+    ASSERT_GE(ran.console.size(), c.head.size() + c.tail.size()) << c.what;
+    EXPECT_EQ(ran.console.substr(0, c.head.size()), c.head) << c.what;
+    EXPECT_EQ(ran.console.substr(ran.console.size() - c.tail.size()), c.tail) << c.what;
+  }
 }
 
 // --- A stop signal during a console write ------------------------------------
@@ -322,39 +319,35 @@ TEST(StopDuringAWriteTest, AnInterruptedWriteGoesOutWholeBeforeTheRunStops) {
   const std::string up_to_scan = "\r\nPress any key to abort.\r\n";
   const StopRequest term{StopKind::kStop, 15};
   for (const Edition* edition : kEditions) {
-    Board board;
-    board.users = UserFile(*edition, kLakeside);
+    MemoryBoard board;
+    board.users = EditionUserFile(*edition, LakesideUsers());
     board.files["BDAY.TXT"] = kPrevious;
     board.files["BDAY.BAK"] = kOlder;
     const std::string before = UpToMemoryLine(*edition) + kBackupNotice + up_to_scan;
-    // Off a terminal each line is one write: the next one is the empty line
-    // above the progress line.
-    int writes_before = 0;
-    for (std::size_t at = before.find("\r\n"); at != std::string::npos;
-         at = before.find("\r\n", at + 2)) {
-      ++writes_before;
-    }
+    // The write of the prompt, and the next one: the empty line above the
+    // progress line.
+    const FaultPoint prompt =
+        ConsoleWriteAfter(*edition, board, UpToMemoryLine(*edition) + kBackupNotice + "\r\n");
+    const FaultPoint empty_line = ConsoleWriteAfter(*edition, board, before);
     const struct {
       const char* what;
-      int stopped_write;  // the signal comes during this write of standard output
-      bool interrupted;   // the write was waiting: the host reports it interrupted
+      FaultPoint stopped_write;  // the signal comes during this write of standard output
+      bool interrupted;          // the write was waiting: the host reports it interrupted
       std::string console;
     } cases[] = {
-        {"during the write of the empty line", writes_before + 1, true, before + "\r\n"},
-        {"after the write of the line before", writes_before, false, before},
+        {"during the write of the empty line", empty_line, true, before + "\r\n"},
+        {"after the write of the line before", prompt, false, before},
     };
     for (const auto& c : cases) {
-      Ran ran = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
-        host.BeforeCall(
-            HostCall::kWrite, c.stopped_write,
-            [&](FaultInjectingHost& h) { h.RequestStopNext(term); }, "<stdout>");
+      BoardRun ran = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
+        BeforePoint(host, c.stopped_write, [&](FaultInjectingHost& h) { h.RequestStopNext(term); });
         if (c.interrupted) {
-          host.FailCall(HostCall::kWrite, c.stopped_write, kHostInterrupted, "<stdout>");
+          host.FailCall(HostCall::kWrite, c.stopped_write.nth, kHostInterrupted, "<stdout>");
         }
       });
       EXPECT_EQ(ran.exit_code, 128 + 15) << c.what;
       EXPECT_EQ(ran.console, c.console) << c.what;
-      EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}))
+      EXPECT_EQ(ran.files, BoardFilesWith(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}))
           << c.what;
     }
   }
@@ -374,23 +367,23 @@ TEST(CloseFailureTest, TheNewBulletinNotClosedWholeIsAFailedWrite) {
        true},
       {"no previous bulletin", {}, false},
   };
-  Board good;
-  good.users = UserFile(kEdition5xx, kLakeside);
+  MemoryBoard good;
+  good.users = EditionUserFile(kEdition5xx, LakesideUsers());
   for (const auto& c : cases) {
-    Board board = good;
+    MemoryBoard board = good;
     board.files = c.before;
     // The new bulletin's close, once it was written and flushed.
-    Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
       host.FailCall(HostCall::kClose, 1, kCloseFault, kNewBulletin);
     });
     EXPECT_EQ(ran.exit_code, 1) << c.what;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + (c.backup_made ? kBackupNotice : "") +
-                               kScanStart + Progress(9, 9) + "\r\n" +
+                               kScanStart + ProgressLine(9, 9) + "\r\n" +
                                "Error:  bulletin BDAY.TXT could not be written.\r\n")
         << c.what;
     // Nothing has changed: no new bulletin, the previous one and the older
     // backup as they were.
-    EXPECT_EQ(ran.files, FilesAfter(board, c.before)) << c.what;
+    EXPECT_EQ(ran.files, BoardFilesWith(board, c.before)) << c.what;
   }
 }
 
@@ -399,21 +392,21 @@ TEST(CloseFailureTest, AFailedCloseBeforeTheBackupNeverHidesAnExistingFile) {
   // name before it moves the bulletin aside (to see whether the file is
   // there) fails to close; from the backup's rename on the host is sound.
   // The bulletin still counts as there, and so does the older backup.
-  Board good;
-  good.users = UserFile(kEdition5xx, kLakeside);
+  MemoryBoard good;
+  good.users = EditionUserFile(kEdition5xx, LakesideUsers());
   const std::string bulletin = LakesideBulletin(false);
   for (const char* closing : {"BDAY.TXT", "BDAY.BAK"}) {
-    Board board = good;
+    MemoryBoard board = good;
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       for (int nth = 1; nth <= 4; ++nth) host.FailCall(HostCall::kClose, nth, kCloseFault, closing);
       host.BeforeCall(HostCall::kRename, 1, [](FaultInjectingHost& h) { h.DisarmCalls(); });
     });
     EXPECT_EQ(ran.exit_code, 0) << closing;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart +
-                               Progress(9, 9) + "\r\n" + kClosingReport)
+                               ProgressLine(9, 9) + "\r\n" + kClosingReport)
         << closing;
-    EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", bulletin}, {"BDAY.BAK", kPrevious}}))
+    EXPECT_EQ(ran.files, BoardFilesWith(board, {{"BDAY.TXT", bulletin}, {"BDAY.BAK", kPrevious}}))
         << closing;
   }
 }
@@ -422,18 +415,18 @@ TEST(LookupFailureTest, ABulletinThatCannotBeLookedAtIsNeitherMovedNorEmptied) {
   // The bulletin's own lookups fail once (no permission to look, a disk
   // fault): the first while its name is resolved, the second when its
   // attributes are asked for.
-  Board board;
-  board.users = UserFile(kEdition5xx, kLakeside);
+  MemoryBoard board;
+  board.users = EditionUserFile(kEdition5xx, LakesideUsers());
   board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
   for (int nth : {1, 2}) {
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       host.FailCall(HostCall::kInspect, nth, 5, "BDAY.TXT");
     });
     EXPECT_EQ(ran.exit_code, 1) << nth;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) +
                                "Error:  bulletin BDAY.TXT could not be created.\r\n")
         << nth;
-    EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}))
+    EXPECT_EQ(ran.files, BoardFilesWith(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}))
         << nth;
   }
 }
@@ -442,35 +435,35 @@ TEST(CreationFailureTest, ANewBulletinThatCannotBeMadeChangesNothing) {
   // The new bulletin's file cannot be made (a full directory, say): the
   // creation error stands after the backup notice, and the bulletin and the
   // older backup stay as they were.
-  Board board;
-  board.users = UserFile(kEdition10, kLakeside);
+  MemoryBoard board;
+  board.users = EditionUserFile(kEdition10, LakesideUsers());
   board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-  Ran ran = RunBoard(kEdition10, board, [](MemoryHost&, FaultInjectingHost& host) {
+  BoardRun ran = RunBoard(kEdition10, board, [](MemoryHost&, FaultInjectingHost& host) {
     host.FailCall(HostCall::kOpen, 1, 101, kNewBulletin);
   });
   EXPECT_EQ(ran.exit_code, 1);
   EXPECT_EQ(ran.console, UpToMemoryLine(kEdition10) + kBackupNotice +
                              "Error:  bulletin BDAY.TXT could not be created.\r\n");
-  EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}));
+  EXPECT_EQ(ran.files, BoardFilesWith(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}));
 }
 
 // --- Short reads of the user file --------------------------------------------
 
 TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
   // Forty records: the nine of the board, then users born in January.
-  std::vector<User> users = kLakeside;
-  users.resize(40, User{"QUIET", "01/15/60", 10});
+  std::vector<UserFields> users = LakesideUsers();
+  users.resize(40, UserFields{"QUIET", "", "01/15/60", 10});
   for (const Edition* edition : kEditions) {
-    Board board;
-    board.users = UserFile(*edition, users);
+    MemoryBoard board;
+    board.users = EditionUserFile(*edition, users);
     board.files["BDAY.TXT"] = kPrevious;
-    Ran whole = RunBoard(*edition, board);
+    BoardRun whole = RunBoard(*edition, board);
     ASSERT_EQ(whole.exit_code, 0) << edition->program_name;
     ASSERT_EQ(whole.console, UpToMemoryLine(*edition) + kBackupNotice + kScanStart +
-                                 Progress(40, 40) + "\r\n" + kClosingReport);
+                                 ProgressLine(40, 40) + "\r\n" + kClosingReport);
     ASSERT_NE(whole.files["BDAY.TXT"].find("2 birthdays today!"), std::string::npos);
     for (std::size_t bytes_per_read : {300u, 1u}) {
-      Ran pieces = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      BoardRun pieces = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
         host.SetMaxReadBytes(bytes_per_read);
       });
       EXPECT_EQ(pieces.exit_code, 0) << edition->program_name << ", " << bytes_per_read;
@@ -487,9 +480,9 @@ TEST(ShortReadsTest, AUserFileInPiecesGivesWhatWholeReadsGive) {
 std::string NumberedUsersBulletin(int count) {
   std::vector<std::string> lines = LakesideHeading(false);
   int today = 0;
-  for (const User& user : NumberedUsers(count)) {
-    if (user.name.rfind("USER ", 0) != 0) continue;
-    lines.push_back(Indented(12, user.name + std::string(32, '.') + "Happy birthday!"));
+  for (const UserFields& user : NumberedUsers(count)) {
+    if (user.real_name.rfind("USER ", 0) != 0) continue;
+    lines.push_back(Indented(12, user.real_name + std::string(32, '.') + "Happy birthday!"));
     ++today;
   }
   const std::string total = std::to_string(today) + " birthdays today!";
@@ -539,25 +532,21 @@ TEST(UserFileCutShortTest, FewerRecordsThanCountedAreAReadErrorMoreAreRead) {
     for (const auto& c : cases) {
       const std::string what = std::string(edition->program_name) + ", " + c.what;
       const int records_after = c.records_after * quarter;
-      Board board;
-      board.users = UserFile(*edition, NumberedUsers(records));
+      MemoryBoard board;
+      board.users = EditionUserFile(*edition, NumberedUsers(records));
       board.files["BDAY.TXT"] = kPrevious;
       board.files["BDAY.BAK"] = kOlder;
-      std::string changed = UserFile(*edition, NumberedUsers(records_after));
+      std::string changed = EditionUserFile(*edition, NumberedUsers(records_after));
       changed += std::string(c.tail_bytes, 'x');
-      Ran ran = RunBoard(*edition, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
-        // The first read of the user file is the look at its first bytes
-        // (which edition's records it holds), the second the scan's first
-        // block.
-        host.BeforeCall(
-            HostCall::kRead, 3,
-            [&changed, &memory](FaultInjectingHost&) { memory.WriteFile(kUsersPath, changed); },
-            kUsersPath);
+      BoardRun ran = RunBoard(*edition, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
+        BeforePoint(host, ScanRead(2), [&changed, &memory](FaultInjectingHost&) {
+          memory.WriteFile(kUsersPath, changed);
+        });
       });
 
-      std::string progress = Progress(c.counter * quarter, records);
+      std::string progress = ProgressLine(c.counter * quarter, records);
       std::string head = UpToMemoryLine(*edition) + kBackupNotice + kScanStart;
-      std::map<std::string, std::string> after = FilesAfter(board, board.files);
+      std::map<std::string, std::string> after = BoardFilesWith(board, board.files);
       after[kUsersPath] = changed;
       std::string reason;
       if (records_after > records) {
@@ -601,42 +590,35 @@ TEST(RecordCostTest, ALongScanAsksTheHostOnlyAtLooksAndBlocks) {
       {"slow records, log", 1'000'000, false, kRecords},
   };
   for (const auto& c : cases) {
-    Board board;
-    board.users = UserFile(kEdition5xx, std::vector<User>(kRecords, User{"QUIET", "01/15/60", 10}));
+    MemoryBoard board;
+    board.users = EditionUserFile(
+        kEdition5xx, std::vector<UserFields>(kRecords, UserFields{"QUIET", "", "01/15/60", 10}));
     board.terminal = c.terminal;
     board.tick_ns = c.tick_ns;
     int polls = 0;
     int stop_calls = 0;
     int reads = 0;
     int lengths = 0;
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
       memory.SetStandardInput("q", INT_MAX);
-      // Counted from the scan's first block to its close. (The first read
-      // and close of the user file are the look at its first bytes, which
-      // edition's records it holds.)
-      host.BeforeCall(
-          HostCall::kRead, 2,
-          [&](FaultInjectingHost& h) {
-            polls = -h.CallCount(HostCall::kKeyPoll);
-            stop_calls = -memory.StopRequestChecks();
-            reads = -h.CallCount(HostCall::kRead);
-            lengths = -h.CallCount(HostCall::kLength);
-          },
-          kUsersPath);
-      host.BeforeCall(
-          HostCall::kClose, 2,
-          [&](FaultInjectingHost& h) {
-            polls += h.CallCount(HostCall::kKeyPoll);
-            stop_calls += memory.StopRequestChecks();
-            reads += h.CallCount(HostCall::kRead);
-            lengths += h.CallCount(HostCall::kLength);
-          },
-          kUsersPath);
+      // Counted from the scan's first block to its close.
+      BeforePoint(host, ScanRead(1), [&](FaultInjectingHost& h) {
+        polls = -h.CallCount(HostCall::kKeyPoll);
+        stop_calls = -memory.StopRequestChecks();
+        reads = -h.CallCount(HostCall::kRead);
+        lengths = -h.CallCount(HostCall::kLength);
+      });
+      BeforePoint(host, kScanClose, [&](FaultInjectingHost& h) {
+        polls += h.CallCount(HostCall::kKeyPoll);
+        stop_calls += memory.StopRequestChecks();
+        reads += h.CallCount(HostCall::kRead);
+        lengths += h.CallCount(HostCall::kLength);
+      });
     });
     EXPECT_EQ(ran.exit_code, 0) << c.what;
     if (!c.terminal) {
       EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kScanStart +
-                                 Progress(kRecords, kRecords) + "\r\n" + kClosingReport)
+                                 ProgressLine(kRecords, kRecords) + "\r\n" + kClosingReport)
           << c.what;
     }
     EXPECT_GE(polls, 1) << c.what;
@@ -656,9 +638,9 @@ TEST(RecordCostTest, ALongScanAsksTheHostOnlyAtLooksAndBlocks) {
 // flush points are what a log shows.
 TEST(BulletinWritesTest, TheNewBulletinGoesOutInBigWritesStandardOutputInSmallOnes) {
   // 2,000 names this month: a bulletin larger than one aside buffer.
-  std::vector<User> users;
+  std::vector<UserFields> users;
   for (int i = 0; i < 2000; ++i) {
-    users.push_back({"MEMBER " + std::to_string(i), "05/" + std::to_string(4 + i % 27) + "/70", 10});
+    users.push_back({"MEMBER " + std::to_string(i), "", "05/" + std::to_string(4 + i % 27) + "/70", 10});
   }
   const struct {
     const char* what;
@@ -669,13 +651,13 @@ TEST(BulletinWritesTest, TheNewBulletinGoesOutInBigWritesStandardOutputInSmallOn
       {"bulletin on standard output", "", "<stdout>"},
   };
   for (const auto& c : cases) {
-    Board board;
-    board.config = Config(c.bulletin_path);
-    board.users = UserFile(kEdition5xx, users);
+    MemoryBoard board;
+    board.config.bulletin_path = c.bulletin_path;
+    board.users = EditionUserFile(kEdition5xx, users);
     // Where each write starts: the bytes the file or standard output holds
     // just before it.
     std::vector<std::size_t> starts;
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
       for (int nth = 1; nth <= 5000; ++nth) {
         host.BeforeCall(
             HostCall::kWrite, nth,
@@ -698,7 +680,7 @@ TEST(BulletinWritesTest, TheNewBulletinGoesOutInBigWritesStandardOutputInSmallOn
       // The bulletin's lines are in the console between the counter and
       // the closing report; every write of it but the last is a full buffer.
       const std::size_t begin =
-          ran.console.find(Progress(2000, 2000)) + Progress(2000, 2000).size() + 2;
+          ran.console.find(ProgressLine(2000, 2000)) + ProgressLine(2000, 2000).size() + 2;
       const std::size_t end = ran.console.rfind("\r\nCreated bulletin file .");
       ASSERT_NE(ran.console.find("MEMBER 1005", begin), std::string::npos) << c.what;
       ASSERT_NE(end, std::string::npos) << c.what;
@@ -738,14 +720,14 @@ TEST(NoSecondNamesTest, ThePreviousBulletinIsMovedToTheBackup) {
        {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}, 1,
        {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}},
   };
-  Board good;
-  good.users = UserFile(kEdition5xx, kLakeside);
+  MemoryBoard good;
+  good.users = EditionUserFile(kEdition5xx, LakesideUsers());
   const std::string bulletin = LakesideBulletin(false);
   for (const auto& c : cases) {
-    Board board = good;
+    MemoryBoard board = good;
     board.users += c.users_tail;
     board.files = c.before;
-    Ran ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
       for (int nth = 1; nth <= 3; ++nth) host.FailCall(HostCall::kLink, nth, kHostUnsupported);
     });
     EXPECT_EQ(ran.exit_code, c.exit_code) << c.what;
@@ -753,13 +735,13 @@ TEST(NoSecondNamesTest, ThePreviousBulletinIsMovedToTheBackup) {
     std::string end;
     if (c.exit_code == 0) {
       bulletins["BDAY.TXT"] = bulletin;
-      end = Progress(9, 9) + "\r\n" + kClosingReport;
+      end = ProgressLine(9, 9) + "\r\n" + kClosingReport;
     } else {
-      end = Overwritten(Progress(9, 9), 25, kReadError) + "\r\n";
+      end = Overwritten(ProgressLine(9, 9), 25, kReadError) + "\r\n";
     }
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart + end)
         << c.what;
-    EXPECT_EQ(ran.files, FilesAfter(board, bulletins)) << c.what;
+    EXPECT_EQ(ran.files, BoardFilesWith(board, bulletins)) << c.what;
   }
 }
 
@@ -782,13 +764,13 @@ TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupAReadOnlyOneFailsTheWr
       {"a directory", Made::kDirectory, true},
       {"a directory, no second names", Made::kDirectory, false},
   };
-  Board good;
-  good.users = UserFile(kEdition5xx, kLakeside);
+  MemoryBoard good;
+  good.users = EditionUserFile(kEdition5xx, LakesideUsers());
   const std::string bulletin = LakesideBulletin(false);
   for (const auto& c : cases) {
-    Board board = good;
+    MemoryBoard board = good;
     board.files = {{"BDAY.TXT", kPrevious}};
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost& memory, FaultInjectingHost& host) {
       host.BeforeCall(
           HostCall::kOpen, 1,
           [&](FaultInjectingHost&) {
@@ -802,19 +784,19 @@ TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupAReadOnlyOneFailsTheWr
           kUsersPath);
       if (!c.second_names) host.FailCall(HostCall::kLink, 1, kHostUnsupported);
     });
-    std::string head = UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart + Progress(9, 9) +
-                       "\r\n";
+    std::string head =
+        UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart + ProgressLine(9, 9) + "\r\n";
     if (c.made != Made::kFile) {
       EXPECT_EQ(ran.exit_code, 1) << c.what;
       EXPECT_EQ(ran.console, head + "Error:  bulletin BDAY.TXT could not be written.\r\n")
           << c.what;
       std::map<std::string, std::string> kept = {{"BDAY.TXT", kPrevious}};
       if (c.made == Made::kReadOnlyFile) kept["BDAY.BAK"] = kOtherProgram;
-      EXPECT_EQ(ran.files, FilesAfter(board, kept)) << c.what;
+      EXPECT_EQ(ran.files, BoardFilesWith(board, kept)) << c.what;
     } else {
       EXPECT_EQ(ran.exit_code, 0) << c.what;
       EXPECT_EQ(ran.console, head + kClosingReport) << c.what;
-      EXPECT_EQ(ran.files, FilesAfter(board, {{"BDAY.TXT", bulletin}, {"BDAY.BAK", kPrevious}}))
+      EXPECT_EQ(ran.files, BoardFilesWith(board, {{"BDAY.TXT", bulletin}, {"BDAY.BAK", kPrevious}}))
           << c.what;
     }
   }
@@ -828,52 +810,53 @@ TEST(BackupNameTakenTest, AFileIsReplacedLikeAnOlderBackupAReadOnlyOneFailsTheWr
 // run changes nothing.
 TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
   const StopRequest kSigterm{StopKind::kStop, 15};
+  MemoryBoard board;
+  board.users = EditionUserFile(kEdition5xx, LakesideUsers());
+  board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
   const struct {
     const char* what;
-    HostCall call;
-    std::string path;
-    int nth;  // which of the calls on the path is interrupted
+    FaultPoint point;                  // the call that waits and is interrupted
     std::string console_after_backup;  // the stop's line end included
     int user_file_opens;  // before the stop is acted on
   } cases[] = {
-      {"opening the user file", HostCall::kOpen, kUsersPath, 1, kScanStart.substr(0, 27), 1},
-      // The first read is the edition check's, before the scan reads.
-      {"reading the user file", HostCall::kRead, kUsersPath, 2,
-       kScanStart + Progress(0, 9) + "\r\n", 2},
-      // The line end after "Press any key to abort.".
-      {"writing the console", HostCall::kWrite, "<stdout>", 10, kScanStart.substr(0, 27), 0},
-      {"writing the new bulletin", HostCall::kWrite, kNewBulletin, 1,
-       kScanStart + Progress(9, 9) + "\r\n", 2},
+      {"opening the user file", kEditionLookOpen, kAbortPrompt, 1},
+      {"reading the user file", ScanRead(1), kScanStart + ProgressLine(0, 9) + "\r\n", 2},
+      {"writing the console",
+       ConsoleWriteAfter(kEdition5xx, board, UpToMemoryLine(kEdition5xx) + kBackupNotice + "\r\n"),
+       kAbortPrompt, 0},
+      {"writing the new bulletin", kBulletinFirstWrite, kScanStart + ProgressLine(9, 9) + "\r\n",
+       2},
   };
   for (const auto& c : cases) {
-    Board board;
-    board.users = UserFile(kEdition5xx, kLakeside);
-    board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-    const int nth = c.nth;
+    const FaultPoint& p = c.point;
     int users_opened = 0;
     int calls_from_the_wait = 0;
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
-      // Interrupted again when tried again, but for the console, whose stop
-      // sends it once more.
-      for (int retry = 0; retry < (c.path == "<stdout>" ? 1 : 3); ++retry) {
-        host.FailCall(c.call, nth + retry, kHostInterrupted, c.path);
-      }
-      for (int call = nth; call < nth + 5; ++call) {
-        host.BeforeCall(c.call, call, [&](FaultInjectingHost&) { ++calls_from_the_wait; }, c.path);
-      }
-      host.BeforeCall(c.call, nth, [&](FaultInjectingHost& h) { h.RequestStopNext(kSigterm); }, c.path);
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      ArmFrom(host, p.from, [&](FaultInjectingHost& h) {
+        // Interrupted again when tried again, but for the console, whose
+        // stop sends it once more.
+        for (int retry = 0; retry < (p.path == "<stdout>" ? 1 : 3); ++retry) {
+          h.FailCall(p.call, p.nth + retry, kHostInterrupted, p.path);
+        }
+        for (int call = p.nth; call < p.nth + 5; ++call) {
+          h.BeforeCall(p.call, call, [&](FaultInjectingHost&) { ++calls_from_the_wait; }, p.path);
+        }
+        h.BeforeCall(p.call, p.nth, [&](FaultInjectingHost& s) { s.RequestStopNext(kSigterm); },
+                     p.path);
+      });
       for (int open = 1; open <= 5; ++open) {
-        host.BeforeCall(HostCall::kOpen, open, [&](FaultInjectingHost&) { ++users_opened; }, kUsersPath);
+        host.BeforeCall(
+            HostCall::kOpen, open, [&](FaultInjectingHost&) { ++users_opened; }, kUsersPath);
       }
     });
     EXPECT_EQ(ran.exit_code, 128 + 15) << c.what;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice + c.console_after_backup)
         << c.what;
-    EXPECT_EQ(ran.files, FilesAfter(board, board.files)) << c.what;
+    EXPECT_EQ(ran.files, BoardFilesWith(board, board.files)) << c.what;
     // Acted on before the call was tried again (standard output gets the
     // cut-off bytes once more as the stop ends the line), and before
     // anything after it.
-    EXPECT_EQ(calls_from_the_wait, c.path == "<stdout>" ? 2 : 1) << c.what;
+    EXPECT_EQ(calls_from_the_wait, p.path == "<stdout>" ? 2 : 1) << c.what;
     EXPECT_EQ(users_opened, c.user_file_opens) << c.what;
   }
 }
@@ -909,14 +892,14 @@ TEST(StopAroundTheSwapTest, AStopBeforeTheSwapChangesNothingAndOneAfterItKeepsTh
   };
   for (const Edition* edition : kEditions) {
     for (const auto& b : boards) {
-      Board board;
-      board.users = UserFile(*edition, kLakeside);
+      MemoryBoard board;
+      board.users = EditionUserFile(*edition, LakesideUsers());
       board.files = b.files;
       const bool previous = b.files.count("BDAY.TXT") != 0;
       // The good night, and the call that begins its swap.
       int swap_call = 0;
       int calls = 0;
-      Ran good = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      BoardRun good = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
         host.BeforeCall(b.swap_begins, 1,
                         [&](FaultInjectingHost& h) { swap_call = h.TotalCalls(); });
         host.BeforeCall(HostCall::kSyncDirectory, 1,
@@ -934,14 +917,14 @@ TEST(StopAroundTheSwapTest, AStopBeforeTheSwapChangesNothingAndOneAfterItKeepsTh
       for (int call = 1; call <= calls + 4; ++call) {
         const std::string what = std::string(edition->program_name) + ", " + b.what +
                                  ", a stop before call " + std::to_string(call);
-        Ran ran = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
+        BoardRun ran = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
           host.RequestStopAt(call, kSigterm);
         });
         EXPECT_EQ(ran.error_output, "") << what;
         if (call < swap_call) {
           ++cancelled;
           EXPECT_EQ(ran.exit_code, 128 + 15) << what;
-          EXPECT_EQ(ran.files, FilesAfter(board, b.files)) << what;
+          EXPECT_EQ(ran.files, BoardFilesWith(board, b.files)) << what;
         } else {
           ++kept;
           EXPECT_EQ(ran.files, night) << what;
@@ -973,14 +956,14 @@ TEST(FolderFlushFailureTest, TheNightStandsAndStandardErrorNamesTheFolder) {
   };
   for (const Edition* edition : kEditions) {
     for (const auto& c : cases) {
-      Board board;
-      board.config = Config(c.bulletin);
-      board.users = UserFile(*edition, kLakeside);
+      MemoryBoard board;
+      board.config.bulletin_path = c.bulletin;
+      board.users = EditionUserFile(*edition, LakesideUsers());
       board.files = {{c.bulletin, kPrevious}};
       const std::string what = std::string(edition->program_name) + ", " + c.bulletin;
-      Ran good = RunBoard(*edition, board);
+      BoardRun good = RunBoard(*edition, board);
       ASSERT_EQ(good.exit_code, 0) << what;
-      Ran ran = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      BoardRun ran = RunBoard(*edition, board, [&](MemoryHost&, FaultInjectingHost& host) {
         host.FailCall(HostCall::kSyncDirectory, 1, kWriteFault, c.folder);
       });
       EXPECT_EQ(ran.exit_code, 0) << what;
@@ -1019,15 +1002,15 @@ TEST(NameLookFailureTest, NothingIsReplacedAndTheFailedLookIsNamed) {
        kBackupNotice + "Error:  bulletin BDAY.TXT could not be created.\r\n",
        "candles5: /BDAY.BAK: access denied\n"},
       {"the bulletin, as the new one is put in place", "BDAY.TXT", When::kPuttingInPlace, 101,
-       kBackupNotice + kScanStart + Progress(9, 9) + "\r\n" +
+       kBackupNotice + kScanStart + ProgressLine(9, 9) + "\r\n" +
            "Error:  bulletin BDAY.TXT could not be written.\r\n",
        "candles5: /BDAY.TXT: write fault\n"},
   };
   for (const auto& c : cases) {
-    Board board;
-    board.users = UserFile(kEdition5xx, kLakeside);
+    MemoryBoard board;
+    board.users = EditionUserFile(kEdition5xx, LakesideUsers());
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-    Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       if (c.when == When::kPreparing) {
         host.FailCall(HostCall::kInspect, 1, c.code, c.path);
         return;
@@ -1042,7 +1025,7 @@ TEST(NameLookFailureTest, NothingIsReplacedAndTheFailedLookIsNamed) {
     EXPECT_EQ(ran.exit_code, 1) << c.what;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + c.console_after_memory_line) << c.what;
     EXPECT_EQ(ran.error_output, c.reason) << c.what;
-    EXPECT_EQ(ran.files, FilesAfter(board, board.files)) << c.what;
+    EXPECT_EQ(ran.files, BoardFilesWith(board, board.files)) << c.what;
   }
 }
 
@@ -1051,10 +1034,10 @@ TEST(NameLookFailureTest, NothingIsReplacedAndTheFailedLookIsNamed) {
 // makes the link again, and the previous bulletin gets its second name
 // (never moved, as where second names are missing).
 TEST(NoSecondNamesTest, AnInterruptedLinkIsMadeAgainNotTakenForAFileSystemWithoutThem) {
-  Board board;
-  board.users = UserFile(kEdition5xx, kLakeside);
+  MemoryBoard board;
+  board.users = EditionUserFile(kEdition5xx, LakesideUsers());
   board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-  Ran good = RunBoard(kEdition5xx, board);
+  BoardRun good = RunBoard(kEdition5xx, board);
   int links = 0;
   int replaces = 0;
   int good_replaces = 0;
@@ -1062,7 +1045,7 @@ TEST(NoSecondNamesTest, AnInterruptedLinkIsMadeAgainNotTakenForAFileSystemWithou
     host.BeforeCall(HostCall::kSyncDirectory, 1,
                     [&](FaultInjectingHost& h) { good_replaces = h.CallCount(HostCall::kReplace); });
   });
-  Ran ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+  BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
     host.FailCall(HostCall::kLink, 1, kHostInterrupted);
     host.BeforeCall(HostCall::kSyncDirectory, 1, [&](FaultInjectingHost& h) {
       links = h.CallCount(HostCall::kLink);
@@ -1085,31 +1068,26 @@ TEST(NoSecondNamesTest, AnInterruptedLinkIsMadeAgainNotTakenForAFileSystemWithou
 TEST(OutOfMemoryTest, TheRunEndsWithItsRuntimeErrorAndChangesNothing) {
   const struct {
     const char* what;
-    HostCall call;
-    std::string path;
+    FaultPoint point;
     std::string console_after_backup;
   } cases[] = {
-      // The scan's first read, after the look at the file's first bytes:
-      // the report follows the progress line where it stands, as the name
+      // The report follows the progress line where it stands, as the name
       // store's does.
-      {"reading the user file", HostCall::kRead, kUsersPath, kScanStart + Progress(0, 9)},
-      {"writing the new bulletin", HostCall::kWrite, kNewBulletin,
-       kScanStart + Progress(9, 9) + "\r\n"},
+      {"reading the user file", ScanRead(1), kScanStart + ProgressLine(0, 9)},
+      {"writing the new bulletin", kBulletinFirstWrite, kScanStart + ProgressLine(9, 9) + "\r\n"},
   };
   for (const auto& c : cases) {
-    Board board;
-    board.users = UserFile(kEdition10, kLakeside);
+    MemoryBoard board;
+    board.users = EditionUserFile(kEdition10, LakesideUsers());
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-    Ran ran = RunBoard(kEdition10, board, [&](MemoryHost&, FaultInjectingHost& host) {
-      host.BeforeCall(
-          c.call, c.call == HostCall::kRead ? 2 : 1,
-          [](FaultInjectingHost&) { throw std::bad_alloc(); }, c.path);
+    BoardRun ran = RunBoard(kEdition10, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      BeforePoint(host, c.point, [](FaultInjectingHost&) { throw std::bad_alloc(); });
     });
     EXPECT_EQ(ran.exit_code, 203) << c.what;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition10) + kBackupNotice + c.console_after_backup +
                                Report(203, "0001:0034"))
         << c.what;
-    EXPECT_EQ(ran.files, FilesAfter(board, board.files)) << c.what;
+    EXPECT_EQ(ran.files, BoardFilesWith(board, board.files)) << c.what;
   }
 }
 
@@ -1134,12 +1112,12 @@ TEST(LookupCountTest, EachStepLooksAtItsNamesOnce) {
       {"the backup", false, "BDAY.BAK", 2 + 1 + 2, 0},
   };
   for (const auto& c : cases) {
-    Board board;
-    board.users = UserFile(kEdition5xx, kLakeside);
+    MemoryBoard board;
+    board.users = EditionUserFile(kEdition5xx, LakesideUsers());
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
     int inspects = 0;
     int opens = 0;
-    Ran ran = RunBoard(
+    BoardRun ran = RunBoard(
         kEdition5xx, board,
         [&](MemoryHost&, FaultInjectingHost& host) {
           for (int nth = 1; nth <= 20; ++nth) {
@@ -1147,7 +1125,7 @@ TEST(LookupCountTest, EachStepLooksAtItsNamesOnce) {
             host.BeforeCall(HostCall::kOpen, nth, [&](FaultInjectingHost&) { ++opens; }, c.path);
           }
         },
-        c.check);
+        c.check ? std::vector<std::string>{"--check"} : std::vector<std::string>{});
     EXPECT_EQ(ran.exit_code, 0) << c.what;
     EXPECT_EQ(inspects, c.inspects) << c.what;
     EXPECT_EQ(opens, c.opens) << c.what;
@@ -1167,25 +1145,23 @@ TEST(EraseOnCrashTest, TheTemporaryFileIsNamedOnlyUntilItTakesItsNameOrIsDropped
     std::string users;  // of candles5
     int exit_code;
   } cases[] = {
-      {"a good night", UserFile(kEdition5xx, kLakeside), 0},
-      {"a night whose scan fails", UserFile(kEdition5xx, kLakeside) + "part", 1},
+      {"a good night", EditionUserFile(kEdition5xx, LakesideUsers()), 0},
+      {"a night whose scan fails", EditionUserFile(kEdition5xx, LakesideUsers()) + "part", 1},
   };
   for (const auto& c : cases) {
     MemoryHost host;
     FaultInjectingHost faults(host);
-    host.WriteFile("candles.cfg", Config());
-    host.WriteFile(kUsersPath, c.users);
-    host.WriteFile("BDAY.TXT", kPrevious);
-    host.SetClock({1996, 5, 3, 5});
+    MemoryBoard board;
+    board.users = c.users;
+    board.files = {{"BDAY.TXT", kPrevious}};
+    PutBoard(host, board);
     std::string while_scanning = "(not looked at)";
     std::string while_written = "(not looked at)";
     std::string at_the_swap = "(not looked at)";
-    faults.BeforeCall(HostCall::kRead, 2,
-                      [&](FaultInjectingHost&) { while_scanning = host.ErasedOnCrash(); },
-                      kUsersPath);
-    faults.BeforeCall(HostCall::kWrite, 1,
-                      [&](FaultInjectingHost&) { while_written = host.ErasedOnCrash(); },
-                      kNewBulletin);
+    BeforePoint(faults, ScanRead(1),
+                [&](FaultInjectingHost&) { while_scanning = host.ErasedOnCrash(); });
+    BeforePoint(faults, kBulletinFirstWrite,
+                [&](FaultInjectingHost&) { while_written = host.ErasedOnCrash(); });
     faults.BeforeCall(HostCall::kSyncDirectory, 1,
                       [&](FaultInjectingHost&) { at_the_swap = host.ErasedOnCrash(); });
     const char* argv[] = {"candles5", nullptr};

@@ -12,6 +12,7 @@
 #include "unit/driver/program_end.h"
 #include "host/memory/memory_host.h"
 #include "mkusers/user_record_writer.h"
+#include "unit/memory_board.h"
 
 namespace {
 
@@ -37,10 +38,13 @@ void Build(MemoryHost& host, const Board& board) {
     std::string name = (i % 100 == 3 ? "TODAY " : "OTHER ") + std::to_string(i);
     users.push_back(UserFields{name, "", i % 100 == 3 ? board.today : "01/15/60", 10});
   }
-  host.WriteFile("candles.cfg", board.bulletin +
-                                    "\r\nbbs\r\nY\r\nLakeside BBS\r\nHappy birthday!\r\n10\r\nN\r\n"
-                                    "Y\r\nR\r\n");
-  host.WriteFile("bbs/mwork/users.dat", UserFileBytes(kEdition5xx.layout, users));
+  // The unit tests' board (unit/memory_board.h) in colour, on a day of
+  // its own.
+  ConfigLines config;
+  config.bulletin_path = board.bulletin;
+  config.colour_flag = "Y";
+  host.WriteFile("candles.cfg", ConfigText(config));
+  host.WriteFile(kBoardUsersPath, EditionUserFile(kEdition5xx, users));
   host.WriteFile(board.bulletin, "last night's bulletin\r\n");
   host.SetClock(board.clock);
 }
