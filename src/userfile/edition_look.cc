@@ -78,11 +78,16 @@ EditionMarks MarkEditions(const UserRecordLayout& ours, std::string_view bytes) 
     if (BeginsLikeADate(date)) ++marks.own_dated;
   }
   const UserRecordLayout& other = OtherLayout(ours);
+  // Only a file without a date at this edition's places can be refused:
+  // the records in use and their birth dates, which cost a look at every
+  // byte of a record of nobody, are counted for such a file alone.
+  const bool refusable = marks.own_dated == 0;
   for (std::size_t at = 0; at + other.record_size_bytes <= bytes.size();
        at += other.record_size_bytes) {
     std::string_view record = bytes.substr(at, other.record_size_bytes);
     std::string_view date = DatePlace(other, record);
     if (DateShaped(date)) ++marks.other_shaped;
+    if (!refusable) continue;
     if (record.find_first_not_of('\0') != std::string_view::npos) ++marks.other_filled;
     if (RealBirthDate(date)) ++marks.other_born;
   }

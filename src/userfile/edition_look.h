@@ -50,7 +50,8 @@ struct EditionMarks {
   // Records of the other edition with a date of the form "MM/DD/YY" at its
   // place.
   std::int64_t other_shaped = 0;
-  // Records of the other edition that hold a byte other than NUL.
+  // Records of the other edition that hold a byte other than NUL; counted,
+  // as other_born is, only where own_dated is 0 (0 otherwise).
   std::int64_t other_filled = 0;
   // Records of the other edition with a real birth date at its place:
   // "MM/DD/YY", month 01 to 12, day 01 to 31.
