@@ -98,17 +98,24 @@ bool RefillBlock(RecordFile& file, bool inside_record) {
     SetIoResult(io_code::kDiskReadError);
     if (code != 0) {
       NoteHandleFailure(file.handle);
-    } else if (inside_record) {
+      return false;
+    }
+    // What the file holds now, if the host says, else what was read.
+    std::int64_t now = file.position_bytes;
+    if (SessionHost().Length(file.handle, &now) != 0 || now > file.position_bytes) {
+      now = file.position_bytes;
+    }
+    // A part record at the end of a file as long as it was said to be is
+    // the file's own last record cut short; one that has become shorter was
+    // cut while it was read, inside a record or not.
+    if (inside_record && now >= file.length_bytes - static_cast<std::int64_t>(
+                                                        file.length_bytes % file.record_size_bytes)) {
       NoteHandleProblem(file.handle, "the file ends inside a record of " +
                                          std::to_string(file.record_size_bytes) + " bytes");
     } else {
       // Its length said there was more: it was cut after the length was
-      // asked. What it holds now, if the host says, else what was read.
+      // asked.
       const auto size = static_cast<std::int64_t>(file.record_size_bytes);
-      std::int64_t now = file.position_bytes;
-      if (SessionHost().Length(file.handle, &now) != 0 || now > file.position_bytes) {
-        now = file.position_bytes;
-      }
       NoteHandleProblem(file.handle, "the file shrank while it was read, from " +
                                          std::to_string(file.length_bytes / size) +
                                          " records to " + std::to_string(now / size));

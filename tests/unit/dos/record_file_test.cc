@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "dos/failure_reason.h"
 #include "dos/io_result.h"
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
@@ -225,6 +226,44 @@ TEST_F(RecordFileTest, APartRecordInTheBlockAsksTheLengthOfAFileCutMeanwhile) {
   EXPECT_EQ(faults_.CallCount(HostCall::kLength), lengths_before + 1);
   EXPECT_EQ(TakeIoResult(), 0);
   CloseRecordFile(file);
+}
+
+// A file of whole records cut while a part of its next record stands in the
+// block: the read that finds nothing more says the file shrank, as it does
+// when the cut falls between records; a part record is the file's own only
+// where the file is still as long as it was said to be.
+TEST_F(RecordFileTest, AFileCutWhileAPartRecordIsInTheBlockShrank) {
+  const struct {
+    const char* what;
+    std::string now;  // the file's bytes once the first record was read
+    std::string reason;
+  } cases[] = {
+      {"cut to the record already read", Records(1, 256),
+       "the file shrank while it was read, from 4 records to 1"},
+      {"its last record cut short from the start", Records(4, 256).substr(0, 3 * 256 + 100),
+       "the file ends inside a record of 256 bytes"},
+  };
+  for (const auto& c : cases) {
+    // Given a file read 300 bytes at a time: the first block holds a record
+    // and 44 bytes of the next
+    const bool cut_short_from_the_start = c.now.size() % 256 != 0;
+    host_.WriteFile("USERS.DAT", cut_short_from_the_start ? c.now : Records(4, 256));
+    faults_.SetMaxReadBytes(300);
+    RecordFile file;
+    OpenRecordFile(file, Text("USERS.DAT"), 256);
+    ASSERT_GT(RecordFileLength(file), 3 * 256) << c.what;
+    ASSERT_NE(ReadNextRecord(file), nullptr) << c.what;
+    // When the file is cut now (or was cut short all along), and the reads
+    // go on to its end
+    if (!cut_short_from_the_start) host_.WriteFile("USERS.DAT", c.now);
+    while (ReadRecord(file) != nullptr) {
+    }
+    // Then the read that finds no more tells why
+    EXPECT_EQ(TakeIoResult(), 100) << c.what;
+    EXPECT_EQ(TakeFailureReason(), c.reason) << c.what;
+    CloseRecordFile(file);
+    TakeIoResult();
+  }
 }
 
 }  // namespace
