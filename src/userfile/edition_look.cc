@@ -107,43 +107,58 @@ EditionLook FirstLook(const EditionMarks& marks) {
   return BeyondDoubtOther(marks) ? EditionLook::kOther : EditionLook::kLikeOther;
 }
 
-}  // namespace
-
-EditionLook LookAtEdition(const UserRecordLayout& ours, std::string_view bytes) {
-  EditionLook first = FirstLook(MarkEditions(ours, bytes.substr(0, kEditionLookBytes)));
-  if (first != EditionLook::kOther || bytes.size() <= kEditionLookBytes) return first;
-  return BeyondDoubtOther(MarkEditions(ours, bytes)) ? EditionLook::kOther
-                                                     : EditionLook::kLikeOther;
-}
-
-EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
+// The verdict on a file whose bytes `next` gives a chunk at a time: the
+// first chunk (up to kEditionLookBytes), then kEditionLookBytes each, fewer
+// at the file's end; `next` is false when a read fails. Beyond doubt only
+// when the rest of the file does not say otherwise: a record with a date at
+// this edition's place ends the doubt at once.
+template <typename NextChunk>
+EditionVerdict Judge(const UserRecordLayout& ours, NextChunk next) {
   EditionVerdict verdict;
-  HostFileOwner owner(OpenExistingFile(name, HostOpenMode::kRead));
-  const HostHandle file = owner.handle();
-  if (file == kNoHandle) {
-    TakeIoResult();
-    return verdict;
-  }
-  // The first look takes as many bytes as the file has, up to
-  // kEditionLookBytes: a small file is read in the calls that it needs.
-  std::int64_t length = OpenFileLength(file);
-  auto size = std::clamp<std::int64_t>(length, 0, kEditionLookBytes);
-  std::string chunk(static_cast<std::size_t>(size), '\0');
-  bool read = ReadChunk(file, chunk);
+  std::string chunk;
+  bool read = next(chunk);
   verdict.marks = MarkEditions(ours, chunk);
   verdict.look = FirstLook(verdict.marks);
-  // Beyond doubt only when the rest of the file does not say otherwise: a
-  // record with a date at this edition's place ends the doubt at once.
   bool more = chunk.size() == kEditionLookBytes;
   if (verdict.look == EditionLook::kOther) {
     while (read && more && verdict.marks.own_dated == 0) {
-      chunk.resize(kEditionLookBytes);
-      read = ReadChunk(file, chunk);
+      read = next(chunk);
       more = chunk.size() == kEditionLookBytes;
       verdict.marks += MarkEditions(ours, chunk);
     }
     if (!read || !BeyondDoubtOther(verdict.marks)) verdict.look = EditionLook::kLikeOther;
   }
+  return verdict;
+}
+
+}  // namespace
+
+EditionLook LookAtEdition(const UserRecordLayout& ours, std::string_view bytes) {
+  std::size_t at = 0;
+  return Judge(ours, [&](std::string& chunk) {
+           chunk.assign(bytes.substr(at, kEditionLookBytes));
+           at += chunk.size();
+           return true;
+         })
+      .look;
+}
+
+EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
+  HostFileOwner owner(OpenExistingFile(name, HostOpenMode::kRead));
+  const HostHandle file = owner.handle();
+  if (file == kNoHandle) {
+    TakeIoResult();
+    return EditionVerdict();
+  }
+  // The first look takes as many bytes as the file has, up to
+  // kEditionLookBytes: a small file is read in the calls that it needs.
+  std::int64_t length = OpenFileLength(file);
+  auto first = static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, kEditionLookBytes));
+  EditionVerdict verdict = Judge(ours, [&](std::string& chunk) {
+    chunk.resize(first);
+    first = kEditionLookBytes;
+    return ReadChunk(file, chunk);
+  });
   owner.Close();
   TakeIoResult();
   return verdict;

@@ -67,7 +67,8 @@ EditionMarks MarkEditions(const UserRecordLayout& ours, std::string_view bytes);
 // True when `marks` say the file is beyond doubt the other edition's.
 bool BeyondDoubtOther(const EditionMarks& marks);
 
-// The verdict on a whole user file held in `bytes`.
+// The verdict on a whole user file held in `bytes`, by the rule of
+// LookAtUserFile.
 EditionLook LookAtEdition(const UserRecordLayout& ours, std::string_view bytes);
 
 // What the verdict on a user file rests on: the marks it was made from
