@@ -41,6 +41,12 @@ void SetTargetFailure(int code, const std::string& target) {
   NoteFailure(target, HostReason::kLastFailure);
 }
 
+// The same for a call whose result carries its reason, told as `named`'s.
+void SetFailure(const HostResult& result, const std::string& named) {
+  SetIoResult(result.code > 0 ? result.code : io_code::kAccessDenied);
+  NoteProblem(named, result.why);
+}
+
 AsideStart Failed(int code, const std::string& target) {
   SetTargetFailure(code, target);
   return AsideStart::kFailed;
@@ -58,8 +64,7 @@ AsideStart FailedCreation(const HostResult& creation, const AsideFile& aside) {
       SessionHost().Inspect(aside.temporary, &entry).code == 0 && !entry.exists) {
     named = FolderName(Folder(aside.target));
   }
-  SetIoResult(code > 0 ? code : io_code::kAccessDenied);
-  NoteProblem(named, creation.why);
+  SetFailure(creation, named);
   return AsideStart::kFailed;
 }
 
@@ -107,8 +112,7 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
   HostEntry target;
   if (!backup.empty()) {
     if (HostResult result = host.Inspect(aside.target, &target); result.code != 0) {
-      SetIoResult(result.code > 0 ? result.code : io_code::kAccessDenied);
-      NoteProblem(aside.target, result.why);
+      SetFailure(result, aside.target);
       return false;
     }
   }
@@ -117,7 +121,6 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
   // the run's next checkpoint, with the new version in place. Nothing in
   // between waits.
   ActOnStopRequest();
-  if (!erase_first.empty()) host.Erase(erase_first);
   bool moved = false;  // the previous version was moved, not given a second name
   if (target.exists) {
     // The second name is the run's while it holds the temporary file:
@@ -134,6 +137,9 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
       if (code != io_code::kAccessDenied || attempt == kMakeAttempts) break;
       if (host.RemoveStale(aside.second_name) != 0) break;
     }
+    // What is to go before the backup takes its place goes once the link
+    // has been tried, so that a stop that ended its wait changed nothing.
+    if (!erase_first.empty() && (code == 0 || code == kHostUnsupported)) host.Erase(erase_first);
     if (code == 0) {
       code = host.Replace(aside.second_name, backup, kNoHandle);
       if (code != 0) host.Erase(aside.second_name);
@@ -145,6 +151,8 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
       SetTargetFailure(code, aside.target);
       return false;
     }
+  } else if (!erase_first.empty()) {
+    host.Erase(erase_first);
   }
   int code = host.Replace(aside.temporary, aside.target, aside.hold);
   if (code != 0) {

@@ -61,8 +61,9 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target);
 // the first of these steps is due is acted on first (console.h:
 // ActOnStopRequest): nothing is changed then. False, with the code pending,
 // when a step fails; the temporary file then stays for EndAsideFile.
-// `erase_first` ("" for none) is erased once that request has had its turn,
-// before the first step; its failure is ignored.
+// `erase_first` ("" for none) is erased before the backup takes its place,
+// once the target's second name has been tried, so that a stop request
+// acted on until then finds nothing changed; its failure is ignored.
 // REQUIRES: the writer is closed, after the new version was flushed.
 bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
                          const std::string& erase_first = std::string());

@@ -873,9 +873,8 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
 TEST(StopAroundTheSwapTest, AStopBeforeTheSwapChangesNothingAndOneAfterItKeepsTheNight) {
   const StopRequest kSigterm{StopKind::kStop, 15};
   // The call that begins each board's swap: the previous bulletin's second
-  // name, the erase of an older backup spelled otherwise (which goes only
-  // once the night is committed), or with no previous bulletin the new
-  // bulletin's rename.
+  // name (an older backup spelled otherwise goes only after it), or with no
+  // previous bulletin the new bulletin's rename.
   const struct {
     const char* what;
     std::map<std::string, std::string> files;
@@ -886,7 +885,7 @@ TEST(StopAroundTheSwapTest, AStopBeforeTheSwapChangesNothingAndOneAfterItKeepsTh
        HostCall::kLink},
       {"previous bulletin and older backup in lower case",
        {{"BDAY.TXT", kPrevious}, {"bday.bak", kOlder}},
-       HostCall::kErase},
+       HostCall::kLink},
       {"previous bulletin", {{"BDAY.TXT", kPrevious}}, HostCall::kLink},
       {"no bulletin yet", {}, HostCall::kReplace},
   };
