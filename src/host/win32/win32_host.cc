@@ -187,12 +187,20 @@ template <typename Call>
 bool RetriedWhileShared(Call call, const std::wstring& replaced = std::wstring()) {
   const ULONGLONG start = GetTickCount64();
   DWORD pause_ms = 1;
+  bool tried_after_release = false;
   for (;;) {
     if (call()) return true;
     DWORD error = GetLastError();
-    bool shared = error == ERROR_SHARING_VIOLATION ||
-                  (error == ERROR_ACCESS_DENIED && !replaced.empty() &&
-                   OpenWithoutSharingDeletion(replaced));
+    bool shared = error == ERROR_SHARING_VIOLATION;
+    if (error == ERROR_ACCESS_DENIED && !replaced.empty()) {
+      // The other program may have let go between the refusal and the
+      // look: a file no longer held gets the call once more at once.
+      shared = OpenWithoutSharingDeletion(replaced);
+      if (!shared && !tried_after_release) {
+        tried_after_release = true;
+        continue;
+      }
+    }
     if (!shared || GetTickCount64() - start >= kSharingWaitMs) {
       SetLastError(error);
       return false;
