@@ -190,7 +190,7 @@ Outcome PrepareBulletin(BulletinFile& bulletin, const Text& path) {
   TakeIoResult();
   if (start == AsideStart::kHeld) return FailHeld(bulletin);
   if (start == AsideStart::kStarted) {
-    OpenTextForWriting(bulletin.file, bulletin.aside.writer, kAsideTextBufferBytes);
+    OpenTextForWriting(bulletin.file, AsideWriter(bulletin.aside), kAsideTextBufferBytes);
     bulletin.writing_aside = true;
   }
   if (previous == FileExistence::kExists) {

@@ -1,6 +1,7 @@
 #include "config/settings.h"
 
 #include <string>
+#include <utility>
 
 #include "dos/console.h"
 #include "dos/dos_files.h"
@@ -96,8 +97,8 @@ SettingLines ReadSettingLines(const Text& path) {
 
 SettingLines ReadSettingLinesAt(const HostPath& path) {
   TextFile file;
-  HostHandle handle = OpenResolvedFile(path, HostOpenMode::kRead);
-  if (handle != kNoHandle) OpenTextForReadingFrom(file, handle);
+  HostFile host = OpenResolvedFile(path, HostOpenMode::kRead);
+  if (host.handle != kNoHandle) OpenTextForReadingFrom(file, std::move(host));
   return ReadOpenedLines(file);
 }
 

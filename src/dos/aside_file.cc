@@ -34,21 +34,24 @@ HostResult CreateNew(const std::string& path, HostHandle* handle) {
   return result;
 }
 
-// A failure of a host call on the target's names, told as the target's:
-// the code pending, and the host's reason noted.
-void SetTargetFailure(int code, const std::string& target) {
-  SetIoResult(code > 0 ? code : io_code::kAccessDenied);
-  NoteFailure(target, HostReason::kLastFailure);
-}
+// What a failure tells of a name that another program holds (kHostHeld),
+// which the system gave no words for.
+constexpr char kHeldElsewhere[] = "another program holds the file";
 
-// The same for a call whose result carries its reason, told as `named`'s.
+// A failure of a host call on the target's names, told as `named`'s: the
+// code pending (5 for a name held elsewhere), and the host's reason noted.
 void SetFailure(const HostResult& result, const std::string& named) {
-  SetIoResult(result.code > 0 ? result.code : io_code::kAccessDenied);
-  NoteProblem(named, result.why);
+  if (result.code > 0) {
+    SetIoResult(result.code);
+    NoteFailure(named, result);
+  } else {
+    SetIoResult(io_code::kAccessDenied);
+    NoteProblem(named, result.why.empty() ? kHeldElsewhere : result.why);
+  }
 }
 
-AsideStart Failed(int code, const std::string& target) {
-  SetTargetFailure(code, target);
+AsideStart Failed(const HostResult& result, const std::string& target) {
+  SetFailure(result, target);
   return AsideStart::kFailed;
 }
 
@@ -85,24 +88,24 @@ AsideStart StartAsideFile(AsideFile& aside, const std::string& target) {
     if (creation.code != io_code::kAccessDenied || attempt == kMakeAttempts) {
       return FailedCreation(creation, aside);
     }
-    int code = host.RemoveStale(aside.temporary);
-    if (code == kHostHeld) return AsideStart::kHeld;
-    if (code != 0) return Failed(code, target);
+    HostResult removed = host.RemoveStale(aside.temporary);
+    if (removed.code == kHostHeld) return AsideStart::kHeld;
+    if (removed.code != 0) return Failed(removed, target);
   }
   // Held now: the second name can only be what a killed run left.
-  int code = host.RemoveStale(aside.second_name);
-  if (code == 0) code = host.Duplicate(aside.writer, &aside.hold);
-  if (code != 0) {
+  HostResult result = host.RemoveStale(aside.second_name);
+  if (result.code == 0) result = host.Duplicate(aside.writer, &aside.hold);
+  if (result.code != 0) {
     host.Discard(aside.writer, aside.temporary);
     aside.writer = kNoHandle;
-    return Failed(code, target);
+    return Failed(result, target);
   }
-  // A failed write or flush names the bulletin, not its temporary name.
-  RememberOpenFile(aside.writer, target);
   // A crash the host catches drops the new version, as a stop does.
   host.EraseOnCrash(aside.temporary);
   return AsideStart::kStarted;
 }
+
+HostFile AsideWriter(const AsideFile& aside) { return HostFile{aside.writer, aside.target}; }
 
 bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
                          const std::string& erase_first) {
@@ -125,40 +128,43 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
   if (target.exists) {
     // The second name is the run's while it holds the temporary file:
     // anything another program put there meanwhile goes.
-    int code;
+    HostResult result;
     for (int attempt = 1;; ++attempt) {
-      code = host.Link(aside.target, aside.second_name);
+      result = host.Link(aside.target, aside.second_name);
       // A wait for another program to let go of the target, ended by a stop
       // request: nothing has changed yet, so the request cancels the night.
-      if (code == kHostInterrupted) {
+      if (result.code == kHostInterrupted) {
         ActOnStopRequest();
         continue;
       }
-      if (code != io_code::kAccessDenied || attempt == kMakeAttempts) break;
-      if (host.RemoveStale(aside.second_name) != 0) break;
+      if (result.code != io_code::kAccessDenied || attempt == kMakeAttempts) break;
+      if (host.RemoveStale(aside.second_name).code != 0) break;
     }
     // What is to go before the backup takes its place goes once the link
     // has been tried, so that a stop that ended its wait changed nothing.
-    if (!erase_first.empty() && (code == 0 || code == kHostUnsupported)) host.Erase(erase_first);
-    if (code == 0) {
-      code = host.Replace(aside.second_name, backup, kNoHandle);
-      if (code != 0) host.Erase(aside.second_name);
-    } else if (code == kHostUnsupported) {
-      code = host.Replace(aside.target, backup, kNoHandle);
-      moved = code == 0;
+    const bool linked = result.code == 0;
+    if (!erase_first.empty() && (linked || result.code == kHostUnsupported)) {
+      host.Erase(erase_first);
     }
-    if (code != 0) {
-      SetTargetFailure(code, aside.target);
+    if (linked) {
+      result = host.Replace(aside.second_name, backup, kNoHandle);
+      if (result.code != 0) host.Erase(aside.second_name);
+    } else if (result.code == kHostUnsupported) {
+      result = host.Replace(aside.target, backup, kNoHandle);
+      moved = result.code == 0;
+    }
+    if (result.code != 0) {
+      SetFailure(result, aside.target);
       return false;
     }
   } else if (!erase_first.empty()) {
     host.Erase(erase_first);
   }
-  int code = host.Replace(aside.temporary, aside.target, aside.hold);
-  if (code != 0) {
+  HostResult result = host.Replace(aside.temporary, aside.target, aside.hold);
+  if (result.code != 0) {
     // The previous version goes back where it was moved from.
     if (moved) host.Replace(backup, aside.target, kNoHandle);
-    SetTargetFailure(code, aside.target);
+    SetFailure(result, aside.target);
     return false;
   }
   aside.in_place = true;
@@ -168,8 +174,8 @@ bool PutAsideFileInPlace(AsideFile& aside, const std::string& backup,
   // backup, or the new one, each whole. A flush that fails is kept for the
   // caller to tell, since the disk may then lose what the run did.
   aside.folder = Folder(aside.target);
-  if (host.SyncDirectory(aside.folder) != 0) {
-    aside.folder_flush_failure = host.ReasonText(HostReason::kLastFailure);
+  if (HostResult flush = host.SyncDirectory(aside.folder); flush.code != 0) {
+    aside.folder_flush_failure = flush.why;
   }
   return true;
 }

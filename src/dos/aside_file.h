@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_files.h"
 #include "host/host.h"
 
 // What a file's temporary names end with.
@@ -49,6 +50,10 @@ enum class AsideStart {
 // Removes what a killed run left at the two temporary names and makes the
 // temporary file anew for `target`.
 AsideStart StartAsideFile(AsideFile& aside, const std::string& target);
+
+// The new version open for writing (aside.writer), as a file whose failures
+// name the target, not its temporary name.
+HostFile AsideWriter(const AsideFile& aside);
 
 // Puts the new version in place. When `backup` is not empty and the target
 // exists, the previous version first becomes `backup` in one step (an older

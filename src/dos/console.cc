@@ -92,7 +92,7 @@ void SendBytes(const std::string& bytes) {
   ConsoleState& c = State();
   c.sending = &bytes;
   c.sent = 0;
-  int code = WriteAllToHost(StandardOutput(), bytes, &c.sent);
+  int code = WriteAllToHost(StandardOutput(), bytes, &c.sent).code;
   c.sending = nullptr;
   if (code != 0) SetIoResult(code);
 }
@@ -103,7 +103,7 @@ void SendCutOffBytes(ConsoleState& c) {
   c.cut_off_kept = false;
   std::string rest = std::move(c.cut_off);
   c.cut_off.clear();
-  int code = WriteAllToHost(StandardOutput(), rest);
+  int code = WriteAllToHost(StandardOutput(), rest).code;
   if (code != 0) SetIoResult(code);
 }
 

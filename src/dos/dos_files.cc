@@ -27,18 +27,11 @@ void FailAccess(const HostPath& path, const HostEntry& entry) {
 // The result of a host call on a path, left pending with its reason: a
 // "file not found" there is a "path not found" when a directory on the way
 // is missing.
-void SetPathFailure(int code, const HostPath& path) {
-  if (code == io_code::kFileNotFound && path.directory_missing) code = io_code::kPathNotFound;
-  SetIoResult(code);
-  NoteFailure(path.path, HostReason::kLastFailure);
-}
-
-// The same for a call that gave its reason with its code.
 void SetPathFailure(const HostResult& result, const HostPath& path) {
   int code = result.code;
   if (code == io_code::kFileNotFound && path.directory_missing) code = io_code::kPathNotFound;
   SetIoResult(code);
-  NoteProblem(path.path, result.why);
+  NoteFailure(path.path, result);
 }
 
 }  // namespace
@@ -49,25 +42,25 @@ HostEntry InspectHostPath(const std::string& path) {
   return entry;
 }
 
-HostHandle OpenExistingFile(const Text& name, HostOpenMode mode) {
+HostFile OpenExistingFile(const Text& name, HostOpenMode mode) {
   HostPath path = ResolveDosName(name.view());
   if (path.path.empty() || !path.last_found) {
     FailNotFound(path);
-    return kNoHandle;
+    return HostFile{};
   }
   HostEntry entry = InspectHostPath(path.path);
   if (!entry.exists) {
     FailNotFound(path);
-    return kNoHandle;
+    return HostFile{};
   }
   if (entry.directory || (mode != HostOpenMode::kRead && entry.read_only)) {
     FailAccess(path, entry);
-    return kNoHandle;
+    return HostFile{};
   }
   return OpenResolvedFile(path, mode);
 }
 
-HostHandle OpenResolvedFile(const HostPath& path, HostOpenMode mode) {
+HostFile OpenResolvedFile(const HostPath& path, HostOpenMode mode) {
   // An open can wait (a pipe with no writer yet, a hung mount): a stop
   // request ends the wait.
   HostHandle handle = kNoHandle;
@@ -77,25 +70,22 @@ HostHandle OpenResolvedFile(const HostPath& path, HostOpenMode mode) {
   }
   if (result.code != 0) {
     SetPathFailure(result, path);
-    return kNoHandle;
+    return HostFile{};
   }
-  RememberOpenFile(handle, path.path);
-  return handle;
+  return HostFile{handle, path.path};
 }
 
-void CloseHostHandle(HostHandle handle) {
-  int code = SessionHost().Close(handle);
-  if (code != 0 && code != kHostInterrupted) {
-    SetIoResult(code);
-    NoteHandleFailure(handle);
+void CloseHostFile(const HostFile& file) {
+  HostResult result = SessionHost().Close(file.handle);
+  if (result.code != 0 && result.code != kHostInterrupted) {
+    SetIoResult(result.code);
+    NoteFailure(file.path, result);
   }
-  ForgetOpenFile(handle);
 }
 
 void GiveUpHostHandle(HostHandle handle) {
   if (handle == kNoHandle) return;
   SessionHost().Close(handle);
-  ForgetOpenFile(handle);
 }
 
 OtherSpelling FindOtherSpelling(const Text& name) {
@@ -108,7 +98,7 @@ OtherSpelling FindOtherSpelling(const Text& name) {
   spelled = spelled.substr(spelled.find_last_of("\\/") + 1);
   std::vector<std::string> names;
   std::string listed_folder = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
-  if (SessionHost().ListDirectory(listed_folder, &names) != 0) return found;
+  if (SessionHost().ListDirectory(listed_folder, &names).code != 0) return found;
   std::string other;
   for (const std::string& listed : names) {
     if (listed == spelled) return found;
@@ -130,8 +120,8 @@ OtherSpelling FindOtherSpelling(const Text& name) {
 void EraseOtherSpelling(const Text& name) {
   OtherSpelling other = FindOtherSpelling(name);
   if (other.path.empty()) return;
-  int code = SessionHost().Erase(other.path);
-  if (code != 0) SetPathFailure(code, ResolveDosName(name.view()));
+  HostResult result = SessionHost().Erase(other.path);
+  if (result.code != 0) SetPathFailure(result, ResolveDosName(name.view()));
 }
 
 FileExistence ExistenceOf(const Text& path) { return FindFile(path).existence; }
@@ -177,7 +167,7 @@ bool FileExists(const Text& path) { return ExistenceOf(path) == FileExistence::k
 
 std::int64_t OpenFileLength(HostHandle handle) {
   std::int64_t length = 0;
-  if (SessionHost().Length(handle, &length) != 0) length = 0;
+  if (SessionHost().Length(handle, &length).code != 0) length = 0;
   return length;
 }
 

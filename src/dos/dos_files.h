@@ -6,46 +6,56 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "dos/dos_path.h"
 #include "host/host.h"
 #include "text/short_string.h"
 
+// A file the program opened: the host's handle on it, and the host path a
+// failure on it names (the path it was opened on, or the file it stands
+// for: a new version written aside names the file it is to replace).
+struct HostFile {
+  HostHandle handle = kNoHandle;
+  std::string path;
+};
+
 // Opens the existing file `name` (a DOS name) with `mode` (kRead or
 // kReadWrite). A directory, or a read-only file opened for writing, is
-// refused with code 5. Returns kNoHandle, with the code set, on failure.
-HostHandle OpenExistingFile(const Text& name, HostOpenMode mode);
+// refused with code 5. Gives kNoHandle, with the code set, on failure.
+HostFile OpenExistingFile(const Text& name, HostOpenMode mode);
 
 // Opens the file at `path`, a name resolved and found to be a file that may
 // be opened with `mode`, as OpenExistingFile opens it once it has looked.
-HostHandle OpenResolvedFile(const HostPath& path, HostOpenMode mode);
+HostFile OpenResolvedFile(const HostPath& path, HostOpenMode mode);
 
-// Closes a handle the program opened; a failure leaves its code.
-void CloseHostHandle(HostHandle handle);
+// Closes a file the program opened; a failure leaves its code.
+void CloseHostFile(const HostFile& file);
 
 // Closes a handle the program opened, unless it is kNoHandle, without a
 // word: for a file that is given up, whose failures change nothing.
 void GiveUpHostHandle(HostHandle handle);
 
-// Holds a handle the program opened, and gives it up (GiveUpHostHandle)
-// when it goes out of scope still open: a read that a stop unwinds leaves
-// no file open.
+// Holds a file the program opened, and gives it up (GiveUpHostHandle) when
+// it goes out of scope still open: a read that a stop unwinds leaves no
+// file open.
 class HostFileOwner {
  public:
-  explicit HostFileOwner(HostHandle handle) : handle_(handle) {}
+  explicit HostFileOwner(HostFile file) : file_(std::move(file)) {}
   HostFileOwner(const HostFileOwner&) = delete;
   HostFileOwner& operator=(const HostFileOwner&) = delete;
-  ~HostFileOwner() { GiveUpHostHandle(handle_); }
+  ~HostFileOwner() { GiveUpHostHandle(file_.handle); }
 
-  HostHandle handle() const { return handle_; }
-  // Closes it now, as CloseHostHandle does.
+  const HostFile& file() const { return file_; }
+  HostHandle handle() const { return file_.handle; }
+  // Closes it now, as CloseHostFile does.
   void Close() {
-    CloseHostHandle(handle_);
-    handle_ = kNoHandle;
+    CloseHostFile(file_);
+    file_.handle = kNoHandle;
   }
 
  private:
-  HostHandle handle_;
+  HostFile file_;
 };
 
 // The length in bytes of the file open at `handle`; 0 when the host cannot

@@ -33,7 +33,7 @@ std::string Join(const std::string& directory, std::string_view component) {
 // letter case, or the empty string when there is none.
 std::string FindCaseVariant(const std::string& directory, std::string_view component) {
   std::vector<std::string> names;
-  if (SessionHost().ListDirectory(directory, &names) != 0) return std::string();
+  if (SessionHost().ListDirectory(directory, &names).code != 0) return std::string();
   std::string best;
   for (const std::string& name : names) {
     if (!SameDosName(name, component)) continue;
@@ -48,7 +48,7 @@ std::string FindCaseVariant(const std::string& directory, std::string_view compo
 // listing fails.
 std::string SpellingInListing(const std::string& directory, std::string_view component) {
   std::vector<std::string> names;
-  if (SessionHost().ListDirectory(directory, &names) != 0) return std::string();
+  if (SessionHost().ListDirectory(directory, &names).code != 0) return std::string();
   std::string best;
   for (const std::string& name : names) {
     if (name == component) return name;

@@ -1,8 +1,6 @@
 #include "dos/failure_reason.h"
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "dos/dos_path.h"
 #include "dos/host_io.h"
@@ -24,7 +22,6 @@ struct FailureState : SessionPart {
   // The note is that of a failure still pending when a later one replaced
   // it: it stays until the result is taken.
   bool kept = false;
-  std::vector<std::pair<HostHandle, std::string>> open_files;  // host path of each
 };
 
 const bool kFailureStateRegistered = RegisterSessionPart<FailureState>();
@@ -36,14 +33,6 @@ void SetNote(std::string host_path, std::string why) {
   FailureState& state = State();
   if (state.kept) return;
   state.note = FailureNote{true, std::move(host_path), std::move(why)};
-}
-
-// The host path of an open file, or "" when the program did not open it.
-std::string OpenFilePath(HostHandle handle) {
-  for (const auto& [open, path] : State().open_files) {
-    if (open == handle) return path;
-  }
-  return std::string();
 }
 
 void WriteLine(const std::string& host_path, std::string_view why) {
@@ -109,16 +98,12 @@ void NoteFailure(const std::string& host_path, HostReason reason) {
   SetNote(host_path, SessionHost().ReasonText(reason));
 }
 
-void NoteHandleFailure(HostHandle handle) {
-  SetNote(OpenFilePath(handle), SessionHost().ReasonText(HostReason::kLastFailure));
+void NoteFailure(const std::string& host_path, const HostResult& result) {
+  SetNote(host_path, result.why);
 }
 
 void NoteProblem(const std::string& host_path, std::string_view why) {
   SetNote(host_path, std::string(why));
-}
-
-void NoteHandleProblem(HostHandle handle, std::string_view why) {
-  SetNote(OpenFilePath(handle), std::string(why));
 }
 
 void ClearFailureNote() {
@@ -160,15 +145,3 @@ void ReportProblemAt(const std::string& host_path, std::string_view why) {
 }
 
 std::string FullNameAt(const std::string& host_path) { return SessionHost().FullPath(host_path); }
-
-void RememberOpenFile(HostHandle handle, const std::string& host_path) {
-  ForgetOpenFile(handle);
-  State().open_files.emplace_back(handle, host_path);
-}
-
-void ForgetOpenFile(HostHandle handle) {
-  auto& files = State().open_files;
-  files.erase(std::remove_if(files.begin(), files.end(),
-                             [handle](const auto& file) { return file.first == handle; }),
-              files.end());
-}

@@ -24,19 +24,16 @@
 // without one the lines begin with the reason's path.
 void SetProgramName(const char* name);
 
-// The host's call on `host_path` just failed (kLastFailure), or the DOS
-// rules refused it for `reason` without asking the host.
+// The DOS rules refused a call on the file at `host_path` for `reason`
+// without asking the host.
 void NoteFailure(const std::string& host_path, HostReason reason);
 
-// The host's call on the open file `handle` just failed.
-void NoteHandleFailure(HostHandle handle);
+// The host's call on the file at `host_path` failed with `result`.
+void NoteFailure(const std::string& host_path, const HostResult& result);
 
 // A failure the program's own rules found, in its own words: `why` of the
 // file at `host_path`.
 void NoteProblem(const std::string& host_path, std::string_view why);
-
-// The same for the open file `handle`.
-void NoteHandleProblem(HostHandle handle, std::string_view why);
 
 // Forgets the note.
 void ClearFailureNote();
@@ -79,8 +76,3 @@ std::string NormalPathForReason(std::string_view full_path);
 // The file at `host_path` (a name resolved), in full as the system names it
 // ("/srv/bbs/candles.cfg"), for a reason that has to name it once more.
 std::string FullNameAt(const std::string& host_path);
-
-// The files the program has open, for the reason of a failed call on one:
-// the host path each handle was opened on.
-void RememberOpenFile(HostHandle handle, const std::string& host_path);
-void ForgetOpenFile(HostHandle handle);

@@ -5,8 +5,8 @@
 #include "dos/session_part.h"
 #include "host/write_all.h"
 
-int WriteAllToHost(HostHandle handle, const unsigned char* bytes, std::size_t count,
-                   std::size_t* sent) {
+HostResult WriteAllToHost(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                          std::size_t* sent) {
   Host& host = SessionHost();
   auto write_some = [&host, handle](const unsigned char* from, std::size_t left,
                                     std::size_t* written) {
@@ -18,17 +18,18 @@ int WriteAllToHost(HostHandle handle, const unsigned char* bytes, std::size_t co
   });
 }
 
-int WriteAllToHost(HostHandle handle, std::string_view bytes, std::size_t* sent) {
+HostResult WriteAllToHost(HostHandle handle, std::string_view bytes, std::size_t* sent) {
   return WriteAllToHost(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
                         bytes.size(), sent);
 }
 
-int ReadFromHost(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+HostResult ReadFromHost(HostHandle handle, unsigned char* into, std::size_t count,
+                        std::size_t* got) {
   Host& host = SessionHost();
   for (;;) {
     *got = 0;
-    int code = host.Read(handle, into, count, got);
-    if (code != kHostInterrupted) return code;
+    HostResult result = host.Read(handle, into, count, got);
+    if (result.code != kHostInterrupted) return result;
     ActOnStopRequest();
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "dos/dos_files.h"
 #include "dos/failure_reason.h"
@@ -21,6 +22,7 @@ constexpr std::size_t kBlockAlignment = 4096;
 void GiveUpRecordFile(RecordFile& file) {
   GiveUpHostHandle(file.handle);
   file.handle = kNoHandle;
+  file.path.clear();
 }
 
 }  // namespace
@@ -41,16 +43,19 @@ void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_
   file.length_bytes = 0;
   file.length_known = false;
   file.record_size_bytes = record_size_bytes;
-  file.handle = OpenExistingFile(name, HostOpenMode::kRead);
-  if (file.handle != kNoHandle) file.staging.reset(new unsigned char[record_size_bytes]);
+  HostFile host = OpenExistingFile(name, HostOpenMode::kRead);
+  if (host.handle == kNoHandle) return;
+  file.handle = host.handle;
+  file.path = std::move(host.path);
+  file.staging.reset(new unsigned char[record_size_bytes]);
 }
 
 std::int64_t RecordFileLength(RecordFile& file) {
   std::int64_t length = 0;
-  int code = SessionHost().Length(file.handle, &length);
-  if (code != 0) {
-    SetIoResult(code);
-    NoteHandleFailure(file.handle);
+  HostResult result = SessionHost().Length(file.handle, &length);
+  if (result.code != 0) {
+    SetIoResult(result.code);
+    NoteFailure(file.path, result);
     return 0;
   }
   file.length_bytes = length;
@@ -62,9 +67,9 @@ std::int64_t RecordFilePosition(const RecordFile& file) { return file.position_b
 
 namespace {
 
-// Reads the next block from the host: 0, or the host's code with nothing in
-// the block. At the end of the file the block is empty.
-int ReadBlock(RecordFile& file) {
+// Reads the next block from the host: success, or the host's failure with
+// nothing in the block. At the end of the file the block is empty.
+HostResult ReadBlock(RecordFile& file) {
   if (file.block == nullptr) {
     // A file that the length last reported shows to be smaller than a block
     // is read into a block of its whole records; the host's reads are the
@@ -83,26 +88,26 @@ int ReadBlock(RecordFile& file) {
     file.block_capacity = capacity;
   }
   std::size_t got = 0;
-  int code = ReadFromHost(file.handle, file.block, file.block_capacity, &got);
+  HostResult result = ReadFromHost(file.handle, file.block, file.block_capacity, &got);
   file.block_next = 0;
-  file.block_bytes = code == 0 ? got : 0;
-  return code;
+  file.block_bytes = result.code == 0 ? got : 0;
+  return result;
 }
 
 // Reads the next block; false with code 100 when the read fails or the
 // file has no more bytes. `inside_record`: part of the next record was read
 // already.
 bool RefillBlock(RecordFile& file, bool inside_record) {
-  int code = ReadBlock(file);
+  HostResult result = ReadBlock(file);
   if (file.block_bytes == 0) {
     SetIoResult(io_code::kDiskReadError);
-    if (code != 0) {
-      NoteHandleFailure(file.handle);
+    if (result.code != 0) {
+      NoteFailure(file.path, result);
       return false;
     }
     // What the file holds now, if the host says, else what was read.
     std::int64_t now = file.position_bytes;
-    if (SessionHost().Length(file.handle, &now) != 0 || now > file.position_bytes) {
+    if (SessionHost().Length(file.handle, &now).code != 0 || now > file.position_bytes) {
       now = file.position_bytes;
     }
     // A part record at the end of a file as long as it was said to be is
@@ -110,15 +115,15 @@ bool RefillBlock(RecordFile& file, bool inside_record) {
     // cut while it was read, inside a record or not.
     if (inside_record && now >= file.length_bytes - static_cast<std::int64_t>(
                                                         file.length_bytes % file.record_size_bytes)) {
-      NoteHandleProblem(file.handle, "the file ends inside a record of " +
-                                         std::to_string(file.record_size_bytes) + " bytes");
+      NoteProblem(file.path, "the file ends inside a record of " +
+                                 std::to_string(file.record_size_bytes) + " bytes");
     } else {
       // Its length said there was more: it was cut after the length was
       // asked.
       const auto size = static_cast<std::int64_t>(file.record_size_bytes);
-      NoteHandleProblem(file.handle, "the file shrank while it was read, from " +
-                                         std::to_string(file.length_bytes / size) +
-                                         " records to " + std::to_string(now / size));
+      NoteProblem(file.path, "the file shrank while it was read, from " +
+                                 std::to_string(file.length_bytes / size) + " records to " +
+                                 std::to_string(now / size));
     }
   }
   return file.block_bytes > 0;
@@ -131,9 +136,9 @@ bool RecordFileAtEndAskingTheHost(RecordFile& file) {
     std::size_t buffered = file.block_bytes - file.block_next;
     if (buffered >= file.record_size_bytes) return false;
     if (buffered == 0) {
-      if (ReadBlock(file) != 0) {
+      if (HostResult result = ReadBlock(file); result.code != 0) {
         SetIoResult(io_code::kDiskReadError);
-        NoteHandleFailure(file.handle);
+        NoteFailure(file.path, result);
         return true;
       }
       if (file.block_bytes >= file.record_size_bytes) return false;
@@ -169,8 +174,9 @@ const unsigned char* ReadRecord(RecordFile& file) {
 }
 
 void CloseRecordFile(RecordFile& file) {
-  CloseHostHandle(file.handle);
+  CloseHostFile(HostFile{file.handle, std::move(file.path)});
   file.handle = kNoHandle;
+  file.path.clear();
   file.block_storage.reset();
   file.block = nullptr;
   file.staging.reset();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/host.h"
 #include "text/short_string.h"
@@ -24,6 +25,7 @@ struct RecordFile {
   ~RecordFile();
 
   HostHandle handle = kNoHandle;
+  std::string path;  // the host path it was opened on, which a failure names
   std::size_t record_size_bytes = 0;
   std::int64_t position_bytes = 0;  // bytes handed to the program so far
   // The block, made at the first read, starts at a page boundary inside

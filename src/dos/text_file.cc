@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "dos/console.h"
 #include "dos/dos_files.h"
@@ -20,10 +21,10 @@ void FlushTextBuffer(TextFile& file) {
   std::size_t count = file.buffered;
   file.buffered = 0;
   if (count == 0) return;
-  int code = WriteAllToHost(file.handle, file.buffer, count);
-  if (code != 0) {
-    SetIoResult(code);
-    NoteHandleFailure(file.handle);
+  HostResult result = WriteAllToHost(file.handle, file.buffer, count);
+  if (result.code != 0) {
+    SetIoResult(result.code);
+    NoteFailure(file.path, result);
   }
 }
 
@@ -32,13 +33,13 @@ int NextTextByte(TextFile& file, bool consume) {
   if (file.at_end) return -1;
   if (file.next == file.buffered) {
     std::size_t got = 0;
-    int code = ReadFromHost(file.handle, file.buffer, kTextBufferBytes, &got);
+    HostResult result = ReadFromHost(file.handle, file.buffer, kTextBufferBytes, &got);
     file.next = 0;
     file.buffered = 0;
-    if (code != 0 || got == 0) {
-      if (code != 0) {
-        SetIoResult(code);
-        NoteHandleFailure(file.handle);
+    if (result.code != 0 || got == 0) {
+      if (result.code != 0) {
+        SetIoResult(result.code);
+        NoteFailure(file.path, result);
       }
       file.at_end = true;
       return -1;
@@ -71,8 +72,10 @@ TextFile::~TextFile() { AbandonTextFile(*this); }
 
 void OpenTextForReading(TextFile& file, const Text& name) {
   ResetTextFile(file);
-  file.handle = OpenExistingFile(name, HostOpenMode::kRead);
-  if (file.handle == kNoHandle) return;
+  HostFile host = OpenExistingFile(name, HostOpenMode::kRead);
+  if (host.handle == kNoHandle) return;
+  file.handle = host.handle;
+  file.path = std::move(host.path);
   file.mode = TextFileMode::kInput;
 }
 
@@ -83,7 +86,7 @@ void OpenStandardOutputAsText(TextFile& file) {
   file.mode = TextFileMode::kOutput;
 }
 
-void OpenTextForWriting(TextFile& file, HostHandle handle, std::size_t buffer_bytes) {
+void OpenTextForWriting(TextFile& file, HostFile host, std::size_t buffer_bytes) {
   ResetTextFile(file);
   if (buffer_bytes > kTextBufferBytes) {
     // A memory shortage here is no failure of the run: the file only goes
@@ -97,13 +100,15 @@ void OpenTextForWriting(TextFile& file, HostHandle handle, std::size_t buffer_by
       file.capacity = buffer_bytes;
     }
   }
-  file.handle = handle;
+  file.handle = host.handle;
+  file.path = std::move(host.path);
   file.mode = TextFileMode::kOutput;
 }
 
-void OpenTextForReadingFrom(TextFile& file, HostHandle handle) {
+void OpenTextForReadingFrom(TextFile& file, HostFile host) {
   ResetTextFile(file);
-  file.handle = handle;
+  file.handle = host.handle;
+  file.path = std::move(host.path);
   file.mode = TextFileMode::kInput;
 }
 
@@ -111,10 +116,10 @@ void FlushTextFileToDisk(TextFile& file) {
   if (IoResultPending()) return;
   FlushTextBuffer(file);
   if (IoResultPending() || file.standard_stream) return;
-  int code = SessionHost().Sync(file.handle);
-  if (code != 0) {
-    SetIoResult(code);
-    NoteHandleFailure(file.handle);
+  HostResult result = SessionHost().Sync(file.handle);
+  if (result.code != 0) {
+    SetIoResult(result.code);
+    NoteFailure(file.path, result);
   }
 }
 
@@ -158,8 +163,9 @@ void WriteTextLine(TextFile& file, const Text& text) {
 
 void CloseTextFile(TextFile& file) {
   if (file.mode == TextFileMode::kOutput && !IoResultPending()) FlushTextBuffer(file);
-  if (!file.standard_stream) CloseHostHandle(file.handle);
+  if (!file.standard_stream) CloseHostFile(HostFile{file.handle, std::move(file.path)});
   file.handle = kNoHandle;
+  file.path.clear();
   file.mode = TextFileMode::kClosed;
   file.buffered = 0;
 }
@@ -167,9 +173,9 @@ void CloseTextFile(TextFile& file) {
 void AbandonTextFile(TextFile& file) {
   if (file.mode != TextFileMode::kClosed && !file.standard_stream) {
     SessionHost().Close(file.handle);
-    ForgetOpenFile(file.handle);
   }
   file.handle = kNoHandle;
+  file.path.clear();
   file.mode = TextFileMode::kClosed;
   file.buffered = 0;
 }

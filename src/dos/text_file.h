@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
+#include "dos/dos_files.h"
 #include "host/host.h"
 #include "text/short_string.h"
 
@@ -29,6 +31,7 @@ struct TextFile {
   ~TextFile();
 
   HostHandle handle = kNoHandle;
+  std::string path;  // the host path a failure names ("" for standard output)
   TextFileMode mode = TextFileMode::kClosed;
   bool standard_stream = false;  // standard output: never closed
   unsigned char small_buffer[kTextBufferBytes] = {};
@@ -49,16 +52,16 @@ void OpenTextForReading(TextFile& file, const Text& name);
 // a file name); closing it leaves standard output open.
 void OpenStandardOutputAsText(TextFile& file);
 
-// Makes `file` a text file written to `handle`, a file the caller opened
-// for writing (closing the text file closes it). Its buffer holds
+// Makes `file` a text file written to `host`, a file the caller opened for
+// writing (closing the text file closes it). Its buffer holds
 // `buffer_bytes`, and never fewer than kTextBufferBytes; when memory for a
 // larger buffer cannot be had, the file makes do with kTextBufferBytes.
-void OpenTextForWriting(TextFile& file, HostHandle handle,
+void OpenTextForWriting(TextFile& file, HostFile host,
                         std::size_t buffer_bytes = kTextBufferBytes);
 
-// Makes `file` a text file read from `handle`, a file the caller opened
-// for reading (closing the text file closes it).
-void OpenTextForReadingFrom(TextFile& file, HostHandle handle);
+// Makes `file` a text file read from `host`, a file the caller opened for
+// reading (closing the text file closes it).
+void OpenTextForReadingFrom(TextFile& file, HostFile host);
 
 // Sends what is buffered, then has the host bring the file to the disk; the
 // file stays open. A failure leaves its code; nothing while a code is

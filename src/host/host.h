@@ -13,12 +13,12 @@
 // "/srv/board/BDAY.TXT", "C:/BBS/BDAY.TXT"). The host converts them to its
 // own form (a Windows host turns the code-page-437 bytes into UTF-16).
 //
-// Results: a host call that can fail returns 0 on success or the DOS error
-// code of the failure (2 file not found, 3 path not found, 5 access denied,
-// 100 read fault, 101 write fault, ...), mapped from the system's error at
-// the host and nowhere else; or one of the values below. Inspect and Open
-// give their code with the system's words for a failure together
-// (HostResult).
+// Results: a file call returns a HostResult: its code, 0 on success or the
+// DOS error code of the failure (2 file not found, 3 path not found, 5
+// access denied, 100 read fault, 101 write fault, ...), mapped from the
+// system's error at the host and nowhere else, or one of the values below;
+// and for a failure the system's words for it, taken where it failed. A
+// host keeps nothing of a call once it has returned.
 #pragma once
 
 #include <atomic>
@@ -48,10 +48,9 @@ inline constexpr int kHostUnsupported = -2;
 // another program keeps open (see Erase).
 inline constexpr int kHostHeld = -3;
 
-// The result of a host call that gives its reason with its code: `code` as
-// above, and for a failure (code > 0) the system's own words for it, as the
-// standard-error line tells them ("Permission denied", "Access is
-// denied."). `why` is empty on success.
+// The result of a file call: `code` as above, and for a failure (code > 0)
+// the system's own words for it, as the standard-error line tells them
+// ("Permission denied", "Access is denied."). `why` is empty otherwise.
 struct HostResult {
   int code = 0;
   std::string why;
@@ -85,11 +84,10 @@ enum class HostStream { kInput = 0, kOutput = 1, kError = 2 };
 inline constexpr int kNoKey = -1;             // no key is waiting
 inline constexpr int kKeyboardFinished = -2;  // the input has ended or is closed
 
-// Why a file operation failed, for the line a run writes on standard error:
-// the error of a host call that failed, or a condition the DOS rules found
-// themselves before any call was made.
+// A condition the DOS rules found themselves before any call was made, for
+// the line a run writes on standard error in the system's words (a call
+// that failed gives its own words in its HostResult).
 enum class HostReason {
-  kLastFailure,   // the error of the host's last call that failed
   kNotFound,      // no entry of that name
   kPathNotFound,  // a folder on the way is missing, or is a file
   kIsDirectory,   // a folder where a file is wanted
@@ -113,61 +111,59 @@ class Host {
 
   // --- Files -------------------------------------------------------------
   // Describes the entry at `path`. An entry that does not exist is not a
-  // failure: `entry->exists` is false and the result 0. Gives its reason
-  // with its code.
+  // failure: `entry->exists` is false and the result 0.
   virtual HostResult Inspect(const std::string& path, HostEntry* entry) = 0;
   // The names in the directory ("" is the working directory), without "."
   // and "..", in no particular order.
-  virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
-  // Gives its reason with its code: the caller that tells the failure needs
-  // no later call to learn why.
+  virtual HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
   virtual HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) = 0;
   // Reads up to `count` bytes; `*got` is 0 at the end of the file.
-  virtual int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) = 0;
+  virtual HostResult Read(HostHandle handle, unsigned char* into, std::size_t count,
+                          std::size_t* got) = 0;
   // Writes up to `count` bytes; `*written` may be less than `count`.
-  virtual int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-                    std::size_t* written) = 0;
-  virtual int Close(HostHandle handle) = 0;
+  virtual HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                           std::size_t* written) = 0;
+  virtual HostResult Close(HostHandle handle) = 0;
   // The file's length in bytes now.
-  virtual int Length(HostHandle handle, std::int64_t* bytes) = 0;
+  virtual HostResult Length(HostHandle handle, std::int64_t* bytes) = 0;
   //
   // On Windows a file that another program has open without letting it be
   // erased (another run that has just put its own bulletin in place and not
   // yet closed it, a reader) can be neither renamed nor erased. Erase,
   // Replace and Link wait for such a file to be let go, a few seconds at
   // most, before they fail: Erase and Replace with 5 and Windows' reason.
-  virtual int Erase(const std::string& path) = 0;
+  virtual HostResult Erase(const std::string& path) = 0;
   // Renames; fails (5) when `to` exists, never replacing it.
-  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual HostResult RenameNoReplace(const std::string& from, const std::string& to) = 0;
   // Renames `from` to `to` in one step, replacing the file that `to` names
   // (never a directory). `held` is kNoHandle, or a handle of this run that
   // holds `from` (kCreateNew): a Windows host renames the file through it,
   // since a held file is not shared.
-  virtual int Replace(const std::string& from, const std::string& to, HostHandle held) = 0;
+  virtual HostResult Replace(const std::string& from, const std::string& to, HostHandle held) = 0;
   // A second name for the file `from` (fails when `to` exists);
   // kHostUnsupported on a file system without second names. kHostHeld
   // (Windows) when another program keeps `from` open without letting it be
   // renamed or erased: a second name that could not be removed again is not
   // made. kHostInterrupted when a stop request ends that wait, with nothing
   // made.
-  virtual int Link(const std::string& from, const std::string& to) = 0;
+  virtual HostResult Link(const std::string& from, const std::string& to) = 0;
   // A second handle on the file open at `handle`: it holds the file as
   // `handle` does, also once `handle` is closed.
-  virtual int Duplicate(HostHandle handle, HostHandle* copy) = 0;
+  virtual HostResult Duplicate(HostHandle handle, HostHandle* copy) = 0;
   // Makes what was written to the file reach the disk. 0 where the file
   // system has no such flush.
-  virtual int Sync(HostHandle handle) = 0;
+  virtual HostResult Sync(HostHandle handle) = 0;
   // Makes the changes of the directory's names (made, erased, renamed)
   // reach the disk ("" is the working directory). 0 where the system has no
   // such flush.
-  virtual int SyncDirectory(const std::string& path) = 0;
+  virtual HostResult SyncDirectory(const std::string& path) = 0;
   // Erases what stands at `path` (a file left by a run that was killed, or
   // anything else but a directory), unless a live run holds it: kHostHeld
   // then. An entry that is not there is no failure.
-  virtual int RemoveStale(const std::string& path) = 0;
+  virtual HostResult RemoveStale(const std::string& path) = 0;
   // Erases `path`, a file this run made and holds at `handle` (kCreateNew),
   // and closes the handle.
-  virtual int Discard(HostHandle handle, const std::string& path) = 0;
+  virtual HostResult Discard(HostHandle handle, const std::string& path) = 0;
   // True when the running user may create a file in the directory ("" is
   // the working directory). Asked by the board check only; creates nothing.
   virtual bool MayCreateIn(const std::string& directory) = 0;
@@ -183,9 +179,8 @@ class Host {
   virtual HostHandle StandardStream(HostStream stream) = 0;
 
   // --- Failure reasons ---------------------------------------------------
-  // The system's own words for `reason`: for kLastFailure the error of the
-  // last call of this host that failed ("Permission denied", "Access is
-  // denied."), for the others what the system says of such a file.
+  // The system's own words for `reason`, what it says of such a file ("No
+  // such file or directory", "The system cannot find the file specified.").
   virtual std::string ReasonText(HostReason reason) = 0;
   // `path` in full, as the system spells it ("" is the working directory):
   //   "C:/BBS/TXT/BDAY.ANS" -> "/srv/bbs/C:/BBS/TXT/BDAY.ANS" (POSIX),

@@ -30,40 +30,40 @@ class HostWrapper : public Host {
   HostResult Inspect(const std::string& path, HostEntry* entry) override {
     return wrapped_.Inspect(path, entry);
   }
-  int ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+  HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) override {
     return wrapped_.ListDirectory(path, names);
   }
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
     return wrapped_.Open(path, mode, handle);
   }
-  int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override {
+  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override {
     return wrapped_.Read(handle, into, count, got);
   }
-  int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+  HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
             std::size_t* written) override {
     return wrapped_.Write(handle, bytes, count, written);
   }
-  int Close(HostHandle handle) override { return wrapped_.Close(handle); }
-  int Length(HostHandle handle, std::int64_t* bytes) override {
+  HostResult Close(HostHandle handle) override { return wrapped_.Close(handle); }
+  HostResult Length(HostHandle handle, std::int64_t* bytes) override {
     return wrapped_.Length(handle, bytes);
   }
-  int Erase(const std::string& path) override { return wrapped_.Erase(path); }
-  int RenameNoReplace(const std::string& from, const std::string& to) override {
+  HostResult Erase(const std::string& path) override { return wrapped_.Erase(path); }
+  HostResult RenameNoReplace(const std::string& from, const std::string& to) override {
     return wrapped_.RenameNoReplace(from, to);
   }
-  int Replace(const std::string& from, const std::string& to, HostHandle held) override {
+  HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override {
     return wrapped_.Replace(from, to, held);
   }
-  int Link(const std::string& from, const std::string& to) override {
+  HostResult Link(const std::string& from, const std::string& to) override {
     return wrapped_.Link(from, to);
   }
-  int Duplicate(HostHandle handle, HostHandle* copy) override {
+  HostResult Duplicate(HostHandle handle, HostHandle* copy) override {
     return wrapped_.Duplicate(handle, copy);
   }
-  int Sync(HostHandle handle) override { return wrapped_.Sync(handle); }
-  int SyncDirectory(const std::string& path) override { return wrapped_.SyncDirectory(path); }
-  int RemoveStale(const std::string& path) override { return wrapped_.RemoveStale(path); }
-  int Discard(HostHandle handle, const std::string& path) override {
+  HostResult Sync(HostHandle handle) override { return wrapped_.Sync(handle); }
+  HostResult SyncDirectory(const std::string& path) override { return wrapped_.SyncDirectory(path); }
+  HostResult RemoveStale(const std::string& path) override { return wrapped_.RemoveStale(path); }
+  HostResult Discard(HostHandle handle, const std::string& path) override {
     return wrapped_.Discard(handle, path);
   }
   bool MayCreateIn(const std::string& directory) override {

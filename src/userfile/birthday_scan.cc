@@ -164,9 +164,9 @@ Outcome EndScan(RecordFile& users, std::int64_t record_counter, std::int64_t rec
   if (record_counter < record_total) {
     std::int64_t records_now =
         users.length_bytes / static_cast<std::int64_t>(users.record_size_bytes);
-    NoteHandleProblem(users.handle, "the file shrank while it was read, from " +
-                                        std::to_string(record_total) + " records to " +
-                                        std::to_string(records_now));
+    NoteProblem(users.path, "the file shrank while it was read, from " +
+                                std::to_string(record_total) + " records to " +
+                                std::to_string(records_now));
     return FailRead(users, record_counter);
   }
   ConsoleSetCounter(record_counter);

@@ -46,7 +46,7 @@ bool ReadChunk(HostHandle file, std::string& bytes) {
   while (filled < bytes.size()) {
     std::size_t got = 0;
     auto* into = reinterpret_cast<unsigned char*>(bytes.data() + filled);
-    if (ReadFromHost(file, into, bytes.size() - filled, &got) != 0) return false;
+    if (ReadFromHost(file, into, bytes.size() - filled, &got).code != 0) return false;
     if (got == 0) break;
     filled += got;
   }

@@ -132,9 +132,9 @@ HostHandle OpenBulletin(const std::string& path) {
   // A DOS name is cut at 79 characters: a longer path is only this system's.
   HostPath dos = ResolveDosName(path);
   if (CutDosName(path).size() == path.size() && dos.last_found && dos.path != path) {
-    handle = OpenExistingFile(Text(std::string_view(path)), HostOpenMode::kRead);
+    HostFile opened = OpenExistingFile(Text(std::string_view(path)), HostOpenMode::kRead);
     TakeIoResult();
-    if (handle != kNoHandle) return handle;
+    if (opened.handle != kNoHandle) return opened.handle;
   }
   ExitWithError("cannot open " + path + ": " + first.why);
 }
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   HostHandle input = StandardInput();
   if (options.config != nullptr) {
     name = BulletinOfConfig(options.config);
-    input = OpenExistingFile(Text(std::string_view(name)), HostOpenMode::kRead);
+    input = OpenExistingFile(Text(std::string_view(name)), HostOpenMode::kRead).handle;
     if (input == kNoHandle) ExitWithError("cannot open " + name + ": " + TakeFailureReason());
   } else if (options.path != nullptr) {
     name = options.path;
@@ -249,13 +249,13 @@ int main(int argc, char** argv) {
   static unsigned char block[kReadBlockBytes];
   for (;;) {
     std::size_t count = 0;
-    if (ReadFromHost(input, block, sizeof block, &count) != 0) {
-      ExitWithError("cannot read " + name + ": " + SystemHost().ReasonText(HostReason::kLastFailure));
+    if (HostResult read = ReadFromHost(input, block, sizeof block, &count); read.code != 0) {
+      ExitWithError("cannot read " + name + ": " + read.why);
     }
     if (count == 0) break;
     PaintBulletin(painter, std::string_view(reinterpret_cast<const char*>(block), count), sink);
   }
-  if (input != StandardInput()) CloseHostHandle(input);
+  if (input != StandardInput()) GiveUpHostHandle(input);
   FinishBulletin(painter, sink);
 #ifdef _WIN32
   FinishConsole();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "unit/host_result_code.h"
 #include "unit/real_host_support.h"
 
 namespace {
@@ -50,9 +51,9 @@ bool CreateThroughHost(const std::string& path, const std::string& bytes) {
   HostHandle handle = kNoHandle;
   if (Host().Open(path, HostOpenMode::kCreate, &handle).code != 0) return false;
   std::size_t written = 0;
-  int code = Host().Write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
-                          bytes.size(), &written);
-  int closed = Host().Close(handle);
+  int code = unit::Code(Host().Write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     bytes.size(), &written));
+  int closed = unit::Code(Host().Close(handle));
   return code == 0 && written == bytes.size() && closed == 0;
 }
 
@@ -66,20 +67,20 @@ std::string ReadThroughHost(const std::string& path) {
   unsigned char buffer[7];  // small, so that reads end inside the file
   for (;;) {
     std::size_t got = 0;
-    if (int code = Host().Read(handle, buffer, sizeof buffer, &got); code != 0) {
-      Host().Close(handle);
+    if (int code = unit::Code(Host().Read(handle, buffer, sizeof buffer, &got)); code != 0) {
+      unit::Code(Host().Close(handle));
       return "<failed " + std::to_string(code) + ">";
     }
     if (got == 0) break;
     bytes.append(reinterpret_cast<const char*>(buffer), got);
   }
-  Host().Close(handle);
+  unit::Code(Host().Close(handle));
   return bytes;
 }
 
 std::vector<std::string> Listed(const std::string& path) {
   std::vector<std::string> names;
-  EXPECT_EQ(Host().ListDirectory(path, &names), 0) << path;
+  EXPECT_EQ(unit::Code(Host().ListDirectory(path, &names)), 0) << path;
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -133,7 +134,7 @@ TEST(Win32NamesTest, ANameWithoutCodePage437CharactersIsLeftOutOfTheListing) {
 TEST(Win32NamesTest, ListingAMissingDirectoryFailsWithPathNotFound) {
   unit::TempDir dir;
   std::vector<std::string> names{"stale"};
-  EXPECT_EQ(Host().ListDirectory(dir.Path("none"), &names), 3);
+  EXPECT_EQ(unit::Code(Host().ListDirectory(dir.Path("none"), &names)), 3);
   EXPECT_TRUE(names.empty());
 }
 
@@ -194,15 +195,15 @@ TEST(Win32FilesTest, CreateEmptiesAFileAndReadWriteKeepsIt) {
   HostHandle handle = kNoHandle;
   ASSERT_EQ(Host().Open(dir.Path("kept.txt"), HostOpenMode::kReadWrite, &handle).code, 0);
   std::int64_t length = -1;
-  EXPECT_EQ(Host().Length(handle, &length), 0);
+  EXPECT_EQ(unit::Code(Host().Length(handle, &length)), 0);
   EXPECT_EQ(length, 4);
-  EXPECT_EQ(Host().Close(handle), 0);
+  EXPECT_EQ(unit::Code(Host().Close(handle)), 0);
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "kept.txt"), "kept");
 
   ASSERT_EQ(Host().Open(dir.Path("kept.txt"), HostOpenMode::kCreate, &handle).code, 0);
-  EXPECT_EQ(Host().Length(handle, &length), 0);
+  EXPECT_EQ(unit::Code(Host().Length(handle, &length)), 0);
   EXPECT_EQ(length, 0);
-  EXPECT_EQ(Host().Close(handle), 0);
+  EXPECT_EQ(unit::Code(Host().Close(handle)), 0);
 }
 
 TEST(Win32FilesTest, LengthIsTheWholeSixtyFourBitSize) {
@@ -224,9 +225,9 @@ TEST(Win32FilesTest, LengthIsTheWholeSixtyFourBitSize) {
     HostHandle handle = kNoHandle;
     ASSERT_EQ(Host().Open(dir.Path("big.dat"), HostOpenMode::kRead, &handle).code, 0);
     std::int64_t length = -1;
-    EXPECT_EQ(Host().Length(handle, &length), 0);
+    EXPECT_EQ(unit::Code(Host().Length(handle, &length)), 0);
     EXPECT_EQ(length, size);
-    EXPECT_EQ(Host().Close(handle), 0);
+    EXPECT_EQ(unit::Code(Host().Close(handle)), 0);
   }
 }
 
@@ -235,9 +236,10 @@ TEST(Win32FilesTest, ReplaceTakesTheNameOfAFileAndLinkAddsASecondName) {
   WriteWhole(fs::path(dir.path()) / "bday.txt", "bulletin");
   WriteWhole(fs::path(dir.path()) / "bday.bak", "backup");
 
-  EXPECT_EQ(Host().Link(dir.Path("bday.txt"), dir.Path("BDAY.BAK")), 5);
-  EXPECT_EQ(Host().Link(dir.Path("bday.txt"), dir.Path("second.txt")), 0);
-  EXPECT_EQ(Host().Replace(dir.Path("second.txt"), dir.Path("bday.bak"), kNoHandle), 0);
+  EXPECT_EQ(unit::Code(Host().Link(dir.Path("bday.txt"), dir.Path("BDAY.BAK"))), 5);
+  EXPECT_EQ(unit::Code(Host().Link(dir.Path("bday.txt"), dir.Path("second.txt"))), 0);
+  EXPECT_EQ(
+      unit::Code(Host().Replace(dir.Path("second.txt"), dir.Path("bday.bak"), kNoHandle)), 0);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.bak", "bday.txt"}));
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.bak"), "bulletin");
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.txt"), "bulletin");
@@ -254,31 +256,33 @@ TEST(Win32FilesTest, ANewFileIsHeldUntilItsLastHandleClosesAndTakesItsNameThroug
   EXPECT_EQ(Host().Open(dir.Path("bday.txt"), HostOpenMode::kCreateNew, &writer).code, 5);
   ASSERT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer).code, 0);
   std::size_t written = 0;
-  ASSERT_EQ(Host().Write(writer, reinterpret_cast<const unsigned char*>("new"), 3, &written), 0);
-  EXPECT_EQ(Host().Sync(writer), 0);
-  EXPECT_EQ(Host().RemoveStale(made), kHostHeld);
-  ASSERT_EQ(Host().Duplicate(writer, &hold), 0);
-  EXPECT_EQ(Host().Close(writer), 0);
-  EXPECT_EQ(Host().RemoveStale(made), kHostHeld) << "held by the second handle";
+  ASSERT_EQ(
+      unit::Code(Host().Write(writer, reinterpret_cast<const unsigned char*>("new"), 3, &written)),
+      0);
+  EXPECT_EQ(unit::Code(Host().Sync(writer)), 0);
+  EXPECT_EQ(unit::Code(Host().RemoveStale(made)), kHostHeld);
+  ASSERT_EQ(unit::Code(Host().Duplicate(writer, &hold)), 0);
+  EXPECT_EQ(unit::Code(Host().Close(writer)), 0);
+  EXPECT_EQ(unit::Code(Host().RemoveStale(made)), kHostHeld) << "held by the second handle";
 
   // What nobody holds goes; a directory and a missing name are no stale file
-  EXPECT_EQ(Host().RemoveStale(dir.Path("left.new")), 0);
-  EXPECT_EQ(Host().RemoveStale(dir.Path("none.new")), 0);
+  EXPECT_EQ(unit::Code(Host().RemoveStale(dir.Path("left.new"))), 0);
+  EXPECT_EQ(unit::Code(Host().RemoveStale(dir.Path("none.new"))), 0);
   fs::create_directory(fs::path(dir.path()) / "sub");
-  EXPECT_EQ(Host().RemoveStale(dir.Path("sub")), 5);
+  EXPECT_EQ(unit::Code(Host().RemoveStale(dir.Path("sub"))), 5);
 
   // The held file takes the bulletin's name through its handle
-  EXPECT_EQ(Host().Replace(made, dir.Path("bday.txt"), hold), 0);
-  EXPECT_EQ(Host().SyncDirectory(dir.path()), 0);
-  EXPECT_EQ(Host().Close(hold), 0);
+  EXPECT_EQ(unit::Code(Host().Replace(made, dir.Path("bday.txt"), hold)), 0);
+  EXPECT_EQ(unit::Code(Host().SyncDirectory(dir.path())), 0);
+  EXPECT_EQ(unit::Code(Host().Close(hold)), 0);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.txt", "sub"}));
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.txt"), "new");
 
   // A new file given up is erased through its handle
   ASSERT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer).code, 0);
-  ASSERT_EQ(Host().Duplicate(writer, &hold), 0);
-  EXPECT_EQ(Host().Close(writer), 0);
-  EXPECT_EQ(Host().Discard(hold, made), 0);
+  ASSERT_EQ(unit::Code(Host().Duplicate(writer, &hold)), 0);
+  EXPECT_EQ(unit::Code(Host().Close(writer)), 0);
+  EXPECT_EQ(unit::Code(Host().Discard(hold, made)), 0);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.txt", "sub"}));
 }
 
@@ -292,22 +296,23 @@ class AnotherRunsBulletin {
     HostHandle writer = kNoHandle;
     EXPECT_EQ(Host().Open(made, HostOpenMode::kCreateNew, &writer).code, 0);
     std::size_t written = 0;
-    EXPECT_EQ(Host().Write(writer, reinterpret_cast<const unsigned char*>("theirs"), 6, &written),
+    EXPECT_EQ(unit::Code(Host().Write(writer, reinterpret_cast<const unsigned char*>("theirs"), 6,
+                                      &written)),
               0);
-    EXPECT_EQ(Host().Duplicate(writer, &hold_), 0);
-    EXPECT_EQ(Host().Close(writer), 0);
-    EXPECT_EQ(Host().Replace(made, dir.Path("bday.txt"), hold_), 0);
+    EXPECT_EQ(unit::Code(Host().Duplicate(writer, &hold_)), 0);
+    EXPECT_EQ(unit::Code(Host().Close(writer)), 0);
+    EXPECT_EQ(unit::Code(Host().Replace(made, dir.Path("bday.txt"), hold_)), 0);
   }
   ~AnotherRunsBulletin() {
     if (releaser_.joinable()) releaser_.join();
-    if (hold_ != kNoHandle) Host().Close(hold_);
+    if (hold_ != kNoHandle) unit::Code(Host().Close(hold_));
   }
 
   // Closes the hold from another thread after `delay_ms`.
   void ReleaseAfter(int delay_ms) {
     releaser_ = std::thread([this, delay_ms] {
       Sleep(static_cast<DWORD>(delay_ms));
-      Host().Close(hold_);
+      unit::Code(Host().Close(hold_));
       hold_ = kNoHandle;
       released_.store(true);
     });
@@ -350,25 +355,25 @@ TEST(Win32SharingTest, RenamesErasesAndLinksWaitForAnotherRunToLetGoOfItsBulleti
       ASSERT_EQ(Host().Open(dir.Path("bday.txt.new"), HostOpenMode::kCreateNew, &own).code, 0);
     }
     other.ReleaseAfter(300);
-    int code = -100;
+    HostResult result{-100, "not made"};
     switch (c.step) {
       case Step::kLink:
-        code = Host().Link(dir.Path("bday.txt"), dir.Path("bday.txt.old"));
+        result = Host().Link(dir.Path("bday.txt"), dir.Path("bday.txt.old"));
         break;
       case Step::kReplaceSecondName:
-        code = Host().Replace(dir.Path("bday.txt.old"), dir.Path("bday.bak"), kNoHandle);
+        result = Host().Replace(dir.Path("bday.txt.old"), dir.Path("bday.bak"), kNoHandle);
         break;
       case Step::kReplaceThroughHold:
-        code = Host().Replace(dir.Path("bday.txt.new"), dir.Path("bday.txt"), own);
+        result = Host().Replace(dir.Path("bday.txt.new"), dir.Path("bday.txt"), own);
         break;
       case Step::kErase:
-        code = Host().Erase(dir.Path("bday.txt"));
+        result = Host().Erase(dir.Path("bday.txt"));
         break;
     }
-    EXPECT_EQ(code, 0) << c.what << ": " << Host().ReasonText(HostReason::kLastFailure);
+    EXPECT_EQ(result.code, 0) << c.what << ": " << result.why;
     EXPECT_TRUE(other.Released()) << c.what << ": done while the other run held the file";
     if (own != kNoHandle) {
-      EXPECT_EQ(Host().Close(own), 0);
+      EXPECT_EQ(unit::Code(Host().Close(own)), 0);
     }
     EXPECT_EQ(dir.Names(), c.names_after) << c.what;
   }
@@ -382,31 +387,47 @@ TEST(Win32SharingTest, AFileKeptOpenFailsTheRenameAndGetsNoSecondName) {
   WriteWhole(fs::path(dir.path()) / "bday.bak", "older");
   AnotherRunsBulletin other(dir);
 
-  EXPECT_EQ(Host().Replace(dir.Path("bday.txt"), dir.Path("bday.bak"), kNoHandle), 5);
-  EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure),
-            "The process cannot access the file because it is being used by another process.");
-  EXPECT_EQ(Host().Link(dir.Path("bday.txt"), dir.Path("bday.txt.old")), kHostHeld);
-  EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure),
-            "The process cannot access the file because it is being used by another process.");
+  const char* const kInUse =
+      "The process cannot access the file because it is being used by another process.";
+  HostResult replaced = Host().Replace(dir.Path("bday.txt"), dir.Path("bday.bak"), kNoHandle);
+  EXPECT_EQ(replaced.code, 5);
+  EXPECT_EQ(replaced.why, kInUse);
+  HostResult linked = Host().Link(dir.Path("bday.txt"), dir.Path("bday.txt.old"));
+  EXPECT_EQ(linked.code, kHostHeld);
+  EXPECT_EQ(linked.why, kInUse);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bday.bak", "bday.txt"}));
   EXPECT_EQ(ReadWhole(fs::path(dir.path()) / "bday.bak"), "older");
 }
 
 // A failure's reason in Windows' words, for the line a run writes on
 // standard error, and the path named in full as Windows names it.
-TEST(Win32ReasonTest, TheLastFailureIsToldInWindowsWordsWithTheFullPath) {
+TEST(Win32ReasonTest, AFailureIsToldInWindowsWordsWithTheFullPath) {
   unit::TempDir dir;
   fs::create_directory(fs::path(dir.path()) / "sub");
   const char* const kNoFile = "The system cannot find the file specified.";
   const char* const kNoPath = "The system cannot find the path specified.";
   HostHandle handle = kNoHandle;
-  // Each reason is the one of the call that failed last.
-  EXPECT_EQ(Host().Open(dir.Path("none.txt"), HostOpenMode::kRead, &handle).code, 2);
-  EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure), kNoFile);
-  EXPECT_EQ(Host().Open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle).code, 3);
-  EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure), kNoPath);
-  EXPECT_EQ(Host().Open(dir.Path("sub"), HostOpenMode::kRead, &handle).code, 5);
-  EXPECT_EQ(Host().ReasonText(HostReason::kLastFailure), "Access is denied.");
+  // Each call gives its own reason with its code.
+  const struct {
+    const char* what;
+    HostResult result;
+    int code;
+    const char* why;
+  } calls[] = {
+      {"open a missing file", Host().Open(dir.Path("none.txt"), HostOpenMode::kRead, &handle), 2,
+       kNoFile},
+      {"open in a missing folder",
+       Host().Open(dir.Path("none/x.txt"), HostOpenMode::kRead, &handle), 3, kNoPath},
+      {"open a folder", Host().Open(dir.Path("sub"), HostOpenMode::kRead, &handle), 5,
+       "Access is denied."},
+      {"erase a missing file", Host().Erase(dir.Path("none.txt")), 2, kNoFile},
+      {"erase a folder left at a temporary name", Host().RemoveStale(dir.Path("sub")), 5,
+       "Access is denied."},
+  };
+  for (const auto& c : calls) {
+    EXPECT_EQ(c.result.code, c.code) << c.what;
+    EXPECT_EQ(c.result.why, c.why) << c.what;
+  }
   // What the DOS rules find themselves, in the same words.
   EXPECT_EQ(Host().ReasonText(HostReason::kNotFound), kNoFile);
   EXPECT_EQ(Host().ReasonText(HostReason::kPathNotFound), kNoPath);
@@ -443,14 +464,15 @@ TEST(Win32FilesTest, FailuresGiveTheirDosCodes) {
       {"create in a missing directory",
        Host().Open(dir.Path("none/x.txt"), HostOpenMode::kCreate, &handle).code, 3},
       {"open a directory", Host().Open(dir.Path("sub"), HostOpenMode::kRead, &handle).code, 5},
-      {"erase a missing file", Host().Erase(dir.Path("none.txt")), 2},
-      {"erase in a missing directory", Host().Erase(dir.Path("none/x.txt")), 3},
-      {"erase a read-only file", Host().Erase(dir.Path("locked.txt")), 5},
+      {"erase a missing file", unit::Code(Host().Erase(dir.Path("none.txt"))), 2},
+      {"erase in a missing directory", unit::Code(Host().Erase(dir.Path("none/x.txt"))), 3},
+      {"erase a read-only file", unit::Code(Host().Erase(dir.Path("locked.txt"))), 5},
       {"rename a missing file",
-       Host().Replace(dir.Path("none.txt"), dir.Path("n.txt"), kNoHandle), 2},
-      {"rename onto a directory", Host().Replace(dir.Path("file.txt"), dir.Path("sub"), kNoHandle),
+       unit::Code(Host().Replace(dir.Path("none.txt"), dir.Path("n.txt"), kNoHandle)), 2},
+      {"rename onto a directory",
+       unit::Code(Host().Replace(dir.Path("file.txt"), dir.Path("sub"), kNoHandle)),
        5},
-      {"link onto a file", Host().Link(dir.Path("file.txt"), dir.Path("other.txt")), 5},
+      {"link onto a file", unit::Code(Host().Link(dir.Path("file.txt"), dir.Path("other.txt"))), 5},
       {"make a new file over a file",
        Host().Open(dir.Path("other.txt"), HostOpenMode::kCreateNew, &handle).code, 5},
   };
@@ -466,11 +488,11 @@ TEST(Win32FilesTest, ReadingAtTheEndGivesNothingAndNoFailure) {
   ASSERT_EQ(Host().Open(dir.Path("one.txt"), HostOpenMode::kRead, &handle).code, 0);
   unsigned char buffer[4];
   std::size_t got = 99;
-  EXPECT_EQ(Host().Read(handle, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(unit::Code(Host().Read(handle, buffer, sizeof buffer, &got)), 0);
   EXPECT_EQ(got, 1u);
-  EXPECT_EQ(Host().Read(handle, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(unit::Code(Host().Read(handle, buffer, sizeof buffer, &got)), 0);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(Host().Close(handle), 0);
+  EXPECT_EQ(unit::Code(Host().Close(handle)), 0);
 }
 
 // --- Standard streams ------------------------------------------------------------
@@ -579,8 +601,8 @@ TEST(Win32StreamsTest, StandardOutputGetsTheBytesAsTheyAre) {
   HostHandle output = Host().StandardStream(HostStream::kOutput);
   EXPECT_EQ(output, reinterpret_cast<HostHandle>(pipe.write));
   std::size_t written = 0;
-  EXPECT_EQ(Host().Write(output, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                         &written),
+  EXPECT_EQ(unit::Code(Host().Write(output, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                    bytes.size(), &written)),
             0);
   EXPECT_EQ(written, bytes.size());
   Host().ConsoleRestore();
@@ -593,7 +615,9 @@ TEST(Win32StreamsTest, WritingToAPipeNobodyReadsIsAWriteFault) {
   pipe.CloseRead();
   std::size_t written = 0;
   const unsigned char byte = 'x';
-  EXPECT_EQ(Host().Write(reinterpret_cast<HostHandle>(pipe.write), &byte, 1, &written), 101);
+  EXPECT_EQ(
+      unit::Code(Host().Write(reinterpret_cast<HostHandle>(pipe.write), &byte, 1, &written)),
+      101);
   EXPECT_EQ(written, 0u);
 }
 

@@ -58,13 +58,12 @@ int FaultInjectingHost::Enter(HostCall call, const std::string& path) {
     if (std::function<void(FaultInjectingHost&)> action = t.action) action(*this);
   }
   if (code != 0) fired_.push_back(FiredFault{call, path, code});
-  if (code > 0) injected_failure_ = code;
   return code;
 }
 
-int FaultInjectingHost::Passed(int code) {
-  if (code > 0) injected_failure_ = 0;
-  return code;
+HostResult FaultInjectingHost::Injected(int code) {
+  // A failure is told in the words the memory host has for its code.
+  return HostResult{code, code > 0 ? MemoryHost::DosCodeText(code) : std::string()};
 }
 
 const std::string& FaultInjectingHost::HandlePath(HostHandle handle) const {
@@ -81,132 +80,119 @@ void FaultInjectingHost::Renamed(const std::string& from, const std::string& to)
 
 HostResult FaultInjectingHost::Inspect(const std::string& path, HostEntry* entry) {
   *entry = HostEntry();
-  if (int code = Enter(HostCall::kInspect, MemoryHost::Canonical(path))) {
-    return HostResult{code, ReasonText(HostReason::kLastFailure)};
-  }
-  HostResult result = HostWrapper::Inspect(path, entry);
-  Passed(result.code);
-  return result;
+  if (int code = Enter(HostCall::kInspect, MemoryHost::Canonical(path))) return Injected(code);
+  return HostWrapper::Inspect(path, entry);
 }
 
-int FaultInjectingHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+HostResult FaultInjectingHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
   names->clear();
-  if (int code = Enter(HostCall::kListDirectory, MemoryHost::Canonical(path))) return code;
-  return Passed(HostWrapper::ListDirectory(path, names));
+  if (int code = Enter(HostCall::kListDirectory, MemoryHost::Canonical(path))) return Injected(code);
+  return HostWrapper::ListDirectory(path, names);
 }
 
 HostResult FaultInjectingHost::Open(const std::string& path, HostOpenMode mode,
                                     HostHandle* handle) {
   *handle = kNoHandle;
   std::string canonical = MemoryHost::Canonical(path);
-  // An injected failure is told as the host's reason text tells it.
-  if (int code = Enter(HostCall::kOpen, canonical)) {
-    return HostResult{code, ReasonText(HostReason::kLastFailure)};
-  }
+  if (int code = Enter(HostCall::kOpen, canonical)) return Injected(code);
   HostResult result = HostWrapper::Open(path, mode, handle);
-  Passed(result.code);
   if (result.code == 0) handle_paths_[*handle] = std::move(canonical);
   return result;
 }
 
-int FaultInjectingHost::Read(HostHandle handle, unsigned char* into, std::size_t count,
-                             std::size_t* got) {
+HostResult FaultInjectingHost::Read(HostHandle handle, unsigned char* into, std::size_t count,
+                                    std::size_t* got) {
   *got = 0;
-  if (int code = Enter(HostCall::kRead, HandlePath(handle))) return code;
+  if (int code = Enter(HostCall::kRead, HandlePath(handle))) return Injected(code);
   if (max_read_bytes_ != 0) count = std::min(count, max_read_bytes_);
-  return Passed(HostWrapper::Read(handle, into, count, got));
+  return HostWrapper::Read(handle, into, count, got);
 }
 
-int FaultInjectingHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-                              std::size_t* written) {
+HostResult FaultInjectingHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                                     std::size_t* written) {
   *written = 0;
   if (int code = Enter(HostCall::kWrite, handle == 1 ? kStdoutPath : HandlePath(handle))) {
-    return code;
+    return Injected(code);
   }
   if (max_write_bytes_ != 0) count = std::min(count, max_write_bytes_);
-  return Passed(HostWrapper::Write(handle, bytes, count, written));
+  return HostWrapper::Write(handle, bytes, count, written);
 }
 
-int FaultInjectingHost::Close(HostHandle handle) {
+HostResult FaultInjectingHost::Close(HostHandle handle) {
   int code = Enter(HostCall::kClose, HandlePath(handle));
   // The handle is gone whatever the close reports.
-  int closed = HostWrapper::Close(handle);
+  HostResult closed = HostWrapper::Close(handle);
   handle_paths_.erase(handle);
-  return code != 0 ? code : Passed(closed);
+  return code != 0 ? Injected(code) : closed;
 }
 
-int FaultInjectingHost::Length(HostHandle handle, std::int64_t* bytes) {
+HostResult FaultInjectingHost::Length(HostHandle handle, std::int64_t* bytes) {
   *bytes = 0;
-  if (int code = Enter(HostCall::kLength, HandlePath(handle))) return code;
-  return Passed(HostWrapper::Length(handle, bytes));
+  if (int code = Enter(HostCall::kLength, HandlePath(handle))) return Injected(code);
+  return HostWrapper::Length(handle, bytes);
 }
 
-int FaultInjectingHost::Erase(const std::string& path) {
-  if (int code = Enter(HostCall::kErase, MemoryHost::Canonical(path))) return code;
-  return Passed(HostWrapper::Erase(path));
+HostResult FaultInjectingHost::Erase(const std::string& path) {
+  if (int code = Enter(HostCall::kErase, MemoryHost::Canonical(path))) return Injected(code);
+  return HostWrapper::Erase(path);
 }
 
-int FaultInjectingHost::RenameNoReplace(const std::string& from, const std::string& to) {
+HostResult FaultInjectingHost::RenameNoReplace(const std::string& from, const std::string& to) {
   std::string f = MemoryHost::Canonical(from);
-  if (int code = Enter(HostCall::kRename, f)) return code;
-  int code = Passed(HostWrapper::RenameNoReplace(from, to));
-  if (code == 0) Renamed(f, MemoryHost::Canonical(to));
-  return code;
+  if (int code = Enter(HostCall::kRename, f)) return Injected(code);
+  HostResult result = HostWrapper::RenameNoReplace(from, to);
+  if (result.code == 0) Renamed(f, MemoryHost::Canonical(to));
+  return result;
 }
 
-int FaultInjectingHost::Replace(const std::string& from, const std::string& to, HostHandle held) {
+HostResult FaultInjectingHost::Replace(const std::string& from, const std::string& to, HostHandle held) {
   std::string f = MemoryHost::Canonical(from);
-  if (int code = Enter(HostCall::kReplace, f)) return code;
-  int code = Passed(HostWrapper::Replace(from, to, held));
-  if (code == 0) Renamed(f, MemoryHost::Canonical(to));
-  return code;
+  if (int code = Enter(HostCall::kReplace, f)) return Injected(code);
+  HostResult result = HostWrapper::Replace(from, to, held);
+  if (result.code == 0) Renamed(f, MemoryHost::Canonical(to));
+  return result;
 }
 
-int FaultInjectingHost::Link(const std::string& from, const std::string& to) {
-  if (int code = Enter(HostCall::kLink, MemoryHost::Canonical(from))) return code;
-  return Passed(HostWrapper::Link(from, to));
+HostResult FaultInjectingHost::Link(const std::string& from, const std::string& to) {
+  if (int code = Enter(HostCall::kLink, MemoryHost::Canonical(from))) return Injected(code);
+  return HostWrapper::Link(from, to);
 }
 
-int FaultInjectingHost::Duplicate(HostHandle handle, HostHandle* copy) {
+HostResult FaultInjectingHost::Duplicate(HostHandle handle, HostHandle* copy) {
   *copy = kNoHandle;
-  if (int code = Enter(HostCall::kDuplicate, HandlePath(handle))) return code;
-  int code = Passed(HostWrapper::Duplicate(handle, copy));
-  if (code == 0) handle_paths_[*copy] = HandlePath(handle);
-  return code;
+  if (int code = Enter(HostCall::kDuplicate, HandlePath(handle))) return Injected(code);
+  HostResult result = HostWrapper::Duplicate(handle, copy);
+  if (result.code == 0) handle_paths_[*copy] = HandlePath(handle);
+  return result;
 }
 
-int FaultInjectingHost::Sync(HostHandle handle) {
-  if (int code = Enter(HostCall::kSync, HandlePath(handle))) return code;
-  return Passed(HostWrapper::Sync(handle));
+HostResult FaultInjectingHost::Sync(HostHandle handle) {
+  if (int code = Enter(HostCall::kSync, HandlePath(handle))) return Injected(code);
+  return HostWrapper::Sync(handle);
 }
 
-int FaultInjectingHost::SyncDirectory(const std::string& path) {
-  if (int code = Enter(HostCall::kSyncDirectory, MemoryHost::Canonical(path))) return code;
-  return Passed(HostWrapper::SyncDirectory(path));
+HostResult FaultInjectingHost::SyncDirectory(const std::string& path) {
+  if (int code = Enter(HostCall::kSyncDirectory, MemoryHost::Canonical(path))) return Injected(code);
+  return HostWrapper::SyncDirectory(path);
 }
 
-int FaultInjectingHost::RemoveStale(const std::string& path) {
-  if (int code = Enter(HostCall::kRemoveStale, MemoryHost::Canonical(path))) return code;
-  return Passed(HostWrapper::RemoveStale(path));
+HostResult FaultInjectingHost::RemoveStale(const std::string& path) {
+  if (int code = Enter(HostCall::kRemoveStale, MemoryHost::Canonical(path))) return Injected(code);
+  return HostWrapper::RemoveStale(path);
 }
 
-int FaultInjectingHost::Discard(HostHandle handle, const std::string& path) {
+HostResult FaultInjectingHost::Discard(HostHandle handle, const std::string& path) {
   int code = Enter(HostCall::kDiscard, MemoryHost::Canonical(path));
   // The handle is closed whatever becomes of the file.
+  HostResult result;
   if (code != 0) {
     HostWrapper::Close(handle);
+    result = Injected(code);
   } else {
-    code = Passed(HostWrapper::Discard(handle, path));
+    result = HostWrapper::Discard(handle, path);
   }
   handle_paths_.erase(handle);
-  return code;
-}
-
-std::string FaultInjectingHost::ReasonText(HostReason reason) {
-  if (reason == HostReason::kLastFailure && injected_failure_ != 0) {
-    return MemoryHost::DosCodeText(injected_failure_);
-  }
-  return HostWrapper::ReasonText(reason);
+  return result;
 }
 
 int FaultInjectingHost::KeyPoll() {

@@ -94,23 +94,22 @@ class FaultInjectingHost final : public HostWrapper {
 
   // --- The calls it changes -----------------------------------------------------
   HostResult Inspect(const std::string& path, HostEntry* entry) override;
-  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
-  int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
-  int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-            std::size_t* written) override;
-  int Close(HostHandle handle) override;
-  int Length(HostHandle handle, std::int64_t* bytes) override;
-  int Erase(const std::string& path) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to, HostHandle held) override;
-  int Link(const std::string& from, const std::string& to) override;
-  int Duplicate(HostHandle handle, HostHandle* copy) override;
-  int Sync(HostHandle handle) override;
-  int SyncDirectory(const std::string& path) override;
-  int RemoveStale(const std::string& path) override;
-  int Discard(HostHandle handle, const std::string& path) override;
-  std::string ReasonText(HostReason reason) override;
+  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
+  HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                   std::size_t* written) override;
+  HostResult Close(HostHandle handle) override;
+  HostResult Length(HostHandle handle, std::int64_t* bytes) override;
+  HostResult Erase(const std::string& path) override;
+  HostResult RenameNoReplace(const std::string& from, const std::string& to) override;
+  HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override;
+  HostResult Link(const std::string& from, const std::string& to) override;
+  HostResult Duplicate(HostHandle handle, HostHandle* copy) override;
+  HostResult Sync(HostHandle handle) override;
+  HostResult SyncDirectory(const std::string& path) override;
+  HostResult RemoveStale(const std::string& path) override;
+  HostResult Discard(HostHandle handle, const std::string& path) override;
   int KeyPoll() override;
   int KeyRead() override;
   StopRequest TakeStopRequest() override;
@@ -130,9 +129,9 @@ class FaultInjectingHost final : public HostWrapper {
   // Counts the call and runs what was put on it; the code of a fault on it,
   // or 0. What an action puts on calls counts from the next call on.
   int Enter(HostCall call, const std::string& path);
-  // The result of a call that reached the wrapped host: a failure of its
-  // own is the last failure from now on.
-  int Passed(int code);
+  // The result of a call that a fault put on it ended before the wrapped
+  // host: `code`, with its words.
+  static HostResult Injected(int code);
   const std::string& HandlePath(HostHandle handle) const;
   void Renamed(const std::string& from, const std::string& to);
 
@@ -141,7 +140,6 @@ class FaultInjectingHost final : public HostWrapper {
   bool crashed_ = false;
   std::size_t max_read_bytes_ = 0;
   std::size_t max_write_bytes_ = 0;
-  int injected_failure_ = 0;  // the code of the last failure, when a fault gave it
   std::map<HostHandle, std::string> handle_paths_;  // canonical, by open handle
   std::map<int, StopRequest> stop_requests_;        // by the call they arrive before
   std::vector<StopRequest> arrived_;                // arrived, not yet taken

@@ -33,15 +33,8 @@ std::string MemoryHost::Parent(const std::string& canonical) {
   return slash == std::string::npos ? std::string() : canonical.substr(0, slash);
 }
 
-// A call fails with `code`: kept for its reason text.
-int MemoryHost::Failed(int code) {
-  last_failure_ = code;
-  return code;
-}
-
-HostResult MemoryHost::FailedWithReason(int code) {
-  return HostResult{Failed(code), DosCodeText(code)};
-}
+// A call fails with `code`, in the words of a small DOS.
+HostResult MemoryHost::Failed(int code) { return HostResult{code, DosCodeText(code)}; }
 
 bool MemoryHost::IsStandard(HostHandle handle) { return handle >= 0 && handle <= 2; }
 
@@ -124,7 +117,7 @@ HostResult MemoryHost::Inspect(const std::string& path, HostEntry* entry) {
   return HostResult{};
 }
 
-int MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+HostResult MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
   std::string p = Canonical(path);
   names->clear();
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
@@ -140,35 +133,35 @@ int MemoryHost::ListDirectory(const std::string& path, std::vector<std::string>*
     if (name.empty() || name.find('/', inside.size()) != std::string::npos) continue;
     names->push_back(name.substr(inside.size()));
   }
-  return 0;
+  return HostResult{};
 }
 
 HostResult MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
   std::string p = Canonical(path);
   *handle = kNoHandle;
-  if (!WayExists(path)) return FailedWithReason(io_code::kPathNotFound);
-  if (!ParentIsDirectory(p)) return FailedWithReason(io_code::kPathNotFound);
+  if (!WayExists(path)) return Failed(io_code::kPathNotFound);
+  if (!ParentIsDirectory(p)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
   if (mode == HostOpenMode::kCreateNew) {
-    if (it != entries_.end() || FolderIsReadOnly(p)) return FailedWithReason(io_code::kAccessDenied);
+    if (it != entries_.end() || FolderIsReadOnly(p)) return Failed(io_code::kAccessDenied);
     Make(p);
   } else if (mode == HostOpenMode::kCreate) {
     if (it != entries_.end() &&
         (it->second.directory || it->second.read_only || unreadable_.count(p) != 0)) {
-      return FailedWithReason(io_code::kAccessDenied);
+      return Failed(io_code::kAccessDenied);
     }
     if (it == entries_.end()) {
-      if (FolderIsReadOnly(p)) return FailedWithReason(io_code::kAccessDenied);
+      if (FolderIsReadOnly(p)) return Failed(io_code::kAccessDenied);
       Make(p);
     } else {
       it->second.bytes.clear();
     }
   } else {
-    if (it == entries_.end()) return FailedWithReason(io_code::kFileNotFound);
-    if (it->second.directory) return FailedWithReason(io_code::kAccessDenied);
-    if (unreadable_.count(p) != 0) return FailedWithReason(io_code::kAccessDenied);
+    if (it == entries_.end()) return Failed(io_code::kFileNotFound);
+    if (it->second.directory) return Failed(io_code::kAccessDenied);
+    if (unreadable_.count(p) != 0) return Failed(io_code::kAccessDenied);
     if (mode == HostOpenMode::kReadWrite && it->second.read_only) {
-      return FailedWithReason(io_code::kAccessDenied);
+      return Failed(io_code::kAccessDenied);
     }
   }
   *handle = next_handle_++;
@@ -178,14 +171,14 @@ HostResult MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHand
   return HostResult{};
 }
 
-int MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+HostResult MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
   *got = 0;
   if (handle == 0) {
     std::size_t take = std::min(count, stdin_bytes_.size() - stdin_next_);
     std::memcpy(into, stdin_bytes_.data() + stdin_next_, take);
     stdin_next_ += take;
     *got = take;
-    return 0;
+    return HostResult{};
   }
   auto it = open_.find(handle);
   if (it == open_.end() || it->second.mode == HostOpenMode::kCreate) {
@@ -195,22 +188,22 @@ int MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count, 
   if (entry == nullptr) return Failed(io_code::kDiskReadError);
   const std::string& bytes = entry->bytes;
   auto position = static_cast<std::size_t>(it->second.position);
-  if (position >= bytes.size()) return 0;
+  if (position >= bytes.size()) return HostResult{};
   std::size_t take = std::min(count, bytes.size() - position);
   std::memcpy(into, bytes.data() + position, take);
   it->second.position += static_cast<std::int64_t>(take);
   *got = take;
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+HostResult MemoryHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
                  std::size_t* written) {
   *written = 0;
   if (handle == 1 || handle == 2) {
     (handle == 1 ? stdout_bytes_ : stderr_bytes_)
         .append(reinterpret_cast<const char*>(bytes), count);
     *written = count;
-    return 0;
+    return HostResult{};
   }
   auto it = open_.find(handle);
   if (it == open_.end() || it->second.mode == HostOpenMode::kRead) {
@@ -225,25 +218,25 @@ int MemoryHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t
   file.replace(position, count, reinterpret_cast<const char*>(bytes), count);
   it->second.position += static_cast<std::int64_t>(count);
   *written = count;
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::Close(HostHandle handle) {
-  if (IsStandard(handle)) return 0;
+HostResult MemoryHost::Close(HostHandle handle) {
+  if (IsStandard(handle)) return HostResult{};
   if (open_.erase(handle) == 0) return Failed(io_code::kFileNotOpen);
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::Length(HostHandle handle, std::int64_t* bytes) {
+HostResult MemoryHost::Length(HostHandle handle, std::int64_t* bytes) {
   *bytes = 0;
   auto it = open_.find(handle);
   if (it == open_.end()) return Failed(io_code::kFileNotOpen);
   auto entry = entries_.find(it->second.path);
   if (entry != entries_.end()) *bytes = static_cast<std::int64_t>(entry->second.bytes.size());
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::Erase(const std::string& path) {
+HostResult MemoryHost::Erase(const std::string& path) {
   std::string p = Canonical(path);
   if (!WayExists(path)) return Failed(io_code::kPathNotFound);
   auto it = entries_.find(p);
@@ -252,7 +245,7 @@ int MemoryHost::Erase(const std::string& path) {
     return Failed(io_code::kAccessDenied);
   }
   Drop(it);
-  return 0;
+  return HostResult{};
 }
 
 bool MemoryHost::ParentIsDirectory(const std::string& p) const {
@@ -280,7 +273,7 @@ void MemoryHost::MoveEntry(std::map<std::string, Entry>::iterator source, const 
   }
 }
 
-int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) {
+HostResult MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
   if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
@@ -292,10 +285,10 @@ int MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) 
     return Failed(io_code::kAccessDenied);
   }
   MoveEntry(source, f, t);
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::Replace(const std::string& from, const std::string& to, HostHandle) {
+HostResult MemoryHost::Replace(const std::string& from, const std::string& to, HostHandle) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
   if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
@@ -303,7 +296,7 @@ int MemoryHost::Replace(const std::string& from, const std::string& to, HostHand
   if (source == entries_.end()) return Failed(io_code::kFileNotFound);
   if (source->second.directory) return Failed(io_code::kAccessDenied);
   if (!ParentIsDirectory(t)) return Failed(io_code::kPathNotFound);
-  if (f == t) return 0;
+  if (f == t) return HostResult{};
   auto target = entries_.find(t);
   if (target != entries_.end() && target->second.directory) return Failed(io_code::kAccessDenied);
   if (KeepsItsName(f) || (target != entries_.end() && KeepsItsName(t)) || FolderIsReadOnly(f) ||
@@ -311,10 +304,10 @@ int MemoryHost::Replace(const std::string& from, const std::string& to, HostHand
     return Failed(io_code::kAccessDenied);
   }
   MoveEntry(source, f, t);
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::Link(const std::string& from, const std::string& to) {
+HostResult MemoryHost::Link(const std::string& from, const std::string& to) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
   if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
@@ -330,53 +323,53 @@ int MemoryHost::Link(const std::string& from, const std::string& to) {
   for (auto* marks : {&unreadable_, &others_}) {
     if (marks->count(f) != 0) (*marks)[t] = true;
   }
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::Duplicate(HostHandle handle, HostHandle* copy) {
+HostResult MemoryHost::Duplicate(HostHandle handle, HostHandle* copy) {
   *copy = kNoHandle;
   auto it = open_.find(handle);
   if (it == open_.end()) return Failed(io_code::kFileNotOpen);
   OpenFile duplicate = it->second;
   *copy = next_handle_++;
   open_[*copy] = duplicate;
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::Sync(HostHandle handle) {
+HostResult MemoryHost::Sync(HostHandle handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return Failed(io_code::kFileNotOpen);
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::SyncDirectory(const std::string& path) {
+HostResult MemoryHost::SyncDirectory(const std::string& path) {
   std::string p = Canonical(path);
   auto it = entries_.find(p);
   if (!WayExists(path) || it == entries_.end() || !it->second.directory) {
     return Failed(io_code::kPathNotFound);
   }
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::RemoveStale(const std::string& path) {
+HostResult MemoryHost::RemoveStale(const std::string& path) {
   std::string p = Canonical(path);
-  if (!WayExists(path)) return 0;
+  if (!WayExists(path)) return HostResult{};
   auto it = entries_.find(p);
-  if (it == entries_.end()) return 0;
+  if (it == entries_.end()) return HostResult{};
   if (it->second.directory || KeepsItsName(p) || FolderIsReadOnly(p)) {
     return Failed(io_code::kAccessDenied);
   }
-  if (IsHeld(p)) return kHostHeld;
+  if (IsHeld(p)) return HostResult{kHostHeld, {}};
   Drop(it);
-  return 0;
+  return HostResult{};
 }
 
-int MemoryHost::Discard(HostHandle handle, const std::string& path) {
+HostResult MemoryHost::Discard(HostHandle handle, const std::string& path) {
   std::string p = Canonical(path);
   auto it = entries_.find(p);
   if (it != entries_.end() && !it->second.directory) Drop(it);
   open_.erase(handle);
-  return 0;
+  return HostResult{};
 }
 
 bool MemoryHost::MayCreateIn(const std::string& directory) {
@@ -413,8 +406,6 @@ std::string MemoryHost::DosCodeText(int code) {
 
 std::string MemoryHost::ReasonText(HostReason reason) {
   switch (reason) {
-    case HostReason::kLastFailure:
-      return DosCodeText(last_failure_);
     case HostReason::kNotFound:
       return DosCodeText(io_code::kFileNotFound);
     case HostReason::kPathNotFound:

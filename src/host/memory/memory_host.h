@@ -56,22 +56,22 @@ class MemoryHost final : public Host {
 
   // --- The host calls, on this object's tree, streams and clock -----------
   HostResult Inspect(const std::string& path, HostEntry* entry) override;
-  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
-  int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
-  int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-            std::size_t* written) override;
-  int Close(HostHandle handle) override;
-  int Length(HostHandle handle, std::int64_t* bytes) override;
-  int Erase(const std::string& path) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to, HostHandle held) override;
-  int Link(const std::string& from, const std::string& to) override;
-  int Duplicate(HostHandle handle, HostHandle* copy) override;
-  int Sync(HostHandle handle) override;
-  int SyncDirectory(const std::string& path) override;
-  int RemoveStale(const std::string& path) override;
-  int Discard(HostHandle handle, const std::string& path) override;
+  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
+  HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                   std::size_t* written) override;
+  HostResult Close(HostHandle handle) override;
+  HostResult Length(HostHandle handle, std::int64_t* bytes) override;
+  HostResult Erase(const std::string& path) override;
+  HostResult RenameNoReplace(const std::string& from, const std::string& to) override;
+  HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override;
+  HostResult Link(const std::string& from, const std::string& to) override;
+  HostResult Duplicate(HostHandle handle, HostHandle* copy) override;
+  HostResult Sync(HostHandle handle) override;
+  HostResult SyncDirectory(const std::string& path) override;
+  HostResult RemoveStale(const std::string& path) override;
+  HostResult Discard(HostHandle handle, const std::string& path) override;
   bool MayCreateIn(const std::string& directory) override;
   bool MayReplace(const std::string& path) override;
   HostHandle StandardStream(HostStream stream) override;
@@ -187,10 +187,8 @@ class MemoryHost final : public Host {
   };
 
   static std::string Parent(const std::string& canonical);
-  // A call fails with `code`: kept for its reason text.
-  int Failed(int code);
-  // The same, with the words of the failure.
-  HostResult FailedWithReason(int code);
+  // A call fails with `code`, in the words of a small DOS.
+  static HostResult Failed(int code);
   static bool IsStandard(HostHandle handle);
   // A new, empty file at canonical `p`.
   Entry& Make(const std::string& p);
@@ -230,7 +228,6 @@ class MemoryHost final : public Host {
   HostHandle next_handle_ = 100;
   std::string stdout_bytes_;
   std::string stderr_bytes_;
-  int last_failure_ = 0;  // the code the last failed call returned
   std::string stdin_bytes_;
   std::size_t stdin_next_ = 0;
   int key_from_poll_ = 1;

@@ -55,8 +55,8 @@ HostResult PowerCutHost::Open(const std::string& path, HostOpenMode mode, HostHa
   return result;
 }
 
-int PowerCutHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-                        std::size_t* written) {
+HostResult PowerCutHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                               std::size_t* written) {
   Start();
   auto it = handle_paths_.find(handle);
   if (it == handle_paths_.end()) return HostWrapper::Write(handle, bytes, count, written);
@@ -64,96 +64,96 @@ int PowerCutHost::Write(HostHandle handle, const unsigned char* bytes, std::size
   const std::string path = it->second;
   bool existed = FileAt(path) != nullptr;
   KeepFileAt(path);
-  int code = HostWrapper::Write(handle, bytes, count, written);
+  HostResult result = HostWrapper::Write(handle, bytes, count, written);
   // A write to a file erased while open makes it again.
-  if (code == 0) MadeIfNew(path, existed);
-  return code;
+  if (result.code == 0) MadeIfNew(path, existed);
+  return result;
 }
 
-int PowerCutHost::Close(HostHandle handle) {
+HostResult PowerCutHost::Close(HostHandle handle) {
   Start();
   handle_paths_.erase(handle);
   return HostWrapper::Close(handle);
 }
 
-int PowerCutHost::Erase(const std::string& path) {
+HostResult PowerCutHost::Erase(const std::string& path) {
   Start();
   std::string p = MemoryHost::Canonical(path);
   bool existed = FileAt(p) != nullptr;
   KeepFileAt(p);
-  int code = HostWrapper::Erase(path);
-  if (code == 0) ErasedIfGone(p, existed);
-  return code;
+  HostResult result = HostWrapper::Erase(path);
+  if (result.code == 0) ErasedIfGone(p, existed);
+  return result;
 }
 
-int PowerCutHost::RenameNoReplace(const std::string& from, const std::string& to) {
+HostResult PowerCutHost::RenameNoReplace(const std::string& from, const std::string& to) {
   Start();
-  int code = HostWrapper::RenameNoReplace(from, to);
-  if (code == 0) Renamed(MemoryHost::Canonical(from), MemoryHost::Canonical(to));
-  return code;
+  HostResult result = HostWrapper::RenameNoReplace(from, to);
+  if (result.code == 0) Renamed(MemoryHost::Canonical(from), MemoryHost::Canonical(to));
+  return result;
 }
 
-int PowerCutHost::Replace(const std::string& from, const std::string& to, HostHandle held) {
+HostResult PowerCutHost::Replace(const std::string& from, const std::string& to, HostHandle held) {
   Start();
   std::string f = MemoryHost::Canonical(from);
   std::string t = MemoryHost::Canonical(to);
   if (f != t) KeepFileAt(t);  // the file replaced
-  int code = HostWrapper::Replace(from, to, held);
-  if (code == 0 && f != t) Renamed(f, t);
-  return code;
+  HostResult result = HostWrapper::Replace(from, to, held);
+  if (result.code == 0 && f != t) Renamed(f, t);
+  return result;
 }
 
-int PowerCutHost::Link(const std::string& from, const std::string& to) {
+HostResult PowerCutHost::Link(const std::string& from, const std::string& to) {
   Start();
-  int code = HostWrapper::Link(from, to);
-  if (code == 0) model_.Linked(MemoryHost::Canonical(from), MemoryHost::Canonical(to));
-  return code;
+  HostResult result = HostWrapper::Link(from, to);
+  if (result.code == 0) model_.Linked(MemoryHost::Canonical(from), MemoryHost::Canonical(to));
+  return result;
 }
 
-int PowerCutHost::Duplicate(HostHandle handle, HostHandle* copy) {
+HostResult PowerCutHost::Duplicate(HostHandle handle, HostHandle* copy) {
   Start();
-  int code = HostWrapper::Duplicate(handle, copy);
+  HostResult result = HostWrapper::Duplicate(handle, copy);
   auto it = handle_paths_.find(handle);
-  if (code == 0 && it != handle_paths_.end()) handle_paths_[*copy] = it->second;
-  return code;
+  if (result.code == 0 && it != handle_paths_.end()) handle_paths_[*copy] = it->second;
+  return result;
 }
 
-int PowerCutHost::Sync(HostHandle handle) {
+HostResult PowerCutHost::Sync(HostHandle handle) {
   Start();
-  int code = HostWrapper::Sync(handle);
+  HostResult result = HostWrapper::Sync(handle);
   auto it = handle_paths_.find(handle);
-  if (code == 0 && it != handle_paths_.end()) {
+  if (result.code == 0 && it != handle_paths_.end()) {
     if (const MemoryHost::Entry* file = FileAt(it->second)) {
       model_.FileFlushed(file->file_id, file->bytes);
     }
   }
-  return code;
+  return result;
 }
 
-int PowerCutHost::SyncDirectory(const std::string& path) {
+HostResult PowerCutHost::SyncDirectory(const std::string& path) {
   Start();
-  int code = HostWrapper::SyncDirectory(path);
-  if (code == 0) model_.DirectoryFlushed(MemoryHost::Canonical(path));
-  return code;
+  HostResult result = HostWrapper::SyncDirectory(path);
+  if (result.code == 0) model_.DirectoryFlushed(MemoryHost::Canonical(path));
+  return result;
 }
 
-int PowerCutHost::RemoveStale(const std::string& path) {
-  Start();
-  std::string p = MemoryHost::Canonical(path);
-  bool existed = FileAt(p) != nullptr;
-  KeepFileAt(p);
-  int code = HostWrapper::RemoveStale(path);
-  if (code == 0) ErasedIfGone(p, existed);
-  return code;
-}
-
-int PowerCutHost::Discard(HostHandle handle, const std::string& path) {
+HostResult PowerCutHost::RemoveStale(const std::string& path) {
   Start();
   std::string p = MemoryHost::Canonical(path);
   bool existed = FileAt(p) != nullptr;
   KeepFileAt(p);
-  int code = HostWrapper::Discard(handle, path);
+  HostResult result = HostWrapper::RemoveStale(path);
+  if (result.code == 0) ErasedIfGone(p, existed);
+  return result;
+}
+
+HostResult PowerCutHost::Discard(HostHandle handle, const std::string& path) {
+  Start();
+  std::string p = MemoryHost::Canonical(path);
+  bool existed = FileAt(p) != nullptr;
+  KeepFileAt(p);
+  HostResult result = HostWrapper::Discard(handle, path);
   ErasedIfGone(p, existed);
   handle_paths_.erase(handle);
-  return code;
+  return result;
 }

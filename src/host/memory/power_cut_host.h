@@ -33,18 +33,18 @@ class PowerCutHost final : public HostWrapper {
   FileTree AfterPowerCut(std::size_t kept) const;
 
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
-  int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-            std::size_t* written) override;
-  int Close(HostHandle handle) override;
-  int Erase(const std::string& path) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to, HostHandle held) override;
-  int Link(const std::string& from, const std::string& to) override;
-  int Duplicate(HostHandle handle, HostHandle* copy) override;
-  int Sync(HostHandle handle) override;
-  int SyncDirectory(const std::string& path) override;
-  int RemoveStale(const std::string& path) override;
-  int Discard(HostHandle handle, const std::string& path) override;
+  HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                   std::size_t* written) override;
+  HostResult Close(HostHandle handle) override;
+  HostResult Erase(const std::string& path) override;
+  HostResult RenameNoReplace(const std::string& from, const std::string& to) override;
+  HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override;
+  HostResult Link(const std::string& from, const std::string& to) override;
+  HostResult Duplicate(HostHandle handle, HostHandle* copy) override;
+  HostResult Sync(HostHandle handle) override;
+  HostResult SyncDirectory(const std::string& path) override;
+  HostResult RemoveStale(const std::string& path) override;
+  HostResult Discard(HostHandle handle, const std::string& path) override;
 
  private:
   // At the first call: the tree as it stands is all on the disk.

@@ -26,22 +26,22 @@
 class PosixHost final : public Host {
  public:
   HostResult Inspect(const std::string& path, HostEntry* entry) override;
-  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
-  int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
-  int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-            std::size_t* written) override;
-  int Close(HostHandle handle) override;
-  int Length(HostHandle handle, std::int64_t* bytes) override;
-  int Erase(const std::string& path) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to, HostHandle held) override;
-  int Link(const std::string& from, const std::string& to) override;
-  int Duplicate(HostHandle handle, HostHandle* copy) override;
-  int Sync(HostHandle handle) override;
-  int SyncDirectory(const std::string& path) override;
-  int RemoveStale(const std::string& path) override;
-  int Discard(HostHandle handle, const std::string& path) override;
+  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
+  HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                   std::size_t* written) override;
+  HostResult Close(HostHandle handle) override;
+  HostResult Length(HostHandle handle, std::int64_t* bytes) override;
+  HostResult Erase(const std::string& path) override;
+  HostResult RenameNoReplace(const std::string& from, const std::string& to) override;
+  HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override;
+  HostResult Link(const std::string& from, const std::string& to) override;
+  HostResult Duplicate(HostHandle handle, HostHandle* copy) override;
+  HostResult Sync(HostHandle handle) override;
+  HostResult SyncDirectory(const std::string& path) override;
+  HostResult RemoveStale(const std::string& path) override;
+  HostResult Discard(HostHandle handle, const std::string& path) override;
   bool MayCreateIn(const std::string& directory) override;
   bool MayReplace(const std::string& path) override;
   HostHandle StandardStream(HostStream stream) override;
@@ -69,24 +69,11 @@ namespace {
 
 // --- Files -----------------------------------------------------------------
 
-// The errno of the last call that failed, for its reason text.
-int g_last_errno = 0;
-
-// A call failed: its errno is kept for the reason text, its DOS code
-// returned.
-int FailedCall(IoOperation operation) {
-  g_last_errno = errno;
-  return DosCodeFromErrno(errno, operation);
-}
-
-// The same, with the system's words for the failure.
-HostResult FailedCallWithReason(IoOperation operation) {
+// A call failed: its DOS code, with the system's words for errno.
+HostResult FailedCall(IoOperation operation) {
   int error = errno;
-  int code = FailedCall(operation);
-  return HostResult{code, std::strerror(error)};
+  return HostResult{DosCodeFromErrno(error, operation), std::strerror(error)};
 }
-
-
 
 // True when `fd` and `path` are the same file: the entry at `path` is the
 // one the descriptor has open.
@@ -114,7 +101,7 @@ bool TakeHold(int fd) {
 // then, or has already put its own file in its place.
 HostResult CreateAndHold(const std::string& path, HostHandle* handle) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return FailedCallWithReason(IoOperation::kOpen);
+  if (fd < 0) return FailedCall(IoOperation::kOpen);
   if (!TakeHold(fd) || !SameFile(fd, path)) {
     close(fd);
     return HostResult{kHostHeld, {}};
@@ -134,12 +121,12 @@ HostResult CreateAndHold(const std::string& path, HostHandle* handle) {
 
 
 // A file system that cannot flush (EINVAL, ENOTSUP) has nothing to flush.
-int SyncDescriptor(int fd) {
+HostResult SyncDescriptor(int fd) {
   int result;
   do {
     result = fsync(fd);
   } while (result != 0 && errno == EINTR);
-  if (result == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
+  if (result == 0 || errno == EINVAL || errno == ENOTSUP) return HostResult{};
   return FailedCall(IoOperation::kWrite);
 }
 
@@ -255,7 +242,7 @@ HostResult PosixHost::Inspect(const std::string& path, HostEntry* entry) {
     // entry is not there. Anything else (no permission to look, a disk
     // fault) leaves it unknown.
     if (errno == ENOENT || errno == ENOTDIR) return HostResult{};
-    return FailedCallWithReason(IoOperation::kOpen);
+    return FailedCall(IoOperation::kOpen);
   }
   entry->exists = true;
   // The kind and the attribute are those of what a link points to.
@@ -267,7 +254,7 @@ HostResult PosixHost::Inspect(const std::string& path, HostEntry* entry) {
   return HostResult{};
 }
 
-int PosixHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+HostResult PosixHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
   names->clear();
   DIR* dir = opendir(path.empty() ? "." : path.c_str());
   if (dir == nullptr) return FailedCall(IoOperation::kOpen);
@@ -276,7 +263,7 @@ int PosixHost::ListDirectory(const std::string& path, std::vector<std::string>* 
     if (name != "." && name != "..") names->push_back(std::move(name));
   }
   closedir(dir);
-  return 0;
+  return HostResult{};
 }
 
 HostResult PosixHost::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
@@ -296,7 +283,7 @@ HostResult PosixHost::Open(const std::string& path, HostOpenMode mode, HostHandl
       return CreateAndHold(path, handle);
   }
   int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) return FailedCallWithReason(IoOperation::kOpen);
+  if (fd < 0) return FailedCall(IoOperation::kOpen);
   // Files opened for reading are read once from start to end: the kernel
   // may read further ahead. A file system that takes no advice reads as it
   // would anyway.
@@ -305,131 +292,133 @@ HostResult PosixHost::Open(const std::string& path, HostOpenMode mode, HostHandl
   return HostResult{};
 }
 
-int PosixHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+HostResult PosixHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
   ssize_t result = read(static_cast<int>(handle), into, count);
   if (result < 0) {
     *got = 0;
     return FailedCall(IoOperation::kRead);
   }
   *got = static_cast<std::size_t>(result);
-  return 0;
+  return HostResult{};
 }
 
-int PosixHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-                     std::size_t* written) {
+HostResult PosixHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+                            std::size_t* written) {
   ssize_t result = write(static_cast<int>(handle), bytes, count);
   if (result < 0) {
     *written = 0;
     return FailedCall(IoOperation::kWrite);
   }
   *written = static_cast<std::size_t>(result);
-  return 0;
+  return HostResult{};
 }
 
-int PosixHost::Close(HostHandle handle) {
+HostResult PosixHost::Close(HostHandle handle) {
   // Linux closes the descriptor even when close() reports EINTR.
   if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return FailedCall(IoOperation::kClose);
-  return 0;
+  return HostResult{};
 }
 
-int PosixHost::Length(HostHandle handle, std::int64_t* bytes) {
+HostResult PosixHost::Length(HostHandle handle, std::int64_t* bytes) {
   struct stat info;
   if (fstat(static_cast<int>(handle), &info) != 0) {
     *bytes = 0;
     return FailedCall(IoOperation::kRead);
   }
   *bytes = static_cast<std::int64_t>(info.st_size);
-  return 0;
+  return HostResult{};
 }
 
-int PosixHost::Erase(const std::string& path) {
+HostResult PosixHost::Erase(const std::string& path) {
   int result;
   do {
     result = unlink(path.c_str());
   } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : FailedCall(IoOperation::kErase);
+  return result == 0 ? HostResult{} : FailedCall(IoOperation::kErase);
 }
 
-int PosixHost::RenameNoReplace(const std::string& from, const std::string& to) {
+HostResult PosixHost::RenameNoReplace(const std::string& from, const std::string& to) {
   int result;
   do {
     result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return 0;
-  if (errno == EINVAL || errno == ENOSYS) return kHostUnsupported;
+  if (result == 0) return HostResult{};
+  if (errno == EINVAL || errno == ENOSYS) return HostResult{kHostUnsupported, {}};
   return FailedCall(IoOperation::kRename);
 }
 
-int PosixHost::Replace(const std::string& from, const std::string& to, HostHandle) {
+HostResult PosixHost::Replace(const std::string& from, const std::string& to, HostHandle) {
   int result;
   do {
     result = rename(from.c_str(), to.c_str());
   } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : FailedCall(IoOperation::kRename);
+  return result == 0 ? HostResult{} : FailedCall(IoOperation::kRename);
 }
 
-int PosixHost::Link(const std::string& from, const std::string& to) {
+HostResult PosixHost::Link(const std::string& from, const std::string& to) {
   int result;
   do {
     result = link(from.c_str(), to.c_str());
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return 0;
+  if (result == 0) return HostResult{};
   // A FAT partition answers EPERM; others have no such call, or no more
   // names for the file.
   if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK) {
-    return kHostUnsupported;
+    return HostResult{kHostUnsupported, {}};
   }
   return FailedCall(IoOperation::kRename);
 }
 
-int PosixHost::Duplicate(HostHandle handle, HostHandle* copy) {
+HostResult PosixHost::Duplicate(HostHandle handle, HostHandle* copy) {
   int fd = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
     *copy = kNoHandle;
     return FailedCall(IoOperation::kOpen);
   }
   *copy = fd;
-  return 0;
+  return HostResult{};
 }
 
-int PosixHost::Sync(HostHandle handle) { return SyncDescriptor(static_cast<int>(handle)); }
+HostResult PosixHost::Sync(HostHandle handle) { return SyncDescriptor(static_cast<int>(handle)); }
 
-int PosixHost::SyncDirectory(const std::string& path) {
+HostResult PosixHost::SyncDirectory(const std::string& path) {
   int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return FailedCall(IoOperation::kOpen);
-  int code = SyncDescriptor(fd);
+  HostResult result = SyncDescriptor(fd);
   close(fd);
-  return code;
+  return result;
 }
 
-int PosixHost::RemoveStale(const std::string& path) {
+HostResult PosixHost::RemoveStale(const std::string& path) {
   struct stat named;
-  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : FailedCall(IoOperation::kErase);
-  if (S_ISDIR(named.st_mode)) return io_code::kAccessDenied;
+  if (lstat(path.c_str(), &named) != 0) {
+    return errno == ENOENT ? HostResult{} : FailedCall(IoOperation::kErase);
+  }
+  if (S_ISDIR(named.st_mode)) return HostResult{io_code::kAccessDenied, std::strerror(EISDIR)};
   // What no run can hold (a link, a pipe, a device) is erased as it is.
   // A file is opened without following links or waiting, checked to be the
   // entry at `path`, and erased only while this run holds it in turn.
   int held = -1;
   if (S_ISREG(named.st_mode)) {
     held = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (held < 0) return errno == ENOENT ? 0 : FailedCall(IoOperation::kErase);
+    if (held < 0) return errno == ENOENT ? HostResult{} : FailedCall(IoOperation::kErase);
     if (!TakeHold(held) || !SameFile(held, path)) {
       close(held);
-      return kHostHeld;
+      return HostResult{kHostHeld, {}};
     }
   }
-  int result = unlink(path.c_str());
-  int code = result == 0 || errno == ENOENT ? 0 : FailedCall(IoOperation::kErase);
+  HostResult result;
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) result = FailedCall(IoOperation::kErase);
   if (held >= 0) close(held);
-  return code;
+  return result;
 }
 
-int PosixHost::Discard(HostHandle handle, const std::string& path) {
+HostResult PosixHost::Discard(HostHandle handle, const std::string& path) {
   // Erased while still held, so that no other run takes the name for one
   // left behind and makes a file of its own there first.
-  int code = Erase(path);
-  int closed = Close(handle);
-  return code != 0 ? code : closed;
+  HostResult erased = Erase(path);
+  HostResult closed = Close(handle);
+  return erased.code != 0 ? erased : closed;
 }
 
 bool PosixHost::MayCreateIn(const std::string& directory) {
@@ -455,8 +444,6 @@ HostHandle PosixHost::StandardStream(HostStream stream) { return static_cast<Hos
 
 std::string PosixHost::ReasonText(HostReason reason) {
   switch (reason) {
-    case HostReason::kLastFailure:
-      return std::strerror(g_last_errno);
     case HostReason::kNotFound:
     case HostReason::kPathNotFound:
       return std::strerror(ENOENT);

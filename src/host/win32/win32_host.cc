@@ -31,22 +31,22 @@
 class Win32Host final : public Host {
  public:
   HostResult Inspect(const std::string& path, HostEntry* entry) override;
-  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
-  int Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
-  int Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
+  HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
             std::size_t* written) override;
-  int Close(HostHandle handle) override;
-  int Length(HostHandle handle, std::int64_t* bytes) override;
-  int Erase(const std::string& path) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int Replace(const std::string& from, const std::string& to, HostHandle held) override;
-  int Link(const std::string& from, const std::string& to) override;
-  int Duplicate(HostHandle handle, HostHandle* copy) override;
-  int Sync(HostHandle handle) override;
-  int SyncDirectory(const std::string& path) override;
-  int RemoveStale(const std::string& path) override;
-  int Discard(HostHandle handle, const std::string& path) override;
+  HostResult Close(HostHandle handle) override;
+  HostResult Length(HostHandle handle, std::int64_t* bytes) override;
+  HostResult Erase(const std::string& path) override;
+  HostResult RenameNoReplace(const std::string& from, const std::string& to) override;
+  HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override;
+  HostResult Link(const std::string& from, const std::string& to) override;
+  HostResult Duplicate(HostHandle handle, HostHandle* copy) override;
+  HostResult Sync(HostHandle handle) override;
+  HostResult SyncDirectory(const std::string& path) override;
+  HostResult RemoveStale(const std::string& path) override;
+  HostResult Discard(HostHandle handle, const std::string& path) override;
   bool MayCreateIn(const std::string& directory) override;
   bool MayReplace(const std::string& path) override;
   HostHandle StandardStream(HostStream stream) override;
@@ -123,26 +123,14 @@ bool NarrowName(const wchar_t* wide, std::string* name) {
 
 HANDLE AsHandle(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The error of the last call that failed, for its reason text.
-DWORD g_last_error = NO_ERROR;
-
-// A call failed with `error`: kept for the reason text, its DOS code
-// returned.
-int FailedCall(DWORD error, IoOperation operation) {
-  g_last_error = error;
-  return DosCodeFromWindowsError(error, operation);
-}
-
-int FailedCall(IoOperation operation) { return FailedCall(GetLastError(), operation); }
-
 std::string ErrorMessage(DWORD error);
 
-// The same, with Windows' words for the failure.
-HostResult FailedCallWithReason(IoOperation operation) {
-  DWORD error = GetLastError();
-  int code = FailedCall(error, operation);
-  return HostResult{code, ErrorMessage(error)};
+// A call failed with `error`: its DOS code, with Windows' words for it.
+HostResult FailedCall(DWORD error, IoOperation operation) {
+  return HostResult{DosCodeFromWindowsError(error, operation), ErrorMessage(error)};
 }
+
+HostResult FailedCall(IoOperation operation) { return FailedCall(GetLastError(), operation); }
 
 // One call reads or writes at most this much (the count is a DWORD).
 constexpr std::size_t kMaxTransferBytes = 1u << 30;
@@ -218,14 +206,14 @@ struct ConsoleOutput {
 };
 ConsoleOutput g_output;
 
-int WriteAll(HANDLE file, const unsigned char* bytes, std::size_t count) {
+HostResult WriteAll(HANDLE file, const unsigned char* bytes, std::size_t count) {
   auto write_some = [file](const unsigned char* from, std::size_t left, std::size_t* written) {
     DWORD done = 0;
     if (!WriteFile(file, from, TransferCount(left), &done, nullptr)) {
       return FailedCall(IoOperation::kWrite);
     }
     *written = done;
-    return 0;
+    return HostResult{};
   };
   // A cancelled write is the caller's to see.
   return ::WriteAll(bytes, count, nullptr, write_some, [] { return false; });
@@ -259,7 +247,7 @@ void MoveCursorToColumn(HANDLE console, int column) {
 // Writes to a console that does not take escape sequences: each cursor
 // sequence becomes a move of the cursor; the other bytes go out as they are.
 // The console never splits a sequence between two writes.
-int WriteMovingCursor(HANDLE console, const unsigned char* bytes, std::size_t count) {
+HostResult WriteMovingCursor(HANDLE console, const unsigned char* bytes, std::size_t count) {
   std::size_t start = 0;
   std::size_t at = 0;
   while (at < count) {
@@ -269,8 +257,8 @@ int WriteMovingCursor(HANDLE console, const unsigned char* bytes, std::size_t co
       ++at;
       continue;
     }
-    int code = WriteAll(console, bytes + start, at - start);
-    if (code != 0) return code;
+    HostResult result = WriteAll(console, bytes + start, at - start);
+    if (result.code != 0) return result;
     MoveCursorToColumn(console, column);
     at += length;
     start = at;
@@ -618,7 +606,7 @@ HostResult Win32Host::Inspect(const std::string& path, HostEntry* entry) {
       case ERROR_DIRECTORY:
         return HostResult{};
       default:
-        return FailedCallWithReason(IoOperation::kOpen);
+        return FailedCall(IoOperation::kOpen);
     }
   }
   entry->exists = true;
@@ -640,7 +628,7 @@ HostResult Win32Host::Inspect(const std::string& path, HostEntry* entry) {
   return HostResult{};
 }
 
-int Win32Host::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+HostResult Win32Host::ListDirectory(const std::string& path, std::vector<std::string>* names) {
   names->clear();
   // "C:" is the working directory of drive C, as inspect takes it.
   std::wstring pattern = WidePath(path);
@@ -649,7 +637,7 @@ int Win32Host::ListDirectory(const std::string& path, std::vector<std::string>* 
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return 0;  // a root without entries
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return HostResult{};  // a root without entries
     return FailedCall(IoOperation::kOpen);
   }
   std::string name;
@@ -664,7 +652,7 @@ int Win32Host::ListDirectory(const std::string& path, std::vector<std::string>* 
     names->clear();
     return FailedCall(error, IoOperation::kOpen);
   }
-  return 0;
+  return HostResult{};
 }
 
 HostResult Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandle* handle) {
@@ -699,71 +687,71 @@ HostResult Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandl
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *handle = kNoHandle;
-    DWORD error = GetLastError();
-    int code = FailedCall(error, IoOperation::kOpen);
-    return HostResult{code, ErrorMessage(error)};
+    return FailedCall(IoOperation::kOpen);
   }
   *handle = reinterpret_cast<HostHandle>(file);
   return HostResult{};
 }
 
-int Win32Host::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+HostResult Win32Host::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
   DWORD done = 0;
   *got = 0;
   if (!ReadFile(AsHandle(handle), into, TransferCount(count), &done, nullptr)) {
     DWORD error = GetLastError();
     // A pipe whose writer has gone has ended.
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return HostResult{};
     return FailedCall(error, IoOperation::kRead);
   }
   *got = done;
-  return 0;
+  return HostResult{};
 }
 
-int Win32Host::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
+HostResult Win32Host::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
                      std::size_t* written) {
   HANDLE file = AsHandle(handle);
   *written = 0;
   if (g_output.moves_by_calls && file == g_output.handle) {
-    int code = WriteMovingCursor(file, bytes, count);
-    if (code == 0) *written = count;
-    return code;
+    HostResult result = WriteMovingCursor(file, bytes, count);
+    if (result.code == 0) *written = count;
+    return result;
   }
   DWORD done = 0;
-  if (!WriteFile(file, bytes, TransferCount(count), &done, nullptr)) return FailedCall(IoOperation::kWrite);
+  if (!WriteFile(file, bytes, TransferCount(count), &done, nullptr)) {
+    return FailedCall(IoOperation::kWrite);
+  }
   *written = done;
-  return 0;
+  return HostResult{};
 }
 
-int Win32Host::Close(HostHandle handle) {
-  return CloseHandle(AsHandle(handle)) ? 0 : FailedCall(IoOperation::kClose);
+HostResult Win32Host::Close(HostHandle handle) {
+  return CloseHandle(AsHandle(handle)) ? HostResult{} : FailedCall(IoOperation::kClose);
 }
 
-int Win32Host::Length(HostHandle handle, std::int64_t* bytes) {
+HostResult Win32Host::Length(HostHandle handle, std::int64_t* bytes) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(AsHandle(handle), &size)) {
     *bytes = 0;
     return FailedCall(IoOperation::kRead);
   }
   *bytes = size.QuadPart;
-  return 0;
+  return HostResult{};
 }
 
-int Win32Host::Erase(const std::string& path) {
+HostResult Win32Host::Erase(const std::string& path) {
   std::wstring wide = WidePath(path);
   return RetriedWhileShared([&] { return DeleteFileW(wide.c_str()); })
-             ? 0
+             ? HostResult{}
              : FailedCall(IoOperation::kErase);
 }
 
-int Win32Host::RenameNoReplace(const std::string& from, const std::string& to) {
+HostResult Win32Host::RenameNoReplace(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING an existing `to` is refused; without
   // MOVEFILE_COPY_ALLOWED a move to another volume is too.
-  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0) ? 0
-                                                                      : FailedCall(IoOperation::kRename);
+  if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0)) return HostResult{};
+  return FailedCall(IoOperation::kRename);
 }
 
-int Win32Host::Replace(const std::string& from, const std::string& to, HostHandle held) {
+HostResult Win32Host::Replace(const std::string& from, const std::string& to, HostHandle held) {
   if (held == kNoHandle) {
     // Write-through: the call returns once the new name is on the disk.
     std::wstring wide_from = WidePath(from);
@@ -774,7 +762,7 @@ int Win32Host::Replace(const std::string& from, const std::string& to, HostHandl
                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
                },
                wide_to)
-               ? 0
+               ? HostResult{}
                : FailedCall(IoOperation::kRename);
   }
   // A held file is not shared: it is renamed through the run's own handle,
@@ -797,10 +785,10 @@ int Win32Host::Replace(const std::string& from, const std::string& to, HostHandl
           WidePath(to))) {
     return FailedCall(IoOperation::kRename);
   }
-  return FlushFileBuffers(AsHandle(held)) ? 0 : FailedCall(IoOperation::kWrite);
+  return FlushFileBuffers(AsHandle(held)) ? HostResult{} : FailedCall(IoOperation::kWrite);
 }
 
-int Win32Host::Link(const std::string& from, const std::string& to) {
+HostResult Win32Host::Link(const std::string& from, const std::string& to) {
   // A file that is open somewhere without sharing its deletion takes a
   // second name, but that name could then be neither renamed nor erased:
   // the link waits until the file could be erased, as Erase does.
@@ -818,20 +806,19 @@ int Win32Host::Link(const std::string& from, const std::string& to) {
     if (held) SetLastError(ERROR_SHARING_VIOLATION);
     return !held;
   });
-  if (stopped) return kHostInterrupted;
-  if (held) {
-    FailedCall(ERROR_SHARING_VIOLATION, IoOperation::kRename);
-    return kHostHeld;
-  }
+  if (stopped) return HostResult{kHostInterrupted, {}};
+  if (held) return HostResult{kHostHeld, ErrorMessage(ERROR_SHARING_VIOLATION)};
   // Any other failure of the look is the link's to meet and tell.
-  if (CreateHardLinkW(WidePath(to).c_str(), wide_from.c_str(), nullptr)) return 0;
+  if (CreateHardLinkW(WidePath(to).c_str(), wide_from.c_str(), nullptr)) return HostResult{};
   // FAT volumes have no second names.
   DWORD error = GetLastError();
-  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return kHostUnsupported;
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) {
+    return HostResult{kHostUnsupported, {}};
+  }
   return FailedCall(error, IoOperation::kRename);
 }
 
-int Win32Host::Duplicate(HostHandle handle, HostHandle* copy) {
+HostResult Win32Host::Duplicate(HostHandle handle, HostHandle* copy) {
   HANDLE duplicate = nullptr;
   *copy = kNoHandle;
   if (!DuplicateHandle(GetCurrentProcess(), AsHandle(handle), GetCurrentProcess(), &duplicate, 0,
@@ -839,44 +826,46 @@ int Win32Host::Duplicate(HostHandle handle, HostHandle* copy) {
     return FailedCall(IoOperation::kOpen);
   }
   *copy = reinterpret_cast<HostHandle>(duplicate);
-  return 0;
+  return HostResult{};
 }
 
-int Win32Host::Sync(HostHandle handle) {
-  return FlushFileBuffers(AsHandle(handle)) ? 0 : FailedCall(IoOperation::kWrite);
+HostResult Win32Host::Sync(HostHandle handle) {
+  return FlushFileBuffers(AsHandle(handle)) ? HostResult{} : FailedCall(IoOperation::kWrite);
 }
 
 // A directory's names reach the disk with the write-through renames above;
 // Windows has no flush of a directory for a program without administrator
 // rights.
-int Win32Host::SyncDirectory(const std::string&) { return 0; }
+HostResult Win32Host::SyncDirectory(const std::string&) { return HostResult{}; }
 
-int Win32Host::RemoveStale(const std::string& path) {
+HostResult Win32Host::RemoveStale(const std::string& path) {
   std::wstring wide = WidePath(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return HostResult{};
     return FailedCall(error, IoOperation::kErase);
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return io_code::kAccessDenied;
-  if (DeleteFileW(wide.c_str())) return 0;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    return FailedCall(ERROR_ACCESS_DENIED, IoOperation::kErase);
+  }
+  if (DeleteFileW(wide.c_str())) return HostResult{};
   // A file that a live run holds is not shared for erasing.
   DWORD error = GetLastError();
-  if (error == ERROR_SHARING_VIOLATION) return kHostHeld;
-  if (error == ERROR_FILE_NOT_FOUND) return 0;
+  if (error == ERROR_SHARING_VIOLATION) return HostResult{kHostHeld, {}};
+  if (error == ERROR_FILE_NOT_FOUND) return HostResult{};
   return FailedCall(error, IoOperation::kErase);
 }
 
-int Win32Host::Discard(HostHandle handle, const std::string& path) {
+HostResult Win32Host::Discard(HostHandle handle, const std::string& path) {
   // Erased through the run's own handle, which is the only one that may.
   FILE_DISPOSITION_INFO disposition = {TRUE};
   BOOL marked = SetFileInformationByHandle(AsHandle(handle), FileDispositionInfo, &disposition,
                                            sizeof disposition);
-  int code = marked ? 0 : FailedCall(IoOperation::kErase);
+  HostResult result = marked ? HostResult{} : FailedCall(IoOperation::kErase);
   CloseHandle(AsHandle(handle));
-  if (!marked && DeleteFileW(WidePath(path).c_str())) code = 0;
-  return code;
+  if (!marked && DeleteFileW(WidePath(path).c_str())) result = HostResult{};
+  return result;
 }
 
 bool Win32Host::MayCreateIn(const std::string& directory) {
@@ -904,8 +893,6 @@ HostHandle Win32Host::StandardStream(HostStream stream) {
 
 std::string Win32Host::ReasonText(HostReason reason) {
   switch (reason) {
-    case HostReason::kLastFailure:
-      return ErrorMessage(g_last_error);
     case HostReason::kNotFound:
       return ErrorMessage(ERROR_FILE_NOT_FOUND);
     case HostReason::kPathNotFound:

@@ -140,7 +140,7 @@ class CaseInsensitiveHost final : public HostWrapper {
   HostResult Inspect(const std::string& path, HostEntry* entry) override {
     return HostWrapper::Inspect(AsMade(path), entry);
   }
-  int ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+  HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) override {
     return HostWrapper::ListDirectory(AsMade(path), names);
   }
 
@@ -154,7 +154,7 @@ class CaseInsensitiveHost final : public HostWrapper {
       std::size_t slash = std::min(path.find('/', at), path.size());
       std::string component = path.substr(at, slash - at);
       std::vector<std::string> names;
-      if (HostWrapper::ListDirectory(made, &names) == 0) {
+      if (HostWrapper::ListDirectory(made, &names).code == 0) {
         for (const std::string& name : names) {
           if (SameDosName(name, component)) component = name;
         }

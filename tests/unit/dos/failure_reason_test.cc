@@ -82,7 +82,7 @@ TEST_F(FailureReasonTest, AFailedCallOnAnOpenFileNamesTheFileItWasOpenedOn) {
   AsideFile aside;
   ASSERT_EQ(StartAsideFile(aside, "BDAY.TXT"), AsideStart::kStarted);
   TextFile bulletin;
-  OpenTextForWriting(bulletin, aside.writer);
+  OpenTextForWriting(bulletin, AsideWriter(aside));
   WriteTextLine(bulletin, Text("a line"));
   CloseTextFile(bulletin);
   EXPECT_EQ(TakeIoResult(), 101);
@@ -91,11 +91,30 @@ TEST_F(FailureReasonTest, AFailedCallOnAnOpenFileNamesTheFileItWasOpenedOn) {
   CloseRecordFile(users);
 }
 
+// A step of the swap that fails is told with its own reason, not with that
+// of the clean-up after it: the second name's erase fails too, in other
+// words.
+TEST_F(FailureReasonTest, AFailedSwapStepIsToldWithItsOwnReasonNotItsCleanUps) {
+  host_.WriteFile("BDAY.TXT", "last night's");
+  const std::string second_name = std::string("BDAY.TXT") + kSecondNameSuffix;
+  faults_.FailCall(HostCall::kReplace, 1, io_code::kAccessDenied, second_name);
+  faults_.FailCall(HostCall::kErase, 1, io_code::kDiskWriteError, second_name);
+  AsideFile aside;
+  ASSERT_EQ(StartAsideFile(aside, "BDAY.TXT"), AsideStart::kStarted);
+  CloseHostFile(AsideWriter(aside));
+  aside.writer = kNoHandle;
+  EXPECT_FALSE(PutAsideFileInPlace(aside, "BDAY.BAK"));
+  EXPECT_EQ(TakeIoResult(), io_code::kAccessDenied);
+  EXPECT_EQ(Reported(), "candles5: /BDAY.TXT: access denied\n");
+  ASSERT_EQ(faults_.FiredFaults().size(), 2u) << "the clean-up was not tried";
+  EndAsideFile(aside);
+  EXPECT_EQ(host_.ReadFile("BDAY.TXT"), "last night's");
+}
+
 // A host whose opens and looks fail with words of their own on the names
-// that hold `refused`, while the reason it would give for its last failure
-// is another one: a failed call is told with the words it gave, not with
-// words fetched after it. `refused` is opened as any file when
-// `refuse_opens` is false, and looked at `looks_let_through` times first.
+// that hold `refused`: a failed call is told with the words it gave.
+// `refused` is opened as any file when `refuse_opens` is false, and looked
+// at `looks_let_through` times first.
 class OwnWordsHost final : public HostWrapper {
  public:
   using HostWrapper::HostWrapper;
@@ -112,9 +131,6 @@ class OwnWordsHost final : public HostWrapper {
       return HostWrapper::Inspect(path, entry);
     }
     return HostResult{code, "refused by the share"};
-  }
-  std::string ReasonText(HostReason reason) override {
-    return reason == HostReason::kLastFailure ? "an older failure" : HostWrapper::ReasonText(reason);
   }
   std::string refused;
   int code = io_code::kAccessDenied;
@@ -160,7 +176,7 @@ TEST(FailureReasonOfACallTest, AFailedOpenOrLookIsToldWithTheReasonItsCallGave) 
        [] {
          AsideFile aside;
          if (StartAsideFile(aside, "BDAY.TXT") != AsideStart::kStarted) return;
-         CloseHostHandle(aside.writer);
+         CloseHostFile(AsideWriter(aside));
          aside.writer = kNoHandle;
          PutAsideFileInPlace(aside, "BDAY.BAK", "");
          EndAsideFile(aside);

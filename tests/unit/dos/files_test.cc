@@ -367,10 +367,10 @@ TEST(FilesOnEntriesTest, EachOperationOnEachKindOfEntryGivesItsCode) {
         break;
       }
       case kOpenForUpdate: {
-        HostHandle handle = OpenExistingFile(dos_name, HostOpenMode::kReadWrite);
+        HostFile opened = OpenExistingFile(dos_name, HostOpenMode::kReadWrite);
         code = TakeIoResult();
-        EXPECT_EQ(handle != kNoHandle, code == 0) << what;
-        if (handle != kNoHandle) CloseHostHandle(handle);
+        EXPECT_EQ(opened.handle != kNoHandle, code == 0) << what;
+        if (opened.handle != kNoHandle) CloseHostFile(opened);
         break;
       }
     }

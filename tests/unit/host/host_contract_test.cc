@@ -21,6 +21,7 @@
 #include "host/memory/memory_host.h"
 #include "host/write_all.h"
 #include "unit/real_host_support.h"
+#include "unit/host_result_code.h"
 #include "unit/unit_support.h"
 
 #ifndef _WIN32
@@ -210,18 +211,18 @@ class HostContractTest : public ::testing::TestWithParam<HostKind> {
     HostHandle handle = kNoHandle;
     ASSERT_EQ(host.Open(Path(name), HostOpenMode::kCreate, &handle).code, 0) << name;
     ASSERT_EQ(WriteAll(handle, bytes), 0) << name;
-    ASSERT_EQ(host.Close(handle), 0) << name;
+    ASSERT_EQ(unit::Code(host.Close(handle)), 0) << name;
   }
 
   // Writes all of `bytes` at `handle`, through the program's own loop over
   // short writes; the code of the write that failed.
   int WriteAll(HostHandle handle, const std::string& bytes) {
-    return ::WriteAll(
+    return unit::Code(::WriteAll(
         reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
         [&](const unsigned char* from, std::size_t count, std::size_t* written) {
           return host.Write(handle, from, count, written);
         },
-        [] { return true; });
+        [] { return true; }));
   }
 
   // Everything there is to read at `handle`, `piece` bytes a read at most.
@@ -230,7 +231,7 @@ class HostContractTest : public ::testing::TestWithParam<HostKind> {
     std::vector<unsigned char> buffer(piece);
     for (;;) {
       std::size_t got = 0;
-      int code = host.Read(handle, buffer.data(), buffer.size(), &got);
+      int code = unit::Code(host.Read(handle, buffer.data(), buffer.size(), &got));
       EXPECT_EQ(code, 0);
       if (code != 0 || got == 0) return bytes;
       EXPECT_LE(got, piece);
@@ -245,14 +246,14 @@ class HostContractTest : public ::testing::TestWithParam<HostKind> {
       return "<failed " + std::to_string(code) + ">";
     }
     std::string bytes = ReadRest(handle);
-    EXPECT_EQ(host.Close(handle), 0) << name;
+    EXPECT_EQ(unit::Code(host.Close(handle)), 0) << name;
     return bytes;
   }
 
   // The names in the folder `name` ("" is the subject's own), sorted.
   std::vector<std::string> Names(const std::string& name = "") {
     std::vector<std::string> names;
-    EXPECT_EQ(host.ListDirectory(name.empty() ? subject_->Root() : Path(name), &names), 0);
+    EXPECT_EQ(unit::Code(host.ListDirectory(name.empty() ? subject_->Root() : Path(name), &names)), 0);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -304,8 +305,8 @@ TEST_P(HostContractTest, ListDirectoryGivesEveryNameAsItIsSpelled) {
   EXPECT_EQ(Names("MWork"), std::vector<std::string>{"users.dat"});
 
   std::vector<std::string> names = {"left over"};
-  EXPECT_PRED1(IsNotFound, host.ListDirectory(Path("missing"), &names));
-  EXPECT_PRED1(IsNotFound, host.ListDirectory(Path("BDAY.TXT"), &names));
+  EXPECT_PRED1(IsNotFound, unit::Code(host.ListDirectory(Path("missing"), &names)));
+  EXPECT_PRED1(IsNotFound, unit::Code(host.ListDirectory(Path("BDAY.TXT"), &names)));
 }
 
 // --- opening, reading and writing -------------------------------------------
@@ -345,10 +346,8 @@ TEST_P(HostContractTest, OpenRefusesWithTheDosCodeAndMakesNothing) {
       EXPECT_EQ(code, c.code) << c.what;
     }
     EXPECT_EQ(handle, kNoHandle) << c.what;
-    // The refusal comes with the host's words for it, the same that the
-    // host tells for its last failure.
+    // The refusal comes with the host's words for it.
     EXPECT_NE(result.why, "") << c.what;
-    EXPECT_EQ(result.why, host.ReasonText(HostReason::kLastFailure)) << c.what;
     if (code == io_code::kFileNotFound) {
       EXPECT_EQ(result.why, host.ReasonText(HostReason::kNotFound)) << c.what;
     }
@@ -370,7 +369,7 @@ TEST_P(HostContractTest, CreateEmptiesAndUpdateWritesOverTheStart) {
   ASSERT_EQ(opened.code, 0);
   EXPECT_EQ(opened.why, "") << "an open that worked has no reason to tell";
   EXPECT_EQ(WriteAll(handle, "N"), 0);
-  EXPECT_EQ(host.Close(handle), 0);
+  EXPECT_EQ(unit::Code(host.Close(handle)), 0);
   EXPECT_EQ(Get("bday.txt"), "New");
 
   // A read-only file is read as any other.
@@ -385,14 +384,14 @@ TEST_P(HostContractTest, ReadsGiveTheBytesInPiecesThenNothingAtTheEnd) {
   HostHandle handle = kNoHandle;
   ASSERT_EQ(host.Open(Path("users.dat"), HostOpenMode::kRead, &handle).code, 0);
   std::int64_t length = -1;
-  EXPECT_EQ(host.Length(handle, &length), 0);
+  EXPECT_EQ(unit::Code(host.Length(handle, &length)), 0);
   EXPECT_EQ(length, 5000);
   EXPECT_EQ(ReadRest(handle, 1000), bytes);
   std::size_t got = 99;
   unsigned char byte = 0;
-  EXPECT_EQ(host.Read(handle, &byte, 1, &got), 0);
+  EXPECT_EQ(unit::Code(host.Read(handle, &byte, 1, &got)), 0);
   EXPECT_EQ(got, 0u) << "past the end";
-  EXPECT_EQ(host.Close(handle), 0);
+  EXPECT_EQ(unit::Code(host.Close(handle)), 0);
 }
 
 TEST_P(HostContractTest, LengthFollowsWhatAnotherHandleAddsToTheFile) {
@@ -406,13 +405,13 @@ TEST_P(HostContractTest, LengthFollowsWhatAnotherHandleAddsToTheFile) {
   ASSERT_EQ(host.Open(Path("users.dat"), HostOpenMode::kReadWrite, &writer).code, 0);
   EXPECT_EQ(ReadRest(writer).size(), 256u);
   EXPECT_EQ(WriteAll(writer, std::string(256, 'g')), 0);
-  EXPECT_EQ(host.Close(writer), 0);
+  EXPECT_EQ(unit::Code(host.Close(writer)), 0);
 
   std::int64_t length = -1;
-  EXPECT_EQ(host.Length(reader, &length), 0);
+  EXPECT_EQ(unit::Code(host.Length(reader, &length)), 0);
   EXPECT_EQ(length, 512);
   EXPECT_EQ(ReadRest(reader), std::string(256, 'g'));
-  EXPECT_EQ(host.Close(reader), 0);
+  EXPECT_EQ(unit::Code(host.Close(reader)), 0);
 }
 
 TEST_P(HostContractTest, AWriteToAFullDeviceFailsWith101) {
@@ -421,7 +420,7 @@ TEST_P(HostContractTest, AWriteToAFullDeviceFailsWith101) {
   HostHandle handle = kNoHandle;
   ASSERT_EQ(host.Open(device, HostOpenMode::kCreate, &handle).code, 0);
   EXPECT_EQ(WriteAll(handle, std::string(200, 'f')), io_code::kDiskWriteError);
-  host.Close(handle);
+  unit::Code(host.Close(handle));
 }
 
 // --- names ------------------------------------------------------------------
@@ -429,10 +428,10 @@ TEST_P(HostContractTest, AWriteToAFullDeviceFailsWith101) {
 TEST_P(HostContractTest, EraseTakesAFileAndRefusesTheRest) {
   Put("bday.bak", "old backup");
   subject_->MakeDirectory("sub");
-  EXPECT_EQ(host.Erase(Path("bday.bak")), 0);
-  EXPECT_EQ(host.Erase(Path("bday.bak")), io_code::kFileNotFound);
-  EXPECT_PRED1(IsNotFound, host.Erase(Path("nodir/bday.bak")));
-  EXPECT_EQ(host.Erase(Path("sub")), io_code::kAccessDenied);
+  EXPECT_EQ(unit::Code(host.Erase(Path("bday.bak"))), 0);
+  EXPECT_EQ(unit::Code(host.Erase(Path("bday.bak"))), io_code::kFileNotFound);
+  EXPECT_PRED1(IsNotFound, unit::Code(host.Erase(Path("nodir/bday.bak"))));
+  EXPECT_EQ(unit::Code(host.Erase(Path("sub"))), io_code::kAccessDenied);
   EXPECT_EQ(Names(), std::vector<std::string>{"sub"});
 }
 
@@ -440,17 +439,17 @@ TEST_P(HostContractTest, RenameNeverReplacesAndReplaceDoes) {
   Put("new.txt", "new bulletin");
   Put("bday.txt", "previous bulletin");
   subject_->MakeDirectory("sub");
-  int code = host.RenameNoReplace(Path("new.txt"), Path("bday.txt"));
+  int code = unit::Code(host.RenameNoReplace(Path("new.txt"), Path("bday.txt")));
   if (code != kHostUnsupported) {
     EXPECT_EQ(code, io_code::kAccessDenied);
     EXPECT_EQ(Get("new.txt"), "new bulletin");
     EXPECT_EQ(Get("bday.txt"), "previous bulletin");
-    EXPECT_EQ(host.RenameNoReplace(Path("new.txt"), Path("bday.new")), 0);
-    EXPECT_EQ(host.RenameNoReplace(Path("missing.txt"), Path("x.txt")), io_code::kFileNotFound);
-    EXPECT_EQ(host.RenameNoReplace(Path("bday.new"), Path("new.txt")), 0);
+    EXPECT_EQ(unit::Code(host.RenameNoReplace(Path("new.txt"), Path("bday.new"))), 0);
+    EXPECT_EQ(unit::Code(host.RenameNoReplace(Path("missing.txt"), Path("x.txt"))), io_code::kFileNotFound);
+    EXPECT_EQ(unit::Code(host.RenameNoReplace(Path("bday.new"), Path("new.txt"))), 0);
   }
-  EXPECT_EQ(host.Replace(Path("new.txt"), Path("sub"), kNoHandle), io_code::kAccessDenied);
-  EXPECT_EQ(host.Replace(Path("new.txt"), Path("bday.txt"), kNoHandle), 0);
+  EXPECT_EQ(unit::Code(host.Replace(Path("new.txt"), Path("sub"), kNoHandle)), io_code::kAccessDenied);
+  EXPECT_EQ(unit::Code(host.Replace(Path("new.txt"), Path("bday.txt"), kNoHandle)), 0);
   EXPECT_EQ(Get("bday.txt"), "new bulletin");
   EXPECT_EQ(Names(), (std::vector<std::string>{"bday.txt", "sub"}));
 }
@@ -458,13 +457,13 @@ TEST_P(HostContractTest, RenameNeverReplacesAndReplaceDoes) {
 TEST_P(HostContractTest, ALinkIsASecondNameOfTheSameBytes) {
   Put("bday.txt", "previous bulletin");
   Put("other.txt", "");
-  int code = host.Link(Path("bday.txt"), Path("bday.lnk"));
+  int code = unit::Code(host.Link(Path("bday.txt"), Path("bday.lnk")));
   if (code == kHostUnsupported) GTEST_SKIP() << "no second names on this file system";
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Get("bday.lnk"), "previous bulletin");
-  EXPECT_EQ(host.Link(Path("bday.txt"), Path("other.txt")), io_code::kAccessDenied);
+  EXPECT_EQ(unit::Code(host.Link(Path("bday.txt"), Path("other.txt"))), io_code::kAccessDenied);
   EXPECT_EQ(Get("other.txt"), "");
-  EXPECT_EQ(host.Erase(Path("bday.txt")), 0);
+  EXPECT_EQ(unit::Code(host.Erase(Path("bday.txt"))), 0);
   EXPECT_EQ(Get("bday.lnk"), "previous bulletin") << "the bytes stay with the second name";
 }
 
@@ -473,21 +472,21 @@ TEST_P(HostContractTest, AFileMadeAnewIsHeldUntilItsLastHandleCloses) {
   ASSERT_EQ(host.Open(Path("bday.new"), HostOpenMode::kCreateNew, &made).code, 0);
   EXPECT_EQ(WriteAll(made, "half"), 0);
   HostHandle copy = kNoHandle;
-  ASSERT_EQ(host.Duplicate(made, &copy), 0);
-  EXPECT_EQ(host.RemoveStale(Path("bday.new")), kHostHeld);
-  EXPECT_EQ(host.Close(made), 0);
-  EXPECT_EQ(host.RemoveStale(Path("bday.new")), kHostHeld) << "the copy holds it";
-  EXPECT_EQ(host.Close(copy), 0);
-  EXPECT_EQ(host.RemoveStale(Path("bday.new")), 0) << "left by a run that ended";
+  ASSERT_EQ(unit::Code(host.Duplicate(made, &copy)), 0);
+  EXPECT_EQ(unit::Code(host.RemoveStale(Path("bday.new"))), kHostHeld);
+  EXPECT_EQ(unit::Code(host.Close(made)), 0);
+  EXPECT_EQ(unit::Code(host.RemoveStale(Path("bday.new"))), kHostHeld) << "the copy holds it";
+  EXPECT_EQ(unit::Code(host.Close(copy)), 0);
+  EXPECT_EQ(unit::Code(host.RemoveStale(Path("bday.new"))), 0) << "left by a run that ended";
   EXPECT_EQ(Names(), std::vector<std::string>{});
-  EXPECT_EQ(host.RemoveStale(Path("bday.new")), 0) << "nothing there is no failure";
+  EXPECT_EQ(unit::Code(host.RemoveStale(Path("bday.new"))), 0) << "nothing there is no failure";
 
   subject_->MakeDirectory("sub");
-  EXPECT_EQ(host.RemoveStale(Path("sub")), io_code::kAccessDenied);
+  EXPECT_EQ(unit::Code(host.RemoveStale(Path("sub"))), io_code::kAccessDenied);
 
   // Discarding erases the file and closes its handle.
   ASSERT_EQ(host.Open(Path("bday.new"), HostOpenMode::kCreateNew, &made).code, 0);
-  EXPECT_EQ(host.Discard(made, Path("bday.new")), 0);
+  EXPECT_EQ(unit::Code(host.Discard(made, Path("bday.new"))), 0);
   EXPECT_EQ(Names(), std::vector<std::string>{"sub"});
 }
 
@@ -512,16 +511,16 @@ TEST_P(HostContractTest, MayReplaceAllButAnotherAccountsFileInAStickyFolder) {
   EXPECT_FALSE(host.MayReplace(Path("shared/BDAY.TXT")));
   EXPECT_TRUE(host.MayReplace(Path("shared/BDAY.BAK")));
   // What the answer foretells: the file keeps its name and its bytes.
-  EXPECT_EQ(host.Replace(Path("bday.txt"), Path("shared/BDAY.TXT"), kNoHandle),
+  EXPECT_EQ(unit::Code(host.Replace(Path("bday.txt"), Path("shared/BDAY.TXT"), kNoHandle)),
             io_code::kAccessDenied);
-  EXPECT_EQ(host.Replace(Path("shared/BDAY.TXT"), Path("shared/BDAY.BAK"), kNoHandle),
+  EXPECT_EQ(unit::Code(host.Replace(Path("shared/BDAY.TXT"), Path("shared/BDAY.BAK"), kNoHandle)),
             io_code::kAccessDenied);
-  EXPECT_EQ(host.RenameNoReplace(Path("shared/BDAY.TXT"), Path("shared/BDAY.OLD")),
+  EXPECT_EQ(unit::Code(host.RenameNoReplace(Path("shared/BDAY.TXT"), Path("shared/BDAY.OLD"))),
             io_code::kAccessDenied);
-  EXPECT_EQ(host.Erase(Path("shared/BDAY.TXT")), io_code::kAccessDenied);
+  EXPECT_EQ(unit::Code(host.Erase(Path("shared/BDAY.TXT"))), io_code::kAccessDenied);
   EXPECT_EQ(Names("shared"), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT"}));
   // The account's own file may still take another name there.
-  EXPECT_EQ(host.Replace(Path("shared/BDAY.BAK"), Path("shared/BDAY.OLD"), kNoHandle), 0);
+  EXPECT_EQ(unit::Code(host.Replace(Path("shared/BDAY.BAK"), Path("shared/BDAY.OLD"), kNoHandle)), 0);
 }
 
 TEST_P(HostContractTest, AFileTheAccountMayNotReadIsRefusedAtItsOpen) {

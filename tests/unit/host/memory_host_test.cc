@@ -10,14 +10,15 @@
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/power_cut_host.h"
 #include "dos/io_result.h"
+#include "unit/host_result_code.h"
 
 namespace {
 
 // Writes `bytes` to standard output through the host; the call's result.
 int WriteToStdout(Host& host, const std::string& bytes) {
   std::size_t written = 0;
-  return host.Write(1, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                            &written);
+  return unit::Code(host.Write(1, reinterpret_cast<const unsigned char*>(bytes.data()),
+                               bytes.size(), &written));
 }
 
 TEST(MemoryHostTest, CanonicalPathsDropDotsAndDoubledOrOuterSlashes) {
@@ -50,15 +51,15 @@ TEST(MemoryHostTest, DotsAfterANameThatIsNoDirectoryReachNothing) {
 
   // Then "." and ".." only go on from a directory, as on a real file system
   EXPECT_EQ(calls.Open("sub/../BDAY.TXT", HostOpenMode::kRead, &handle).code, 0);
-  EXPECT_EQ(calls.Close(handle), 0);
+  EXPECT_EQ(unit::Code(calls.Close(handle)), 0);
   EXPECT_EQ(calls.Open("nodir/.", HostOpenMode::kCreate, &handle).code, io_code::kPathNotFound);
   EXPECT_EQ(calls.Open("nodir/../NEW.TXT", HostOpenMode::kCreate, &handle).code, io_code::kPathNotFound);
   EXPECT_FALSE(host.Exists("nodir"));
   EXPECT_FALSE(host.Exists("NEW.TXT"));
   EXPECT_EQ(calls.Inspect("BDAY.TXT/.", &entry).code, 0);
   EXPECT_FALSE(entry.exists);
-  EXPECT_EQ(calls.Erase("BDAY.TXT/../BDAY.TXT"), io_code::kPathNotFound);
-  EXPECT_EQ(calls.Replace("BDAY.TXT", "nodir/../B.TXT", kNoHandle), io_code::kPathNotFound);
+  EXPECT_EQ(unit::Code(calls.Erase("BDAY.TXT/../BDAY.TXT")), io_code::kPathNotFound);
+  EXPECT_EQ(unit::Code(calls.Replace("BDAY.TXT", "nodir/../B.TXT", kNoHandle)), io_code::kPathNotFound);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "bulletin");
   EXPECT_EQ(calls.Inspect("./sub/.", &entry).code, 0);
   EXPECT_TRUE(entry.exists && entry.directory);
@@ -82,7 +83,7 @@ TEST(FaultInjectingHostTest, FiredFaultsNameEachFailedCallItsPathAndCode) {
   EXPECT_EQ(WriteToStdout(host, "ab"), 0);
   unsigned char byte = 0;
   std::size_t got = 0;
-  EXPECT_EQ(host.Read(first, &byte, 1, &got), kHostInterrupted);
+  EXPECT_EQ(unit::Code(host.Read(first, &byte, 1, &got)), kHostInterrupted);
 
   const std::vector<FiredFault>& fired = host.FiredFaults();
   ASSERT_EQ(fired.size(), 3u);
@@ -131,16 +132,16 @@ TEST(MemoryHostTest, AListingNamesADirectorysOwnEntriesOnly) {
   std::vector<std::string> names;
 
   // Then each listing holds its children alone, nested entries not
-  ASSERT_EQ(calls.ListDirectory("bbs", &names), 0);
+  ASSERT_EQ(unit::Code(calls.ListDirectory("bbs", &names)), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"BDAY.TXT", "mwork"}));
-  ASSERT_EQ(calls.ListDirectory("bbs/mwork", &names), 0);
+  ASSERT_EQ(unit::Code(calls.ListDirectory("bbs/mwork", &names)), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"users.dat"}));
-  ASSERT_EQ(calls.ListDirectory("", &names), 0);
+  ASSERT_EQ(unit::Code(calls.ListDirectory("", &names)), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"bbs", "bbs!", "bbs-old", "bbs0", "bbsz"}));
-  ASSERT_EQ(calls.ListDirectory("bbs/./mwork/..", &names), 0);
+  ASSERT_EQ(unit::Code(calls.ListDirectory("bbs/./mwork/..", &names)), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"BDAY.TXT", "mwork"}));
-  EXPECT_EQ(calls.ListDirectory("bbsz", &names), io_code::kPathNotFound);
-  EXPECT_EQ(calls.ListDirectory("bbs/missing", &names), io_code::kPathNotFound);
+  EXPECT_EQ(unit::Code(calls.ListDirectory("bbsz", &names)), io_code::kPathNotFound);
+  EXPECT_EQ(unit::Code(calls.ListDirectory("bbs/missing", &names)), io_code::kPathNotFound);
 }
 
 TEST(MemoryHostTest, AnOpenFileFollowsItsEntryThroughRenamesAndErasures) {
@@ -153,37 +154,41 @@ TEST(MemoryHostTest, AnOpenFileFollowsItsEntryThroughRenamesAndErasures) {
   std::size_t got = 0, written = 0;
   ASSERT_EQ(calls.Open("OLD.TXT", HostOpenMode::kRead, &reader).code, 0);
   ASSERT_EQ(calls.Open("NEW.TXT", HostOpenMode::kCreate, &writer).code, 0);
-  ASSERT_EQ(calls.Read(reader, bytes, 2, &got), 0);
+  ASSERT_EQ(unit::Code(calls.Read(reader, bytes, 2, &got)), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "ab");
 
   // A rename of the open file and the erasure of another: reads go on
-  ASSERT_EQ(calls.Replace("OLD.TXT", "MOVED.TXT", kNoHandle), 0);
-  ASSERT_EQ(calls.Erase("OTHER.TXT"), 0);
-  ASSERT_EQ(calls.Read(reader, bytes, 2, &got), 0);
+  ASSERT_EQ(unit::Code(calls.Replace("OLD.TXT", "MOVED.TXT", kNoHandle)), 0);
+  ASSERT_EQ(unit::Code(calls.Erase("OTHER.TXT")), 0);
+  ASSERT_EQ(unit::Code(calls.Read(reader, bytes, 2, &got)), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "cd");
 
   // A new file's content, replaced in place by the board, is what is read
   host.WriteFile("MOVED.TXT", "ABCDEFGH");
-  ASSERT_EQ(calls.Read(reader, bytes, 4, &got), 0);
+  ASSERT_EQ(unit::Code(calls.Read(reader, bytes, 4, &got)), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "EFGH");
 
   // The erased file's reads fail; writes to a renamed one land under its new name
-  ASSERT_EQ(calls.Erase("MOVED.TXT"), 0);
-  EXPECT_EQ(calls.Read(reader, bytes, 1, &got), io_code::kDiskReadError);
-  ASSERT_EQ(calls.Write(writer, reinterpret_cast<const unsigned char*>("12"), 2, &written), 0);
-  ASSERT_EQ(calls.Replace("NEW.TXT", "BDAY.TXT", kNoHandle), 0);
-  ASSERT_EQ(calls.Write(writer, reinterpret_cast<const unsigned char*>("34"), 2, &written), 0);
+  ASSERT_EQ(unit::Code(calls.Erase("MOVED.TXT")), 0);
+  EXPECT_EQ(unit::Code(calls.Read(reader, bytes, 1, &got)), io_code::kDiskReadError);
+  ASSERT_EQ(unit::Code(calls.Write(writer, reinterpret_cast<const unsigned char*>("12"), 2,
+                                   &written)),
+            0);
+  ASSERT_EQ(unit::Code(calls.Replace("NEW.TXT", "BDAY.TXT", kNoHandle)), 0);
+  ASSERT_EQ(unit::Code(calls.Write(writer, reinterpret_cast<const unsigned char*>("34"), 2,
+                                   &written)),
+            0);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "1234");
   EXPECT_FALSE(host.Exists("NEW.TXT"));
-  EXPECT_EQ(calls.Close(reader), 0);
-  EXPECT_EQ(calls.Close(writer), 0);
+  EXPECT_EQ(unit::Code(calls.Close(reader)), 0);
+  EXPECT_EQ(unit::Code(calls.Close(writer)), 0);
 }
 
 // Writes `bytes` to an open file through the host; the call's result.
 int WriteTo(Host& host, HostHandle handle, const std::string& bytes) {
   std::size_t written = 0;
-  return host.Write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
-                            bytes.size(), &written);
+  return unit::Code(host.Write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
+                               bytes.size(), &written));
 }
 
 TEST(MemoryHostTest, ANewFileIsHeldUntilItsLastHandleCloses) {
@@ -201,26 +206,26 @@ TEST(MemoryHostTest, ANewFileIsHeldUntilItsLastHandleCloses) {
   EXPECT_EQ(WriteTo(host, writer, "new"), 0);
 
   // Held through either handle, and then not
-  EXPECT_EQ(calls.RemoveStale("BDAY.NEW"), kHostHeld);
-  ASSERT_EQ(calls.Duplicate(writer, &hold), 0);
-  EXPECT_EQ(calls.Close(writer), 0);
-  EXPECT_EQ(calls.RemoveStale("BDAY.NEW"), kHostHeld);
-  EXPECT_EQ(calls.Close(hold), 0);
-  EXPECT_EQ(calls.RemoveStale("BDAY.NEW"), 0);
+  EXPECT_EQ(unit::Code(calls.RemoveStale("BDAY.NEW")), kHostHeld);
+  ASSERT_EQ(unit::Code(calls.Duplicate(writer, &hold)), 0);
+  EXPECT_EQ(unit::Code(calls.Close(writer)), 0);
+  EXPECT_EQ(unit::Code(calls.RemoveStale("BDAY.NEW")), kHostHeld);
+  EXPECT_EQ(unit::Code(calls.Close(hold)), 0);
+  EXPECT_EQ(unit::Code(calls.RemoveStale("BDAY.NEW")), 0);
   EXPECT_FALSE(host.Exists("BDAY.NEW"));
 
   // Another run's file stays; what nobody holds goes; nothing and a
   // directory are no stale file
   host.SetHeldByAnotherRun("LEFT.NEW", true);
-  EXPECT_EQ(calls.RemoveStale("LEFT.NEW"), kHostHeld);
+  EXPECT_EQ(unit::Code(calls.RemoveStale("LEFT.NEW")), kHostHeld);
   host.SetHeldByAnotherRun("LEFT.NEW", false);
-  EXPECT_EQ(calls.RemoveStale("LEFT.NEW"), 0);
-  EXPECT_EQ(calls.RemoveStale("NONE.NEW"), 0);
-  EXPECT_EQ(calls.RemoveStale("sub"), io_code::kAccessDenied);
+  EXPECT_EQ(unit::Code(calls.RemoveStale("LEFT.NEW")), 0);
+  EXPECT_EQ(unit::Code(calls.RemoveStale("NONE.NEW")), 0);
+  EXPECT_EQ(unit::Code(calls.RemoveStale("sub")), io_code::kAccessDenied);
 
   // Given up: erased and closed
   ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &writer).code, 0);
-  EXPECT_EQ(calls.Discard(writer, "BDAY.NEW"), 0);
+  EXPECT_EQ(unit::Code(calls.Discard(writer, "BDAY.NEW")), 0);
   EXPECT_EQ(host.FilePaths(), std::vector<std::string>{"BDAY.TXT"});
   EXPECT_EQ(host.OpenHandles(), 0);
 }
@@ -234,18 +239,18 @@ TEST(MemoryHostTest, ReplaceTakesTheNameOfAFileNeverOfADirectory) {
   HostHandle reader = kNoHandle;
   ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kRead, &reader).code, 0);
 
-  EXPECT_EQ(calls.Replace("BDAY.NEW", "sub", kNoHandle), io_code::kAccessDenied);
-  EXPECT_EQ(calls.Replace("NONE.NEW", "BDAY.TXT", kNoHandle), io_code::kFileNotFound);
-  EXPECT_EQ(calls.Replace("BDAY.NEW", "nodir/BDAY.TXT", kNoHandle), io_code::kPathNotFound);
-  ASSERT_EQ(calls.Replace("BDAY.NEW", "BDAY.TXT", kNoHandle), 0);
+  EXPECT_EQ(unit::Code(calls.Replace("BDAY.NEW", "sub", kNoHandle)), io_code::kAccessDenied);
+  EXPECT_EQ(unit::Code(calls.Replace("NONE.NEW", "BDAY.TXT", kNoHandle)), io_code::kFileNotFound);
+  EXPECT_EQ(unit::Code(calls.Replace("BDAY.NEW", "nodir/BDAY.TXT", kNoHandle)), io_code::kPathNotFound);
+  ASSERT_EQ(unit::Code(calls.Replace("BDAY.NEW", "BDAY.TXT", kNoHandle)), 0);
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "new");
   EXPECT_FALSE(host.Exists("BDAY.NEW"));
   // An open file follows its name
   unsigned char bytes[3] = {};
   std::size_t got = 0;
-  EXPECT_EQ(calls.Read(reader, bytes, 3, &got), 0);
+  EXPECT_EQ(unit::Code(calls.Read(reader, bytes, 3, &got)), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "new");
-  EXPECT_EQ(calls.Close(reader), 0);
+  EXPECT_EQ(unit::Code(calls.Close(reader)), 0);
 }
 
 TEST(FaultInjectingHostTest, ACrashStopsTheRunAtItsCallAndNothingChangesAfterIt) {
@@ -261,7 +266,7 @@ TEST(FaultInjectingHostTest, ACrashStopsTheRunAtItsCallAndNothingChangesAfterIt)
     ++calls_made;
     WriteTo(calls, handle, "new");
     ++calls_made;
-    calls.Replace("BDAY.NEW", "BDAY.TXT", handle);  // the crash comes here
+    unit::Code(calls.Replace("BDAY.NEW", "BDAY.TXT", handle));  // the crash comes here
     ++calls_made;
     return 0;
   });
@@ -272,7 +277,7 @@ TEST(FaultInjectingHostTest, ACrashStopsTheRunAtItsCallAndNothingChangesAfterIt)
   EXPECT_EQ(host.ReadFile("BDAY.TXT"), "previous");
   EXPECT_EQ(host.ReadFile("BDAY.NEW"), "new");
   // Whatever runs after the crash (a run's clean-up) changes nothing
-  EXPECT_EQ(calls.Erase("BDAY.NEW"), io_code::kDiskWriteError);
+  EXPECT_EQ(unit::Code(calls.Erase("BDAY.NEW")), io_code::kDiskWriteError);
   EXPECT_EQ(WriteToStdout(calls, "x"), io_code::kDiskWriteError);
   EXPECT_EQ(host.ReadFile("BDAY.NEW"), "new");
   EXPECT_EQ(host.StandardOutputBytes(), "");
@@ -295,24 +300,24 @@ TEST(DurabilityModelTest, BytesReachTheDiskWhenTheFileIsFlushed) {
   PowerCutHost calls(host);
   HostHandle handle = kNoHandle;
   ASSERT_EQ(calls.Open("NEW.TXT", HostOpenMode::kCreateNew, &handle).code, 0);
-  ASSERT_EQ(calls.SyncDirectory(""), 0);  // the new name is on the disk
+  ASSERT_EQ(unit::Code(calls.SyncDirectory("")), 0);  // the new name is on the disk
   using Tree = std::map<std::string, std::string>;
   EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}));
 
   ASSERT_EQ(WriteTo(calls, handle, "abc"), 0);
   EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", ""}, {"OLD.TXT", "old"}}))
       << "written, not flushed";
-  ASSERT_EQ(calls.Sync(handle), 0);
+  ASSERT_EQ(unit::Code(calls.Sync(handle)), 0);
   EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}));
   ASSERT_EQ(WriteTo(calls, handle, "def"), 0);
   EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}))
       << "as last flushed";
-  EXPECT_EQ(calls.Close(handle), 0);
+  EXPECT_EQ(unit::Code(calls.Close(handle)), 0);
 
   // A file that was on the disk keeps its bytes there until it is flushed
   ASSERT_EQ(calls.Open("OLD.TXT", HostOpenMode::kCreate, &handle).code, 0);
   ASSERT_EQ(WriteTo(calls, handle, "emptied and rewritten"), 0);
-  EXPECT_EQ(calls.Close(handle), 0);
+  EXPECT_EQ(unit::Code(calls.Close(handle)), 0);
   EXPECT_EQ(host.ReadFile("OLD.TXT"), "emptied and rewritten");
   EXPECT_EQ(Files(calls.AfterPowerCut(0)), (Tree{{"NEW.TXT", "abc"}, {"OLD.TXT", "old"}}));
 }
@@ -327,11 +332,11 @@ TEST(DurabilityModelTest, NameChangesReachTheDiskInTheirOrderOrWithTheFolderFlus
   HostHandle handle = kNoHandle;
   ASSERT_EQ(calls.Open("BDAY.NEW", HostOpenMode::kCreateNew, &handle).code, 0);
   ASSERT_EQ(WriteTo(calls, handle, "new"), 0);
-  ASSERT_EQ(calls.Sync(handle), 0);
-  ASSERT_EQ(calls.Link("BDAY.TXT", "BDAY.OLD"), 0);
-  ASSERT_EQ(calls.Replace("BDAY.OLD", "BDAY.BAK", kNoHandle), 0);
-  ASSERT_EQ(calls.Replace("BDAY.NEW", "BDAY.TXT", handle), 0);
-  EXPECT_EQ(calls.Close(handle), 0);
+  ASSERT_EQ(unit::Code(calls.Sync(handle)), 0);
+  ASSERT_EQ(unit::Code(calls.Link("BDAY.TXT", "BDAY.OLD")), 0);
+  ASSERT_EQ(unit::Code(calls.Replace("BDAY.OLD", "BDAY.BAK", kNoHandle)), 0);
+  ASSERT_EQ(unit::Code(calls.Replace("BDAY.NEW", "BDAY.TXT", handle)), 0);
+  EXPECT_EQ(unit::Code(calls.Close(handle)), 0);
 
   // Then a power cut keeps any first part of the four changes of names
   using Tree = std::map<std::string, std::string>;
@@ -347,7 +352,7 @@ TEST(DurabilityModelTest, NameChangesReachTheDiskInTheirOrderOrWithTheFolderFlus
   for (std::size_t i = 0; i <= 4; ++i) EXPECT_EQ(Files(calls.AfterPowerCut(i)), kept[i]) << i;
 
   // And once the folder is flushed, all of them
-  ASSERT_EQ(calls.SyncDirectory(""), 0);
+  ASSERT_EQ(unit::Code(calls.SyncDirectory("")), 0);
   EXPECT_EQ(calls.UnflushedChanges(), 0u);
   EXPECT_EQ(Files(calls.AfterPowerCut(0)), kept[4]);
   EXPECT_EQ(Files(host.Tree()), kept[4]);

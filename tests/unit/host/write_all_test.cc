@@ -12,7 +12,8 @@
 namespace {
 
 // A write call that answers from a script: each step either fails with a
-// code (taking nothing) or takes up to `take` bytes of what it is given.
+// code (taking nothing), in the words "step N" for a failure, or takes up
+// to `take` bytes of what it is given.
 struct Step {
   int code;
   std::size_t take;
@@ -25,19 +26,21 @@ TEST(WriteAllTest, EveryByteGoesOutOnceOrTheFailureIsReturned) {
     std::vector<Step> steps;
     bool go_on_after_interruption;
     int code;
+    std::string why;
     std::string written;
   } cases[] = {
-      {"one whole write", {{0, 100}}, true, 0, text},
-      {"short writes", {{0, 10}, {0, 1}, {0, 100}}, true, 0, text},
-      {"an interruption, then the rest", {{0, 5}, {kHostInterrupted, 0}, {0, 100}}, true, 0,
+      {"one whole write", {{0, 100}}, true, 0, "", text},
+      {"short writes", {{0, 10}, {0, 1}, {0, 100}}, true, 0, "", text},
+      {"an interruption, then the rest", {{0, 5}, {kHostInterrupted, 0}, {0, 100}}, true, 0, "",
        text},
-      {"an interruption before any byte", {{kHostInterrupted, 0}, {0, 100}}, true, 0, text},
+      {"an interruption before any byte", {{kHostInterrupted, 0}, {0, 100}}, true, 0, "", text},
       {"two interruptions", {{kHostInterrupted, 0}, {0, 3}, {kHostInterrupted, 0}, {0, 100}},
-       true, 0, text},
+       true, 0, "", text},
       {"an interruption the caller does not go on from", {{0, 5}, {kHostInterrupted, 0}}, false,
-       kHostInterrupted, text.substr(0, 5)},
-      {"a write that takes nothing", {{0, 7}, {0, 0}}, true, 101, text.substr(0, 7)},
-      {"a failed write", {{0, 7}, {103, 0}}, true, 103, text.substr(0, 7)},
+       kHostInterrupted, "", text.substr(0, 5)},
+      {"a write that takes nothing", {{0, 7}, {0, 0}}, true, 101, "no byte could be written",
+       text.substr(0, 7)},
+      {"a failed write", {{0, 7}, {103, 0}}, true, 103, "step 2", text.substr(0, 7)},
   };
   for (const auto& c : cases) {
     std::string written;
@@ -47,22 +50,24 @@ TEST(WriteAllTest, EveryByteGoesOutOnceOrTheFailureIsReturned) {
       *taken = 0;
       if (step == c.steps.size()) {
         ADD_FAILURE() << c.what << ": a write after the script's end";
-        return 101;
+        return HostResult{101, "past the script"};
       }
       const Step& s = c.steps[step++];
-      if (s.code != 0) return s.code;
+      if (s.code > 0) return HostResult{s.code, "step " + std::to_string(step)};
+      if (s.code != 0) return HostResult{s.code, {}};
       *taken = std::min(count, s.take);
       written.append(reinterpret_cast<const char*>(bytes), *taken);
-      return 0;
+      return HostResult{};
     };
     auto on_interrupted = [&] {
       ++interruptions;
       return c.go_on_after_interruption;
     };
     std::size_t sent = 0;
-    int code = WriteAll(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &sent,
-                        write_some, on_interrupted);
-    EXPECT_EQ(code, c.code) << c.what;
+    HostResult result = WriteAll(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                 &sent, write_some, on_interrupted);
+    EXPECT_EQ(result.code, c.code) << c.what;
+    EXPECT_EQ(result.why, c.why) << c.what;
     EXPECT_EQ(written, c.written) << c.what;
     EXPECT_EQ(sent, c.written.size()) << c.what;
     EXPECT_EQ(step, c.steps.size()) << c.what << ": steps left unused";
