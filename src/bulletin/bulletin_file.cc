@@ -6,6 +6,7 @@
 #include "dos/dos_files.h"
 #include "dos/dos_path.h"
 #include "dos/failure_reason.h"
+#include "dos/failure_report.h"
 #include "dos/io_result.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "dos/console.h"
 #include "dos/dos_files.h"
-#include "dos/failure_reason.h"
+#include "dos/failure_report.h"
 #include "dos/io_result.h"
 #include "dos/text_file.h"
 

@@ -2,6 +2,7 @@
 
 #include "dos/console.h"
 #include "dos/failure_reason.h"
+#include "dos/failure_report.h"
 #include "dos/io_result.h"
 #include "dos/session_part.h"
 

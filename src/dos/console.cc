@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "dos/host_io.h"
 #include "dos/io_result.h"
 #include "dos/session_part.h"
+#include "host/write_all.h"
 
 namespace {
 
@@ -87,14 +87,33 @@ const bool kConsoleStateRegistered = RegisterSessionPart<ConsoleState>();
 
 ConsoleState& State() { return CurrentPart<ConsoleState>(); }
 
+void Checkpoint();
+
+// Writes all of `bytes` to standard output, retrying short writes, and
+// interrupted ones once the checkpoint has had its turn; a failure leaves
+// its code. `*sent`, when given, counts the bytes written so far.
+void WriteToOutput(const std::string& bytes, std::size_t* sent) {
+  Host& host = SessionHost();
+  const HostHandle output = host.StandardStream(HostStream::kOutput);
+  auto write_some = [&host, output](const unsigned char* from, std::size_t left,
+                                    std::size_t* written) {
+    return host.Write(output, from, left, written);
+  };
+  HostResult result = WriteAll(reinterpret_cast<const unsigned char*>(bytes.data()),
+                               bytes.size(), sent, write_some, [] {
+                                 Checkpoint();
+                                 return true;
+                               });
+  if (result.code != 0) SetIoResult(result.code);
+}
+
 // Writes all bytes to standard output; a failure leaves its code.
 void SendBytes(const std::string& bytes) {
   ConsoleState& c = State();
   c.sending = &bytes;
   c.sent = 0;
-  int code = WriteAllToHost(StandardOutput(), bytes, &c.sent).code;
+  WriteToOutput(bytes, &c.sent);
   c.sending = nullptr;
-  if (code != 0) SetIoResult(code);
 }
 
 // Sends the rest of what a stop request cut off (kept by the checkpoint).
@@ -103,8 +122,7 @@ void SendCutOffBytes(ConsoleState& c) {
   c.cut_off_kept = false;
   std::string rest = std::move(c.cut_off);
   c.cut_off.clear();
-  int code = WriteAllToHost(StandardOutput(), rest).code;
-  if (code != 0) SetIoResult(code);
+  WriteToOutput(rest, nullptr);
 }
 
 void MarkDirty(ConsoleState& c, std::size_t from, std::size_t to) {

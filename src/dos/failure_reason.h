@@ -1,11 +1,8 @@
-// Why a file operation failed, told on standard error in the host's own
-// words, under the console's error line, which stays as it always was:
+// Why the latest file operation failed: the note that the DOS file rules
+// make of each failure they meet, with the host path it was on and the
+// host's words for it (or the program's own), for the line an error site
+// writes on standard error (failure_report.h).
 //
-//   Error:  bulletin C:\BBS\TXT\BDAY.ANS could not be created.      (console)
-//   candles10: /srv/bbs/C:/BBS/TXT/BDAY.ANS: Permission denied      (standard error)
-//
-// The DOS file rules note each failure they meet, with the host path it was
-// on and the host's reason; an error site reports the note with one call.
 // The note is the reason of the latest failure, with one exception: a
 // failure that replaces one still pending (a rename refused because the
 // erase before it failed) keeps the first one's reason, the one to fix. A
@@ -18,11 +15,6 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "text/short_string.h"
-
-// The name the lines begin with ("candles10"). Set once when a run starts;
-// without one the lines begin with the reason's path.
-void SetProgramName(const char* name);
 
 // The DOS rules refused a call on the file at `host_path` for `reason`
 // without asking the host.
@@ -47,32 +39,10 @@ void KeepOrForgetFailureNote(bool replaces_pending);
 // reasons of later failures.
 void StopKeepingFailureNote();
 
-// Writes the line of the latest note on standard error and forgets it:
-//   "candles10: /srv/bbs/bbs/mwork/users.dat: No such file or directory"
-// Nothing when there is no note.
-void ReportFailure();
-
 // The reason of the latest note alone ("No such file or directory"), for a
 // message of the caller's own; "" when there is none. Forgets the note.
 std::string TakeFailureReason();
 
-// Writes the line "<program>: <full path>: <why>" on standard error at once
-// for the file that the DOS name `name` reaches: for a problem found
-// without a failed file operation.
-void ReportProblem(const Text& name, std::string_view why);
-
-// The same for the file at `host_path`, a name already resolved.
-void ReportProblemAt(const std::string& host_path, std::string_view why);
-
-// `full_path` as the reason line shows it: without "." components and
-// without repeated separators ("/srv/bbs/./mwork//users.dat" is
-// "/srv/bbs/mwork/users.dat"). ".." stays where it is: through a symbolic
-// link "a/../b" need not be "b". A path of drive-letter or UNC form
-// ("C:\BBS\.\TXT", "\\server\share") is taken with '\' and '/' as
-// separators and written with '\'; "\\?\" and "\\.\" paths stay as they
-// are, since Windows takes them literally. Any other path is POSIX's.
-std::string NormalPathForReason(std::string_view full_path);
-
-// The file at `host_path` (a name resolved), in full as the system names it
-// ("/srv/bbs/candles.cfg"), for a reason that has to name it once more.
-std::string FullNameAt(const std::string& host_path);
+// The latest note, taken: false when there is none; else the host path it
+// names ("" when the file is not known) and why the operation failed.
+bool TakeFailureNote(std::string* host_path, std::string* why);

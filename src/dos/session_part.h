@@ -35,8 +35,8 @@ class SessionPart {
 
 // The slots, in the order in which their parts end: the console first, as
 // its end writes and may leave an I/O result and a failure note.
-enum class PartSlot : std::size_t { kConsole, kIoResult, kFailureNote, kHeap };
-inline constexpr std::size_t kPartSlots = 4;
+enum class PartSlot : std::size_t { kConsole, kIoResult, kFailureNote, kFailureReport, kHeap };
+inline constexpr std::size_t kPartSlots = 5;
 
 using PartMaker = std::unique_ptr<SessionPart> (*)();
 

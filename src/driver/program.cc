@@ -11,7 +11,7 @@
 #include "config/today_date.h"
 #include "driver/command_options.h"
 #include "dos/console.h"
-#include "dos/failure_reason.h"
+#include "dos/failure_report.h"
 #include "dos/heap_budget.h"
 #include "dos/io_result.h"
 #include "dos/memory_reserve.h"

@@ -7,6 +7,7 @@
 
 #include "dos/console.h"
 #include "dos/failure_reason.h"
+#include "dos/failure_report.h"
 #include "dos/io_result.h"
 #include "dos/record_file.h"
 #include "userfile/edition_look.h"

@@ -24,6 +24,7 @@
 #include "dos/dos_files.h"
 #include "dos/dos_path.h"
 #include "dos/failure_reason.h"
+#include "dos/failure_report.h"
 #include "dos/host_io.h"
 #include "dos/io_result.h"
 #include "dos/session.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/failure_reason.h"
+#include "dos/failure_report.h"
 #include "dos/io_result.h"
 #include "support/board.h"
 #include "support/expected_text.h"

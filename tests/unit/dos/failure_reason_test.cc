@@ -9,6 +9,7 @@
 #include "dos/dos_files.h"
 #include "dos/dos_path.h"
 #include "dos/failure_reason.h"
+#include "dos/failure_report.h"
 #include "dos/io_result.h"
 #include "host/dos_error_code.h"
 #include "host/host_wrapper.h"
