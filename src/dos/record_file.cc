@@ -41,7 +41,7 @@ void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_
   file.length_bytes = 0;
   file.length_known = false;
   file.record_size_bytes = record_size_bytes;
-  file.handle = OpenExistingFile(name, HostOpenMode::kRead);
+  file.handle = OpenExistingFile(name, HostOpenMode::kRead, &file.path);
   if (file.handle != kNoHandle) file.staging.reset(new unsigned char[record_size_bytes]);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dos/dos_path.h"
 #include "host/host.h"
 #include "text/short_string.h"
 
@@ -24,6 +25,7 @@ struct RecordFile {
   ~RecordFile();
 
   HostHandle handle = kNoHandle;
+  HostPath path;  // the name as it was resolved to open the file
   std::size_t record_size_bytes = 0;
   std::int64_t position_bytes = 0;  // bytes handed to the program so far
   // The block, made at the first read, starts at a page boundary inside

@@ -44,7 +44,7 @@ Outcome MeetOtherEdition(const ScanEdition& edition, RecordFile& users, const Te
   const UserRecordLayout& layout = *edition.layout;
   const UserRecordLayout& other = OtherLayout(layout);
   const std::string other_records = std::to_string(other.record_size_bytes) + "-byte records";
-  EditionVerdict verdict = LookAtUserFile(layout, name);
+  EditionVerdict verdict = LookAtOpenUserFile(layout, users);
   if (verdict.look == EditionLook::kLikeOther) {
     ReportProblem(name, std::string("warning: this looks like a ") + edition.other_program_name +
                             " user file (" + other_records + "); " + edition.program_name +

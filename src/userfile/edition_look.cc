@@ -143,8 +143,11 @@ EditionLook LookAtEdition(const UserRecordLayout& ours, std::string_view bytes) 
       .look;
 }
 
-EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
-  HostFileOwner owner(OpenExistingFile(name, HostOpenMode::kRead));
+namespace {
+
+// The verdict on the file open at `opened`, which it closes.
+EditionVerdict LookThrough(const UserRecordLayout& ours, HostHandle opened) {
+  HostFileOwner owner(opened);
   const HostHandle file = owner.handle();
   if (file == kNoHandle) {
     TakeIoResult();
@@ -162,4 +165,14 @@ EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
   owner.Close();
   TakeIoResult();
   return verdict;
+}
+
+}  // namespace
+
+EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
+  return LookThrough(ours, OpenExistingFile(name, HostOpenMode::kRead));
+}
+
+EditionVerdict LookAtOpenUserFile(const UserRecordLayout& ours, const RecordFile& users) {
+  return LookThrough(ours, OpenResolvedFile(users.path, HostOpenMode::kRead));
 }
