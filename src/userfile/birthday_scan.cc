@@ -83,6 +83,8 @@ Text FormatCount(std::int64_t count) {
   return Text(std::string_view(std::to_string(count)));
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Up to `count` characters from 1-based `start`, as Slice gives them, as a
 // view into `text`.
 std::string_view SliceView(std::string_view text, std::size_t start, std::size_t count) {
@@ -202,7 +204,12 @@ BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
   std::string_view day_digits = SliceView(date, 4, 2);
   bool in_month = SliceView(date, 1, 2) == month && (inputs.whole_month || day_digits > day);
   if (in_month) {
-    std::int16_t day_number = ParseInt16(Text(day_digits));
+    // Two digits, as nearly every stored date has them, are their value;
+    // anything else is read as ParseInt reads it.
+    std::int16_t day_number =
+        day_digits.size() == 2 && IsDigit(day_digits[0]) && IsDigit(day_digits[1])
+            ? static_cast<std::int16_t>((day_digits[0] - '0') * 10 + (day_digits[1] - '0'))
+            : ParseInt16(Text(day_digits));
     if (day_number >= 1 && day_number <= kDaysInLongestMonth) {
       match.month = true;
       match.month_day = day_number;
