@@ -109,7 +109,7 @@ bool BackupPlace(const BulletinFile& bulletin, std::string* place, std::string* 
     *place = other.made;
     return true;
   }
-  HostPath older = ResolveDosName(bulletin.disk_backup_name.view());
+  const HostPath& older = other.resolved;
   if (older.last_found && ExistenceAt(older) != FileExistence::kExists) return false;
   *place = older.path;
   return true;

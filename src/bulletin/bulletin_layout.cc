@@ -37,6 +37,16 @@ void WriteCentred(BulletinSink& bulletin, const BulletinColours& colours, int co
   Emit(bulletin, CentreLine(line, static_cast<std::int16_t>(colours.code_width * codes)));
 }
 
+// A name's line of a day block: the text colour and the name, centred as
+// WriteCentred centres it. Made in one text, since every name of the month
+// takes this path.
+void WriteCentredName(BulletinSink& bulletin, const BulletinColours& colours,
+                      const decltype(NameNode::name)& name) {
+  Text line(colours.text);
+  line.Append(name);
+  Emit(bulletin, CentreLine(line, static_cast<std::int16_t>(colours.code_width)));
+}
+
 void WriteEmpty(BulletinSink& bulletin) { Emit(bulletin, Text()); }
 
 void WriteRule(BulletinSink& bulletin, const BulletinColours& c) {
@@ -81,7 +91,7 @@ void WriteDayBlock(BulletinSink& bulletin, const BulletinColours& c, const Bulle
                 OrdinalSuffix(day), c.leader, kDayFrameRight});
   WriteEmpty(bulletin);
   for (NameNode* node = list; node != nullptr; node = node->next) {
-    WriteCentred(bulletin, c, 1, {c.text, node->name});
+    WriteCentredName(bulletin, c, node->name);
   }
   FreeList(list);
 }

@@ -42,13 +42,16 @@ HostEntry InspectHostPath(const std::string& path) {
   return entry;
 }
 
-HostFile OpenExistingFile(const Text& name, HostOpenMode mode) {
-  HostPath path = ResolveDosName(name.view());
+HostFile OpenExistingFile(const Text& name, HostOpenMode mode, HostPath* resolved) {
+  HostPath found = ResolveDosName(name.view());
+  if (resolved != nullptr) *resolved = found;
+  const HostPath& path = found;
   if (path.path.empty() || !path.last_found) {
     FailNotFound(path);
     return HostFile{};
   }
-  HostEntry entry = InspectHostPath(path.path);
+  // What the resolution found at the name is what it is opened as.
+  const HostEntry& entry = path.entry;
   if (!entry.exists) {
     FailNotFound(path);
     return HostFile{};
@@ -90,7 +93,8 @@ void GiveUpHostHandle(HostHandle handle) {
 
 OtherSpelling FindOtherSpelling(const Text& name) {
   OtherSpelling found;
-  HostPath path = ResolveDosName(name.view());
+  found.resolved = ResolveDosName(name.view());
+  const HostPath& path = found.resolved;
   if (path.path.empty() || !path.last_found || path.directory_missing) return found;
   std::size_t slash = path.path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : path.path.substr(0, slash + 1);
@@ -121,7 +125,7 @@ void EraseOtherSpelling(const Text& name) {
   OtherSpelling other = FindOtherSpelling(name);
   if (other.path.empty()) return;
   HostResult result = SessionHost().Erase(other.path);
-  if (result.code != 0) SetPathFailure(result, ResolveDosName(name.view()));
+  if (result.code != 0) SetPathFailure(result, other.resolved);
 }
 
 FileExistence ExistenceOf(const Text& path) { return FindFile(path).existence; }
@@ -145,13 +149,10 @@ FileExistence ExistenceAt(const HostPath& host_path, HostEntry* described) {
                 host_path.directory_missing ? HostReason::kPathNotFound : HostReason::kNotFound);
     return FileExistence::kAbsent;
   }
-  HostEntry entry;
-  HostResult result = SessionHost().Inspect(host_path.path, &entry);
+  // The resolution described the entry it found; a look that failed on the
+  // way made the answer unknown above, with its reason noted.
+  const HostEntry& entry = host_path.entry;
   if (described != nullptr) *described = entry;
-  if (result.code != 0) {
-    NoteProblem(host_path.path, result.why);
-    return FileExistence::kUnknown;
-  }
   if (!entry.exists) {
     NoteFailure(host_path.path, HostReason::kNotFound);
     return FileExistence::kAbsent;

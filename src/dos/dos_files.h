@@ -23,7 +23,8 @@ struct HostFile {
 // Opens the existing file `name` (a DOS name) with `mode` (kRead or
 // kReadWrite). A directory, or a read-only file opened for writing, is
 // refused with code 5. Gives kNoHandle, with the code set, on failure.
-HostFile OpenExistingFile(const Text& name, HostOpenMode mode);
+// `*resolved`, when given, gets the name as it was resolved.
+HostFile OpenExistingFile(const Text& name, HostOpenMode mode, HostPath* resolved = nullptr);
 
 // Opens the file at `path`, a name resolved and found to be a file that may
 // be opened with `mode`, as OpenExistingFile opens it once it has looked.
@@ -72,10 +73,12 @@ void EraseOtherSpelling(const Text& name);
 // The entry that EraseOtherSpelling would erase, as a host path in `path`
 // ("" for none), and the host path a file made under `name` has once it is
 // gone, in `made`. A read-only file or a directory there is no such entry
-// (code 5 pending), as EraseOtherSpelling leaves it.
+// (code 5 pending), as EraseOtherSpelling leaves it. `resolved` is `name`
+// as it was resolved to find them, for a step that goes on with it.
 struct OtherSpelling {
   std::string path;
   std::string made;
+  HostPath resolved;
 };
 OtherSpelling FindOtherSpelling(const Text& name);
 

@@ -139,12 +139,18 @@ HostPath Resolve(std::string_view name, bool spell_on_disk) {
     }
     // A directory on the way that is missing, or is a file, is a path not found.
     if (!last && (!found || !entry.directory)) result.directory_missing = true;
-    if (last) result.last_found = found && !result.directory_missing;
+    if (last) {
+      result.last_found = found && !result.directory_missing;
+      if (result.last_found) result.entry = entry;
+    }
     path = exact;
   }
   // A name of slashes only names the root.
   result.path = path.empty() ? unix_name.substr(0, 1) : path;
-  if (components.empty()) result.last_found = true;
+  if (components.empty()) {
+    result.last_found = true;
+    result.entry = Inspect(result.path, result.lookup_failed);
+  }
   if (!spell_on_disk) return result;
 
   // Only a name that names an entry is spelled as the listings spell it.

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
+
 struct HostPath {
   std::string path;                // empty for an empty name
   std::string disk_spelling;       // the cut DOS name with each component found
@@ -23,6 +25,9 @@ struct HostPath {
   bool last_found = false;         // the last component names an existing entry
   bool lookup_failed = false;      // the host could not tell whether an entry on
                                    // the way exists (no permission, a disk fault)
+  HostEntry entry;                 // what the host described at the last
+                                   // component when it was found: a step goes on
+                                   // with it instead of asking again
 };
 
 // The 79-character, NUL-cut form in which a name reaches the file system.

@@ -22,7 +22,7 @@ constexpr std::size_t kBlockAlignment = 4096;
 void GiveUpRecordFile(RecordFile& file) {
   GiveUpHostHandle(file.handle);
   file.handle = kNoHandle;
-  file.path.clear();
+  file.path = HostPath();
 }
 
 }  // namespace
@@ -43,10 +43,9 @@ void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_
   file.length_bytes = 0;
   file.length_known = false;
   file.record_size_bytes = record_size_bytes;
-  HostFile host = OpenExistingFile(name, HostOpenMode::kRead);
+  HostFile host = OpenExistingFile(name, HostOpenMode::kRead, &file.path);
   if (host.handle == kNoHandle) return;
   file.handle = host.handle;
-  file.path = std::move(host.path);
   file.staging.reset(new unsigned char[record_size_bytes]);
 }
 
@@ -55,7 +54,7 @@ std::int64_t RecordFileLength(RecordFile& file) {
   HostResult result = SessionHost().Length(file.handle, &length);
   if (result.code != 0) {
     SetIoResult(result.code);
-    NoteFailure(file.path, result);
+    NoteFailure(file.path.path, result);
     return 0;
   }
   file.length_bytes = length;
@@ -102,7 +101,7 @@ bool RefillBlock(RecordFile& file, bool inside_record) {
   if (file.block_bytes == 0) {
     SetIoResult(io_code::kDiskReadError);
     if (result.code != 0) {
-      NoteFailure(file.path, result);
+      NoteFailure(file.path.path, result);
       return false;
     }
     // What the file holds now, if the host says, else what was read.
@@ -115,13 +114,13 @@ bool RefillBlock(RecordFile& file, bool inside_record) {
     // cut while it was read, inside a record or not.
     if (inside_record && now >= file.length_bytes - static_cast<std::int64_t>(
                                                         file.length_bytes % file.record_size_bytes)) {
-      NoteProblem(file.path, "the file ends inside a record of " +
+      NoteProblem(file.path.path, "the file ends inside a record of " +
                                  std::to_string(file.record_size_bytes) + " bytes");
     } else {
       // Its length said there was more: it was cut after the length was
       // asked.
       const auto size = static_cast<std::int64_t>(file.record_size_bytes);
-      NoteProblem(file.path, "the file shrank while it was read, from " +
+      NoteProblem(file.path.path, "the file shrank while it was read, from " +
                                  std::to_string(file.length_bytes / size) + " records to " +
                                  std::to_string(now / size));
     }
@@ -138,7 +137,7 @@ bool RecordFileAtEndAskingTheHost(RecordFile& file) {
     if (buffered == 0) {
       if (HostResult result = ReadBlock(file); result.code != 0) {
         SetIoResult(io_code::kDiskReadError);
-        NoteFailure(file.path, result);
+        NoteFailure(file.path.path, result);
         return true;
       }
       if (file.block_bytes >= file.record_size_bytes) return false;
@@ -174,9 +173,9 @@ const unsigned char* ReadRecord(RecordFile& file) {
 }
 
 void CloseRecordFile(RecordFile& file) {
-  CloseHostFile(HostFile{file.handle, std::move(file.path)});
+  CloseHostFile(HostFile{file.handle, file.path.path});
   file.handle = kNoHandle;
-  file.path.clear();
+  file.path = HostPath();
   file.block_storage.reset();
   file.block = nullptr;
   file.staging.reset();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "dos/dos_path.h"
 #include "host/host.h"
 #include "text/short_string.h"
 
@@ -25,7 +26,7 @@ struct RecordFile {
   ~RecordFile();
 
   HostHandle handle = kNoHandle;
-  std::string path;  // the host path it was opened on, which a failure names
+  HostPath path;  // the name as it was resolved to open it; a failure names its path
   std::size_t record_size_bytes = 0;
   std::int64_t position_bytes = 0;  // bytes handed to the program so far
   // The block, made at the first read, starts at a page boundary inside

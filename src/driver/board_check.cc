@@ -146,7 +146,7 @@ struct Resolved {
 Resolved Resolve(const Text& dos_name) {
   Resolved resolved;
   resolved.path = ResolveDosName(dos_name.view());
-  if (resolved.path.last_found) resolved.entry = InspectHostPath(resolved.path.path);
+  if (resolved.path.last_found) resolved.entry = resolved.path.entry;
   return resolved;
 }
 

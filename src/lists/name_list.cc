@@ -16,11 +16,25 @@ static_assert(sizeof(NameNode) <= kNameNodeHeapBytes,
               "a node must fit the heap block it is requested with");
 static_assert(alignof(NameNode) <= 8, "heap blocks are aligned to 8 bytes");
 
+namespace {
+
+// True when `name` is less than `key` in byte order. Names that differ in
+// their first byte, as most do, are told apart by it without a call.
+bool NameLess(const decltype(NameNode::name)& name, std::string_view key) {
+  if (!name.empty() && !key.empty()) {
+    unsigned char first = name.Byte(0);
+    auto key_first = static_cast<unsigned char>(key.front());
+    if (first != key_first) return first < key_first;
+  }
+  return CompareBytes(name.view(), key) == Order::kLess;
+}
+
+}  // namespace
+
 NameNode* FindPredecessor(NameNode* first, const Text& key) {
   std::string_view cut_key = key.view().substr(0, decltype(NameNode::name)::kCapacity);
   NameNode* predecessor = nullptr;
-  for (NameNode* current = first;
-       current != nullptr && CompareBytes(current->name.view(), cut_key) == Order::kLess;
+  for (NameNode* current = first; current != nullptr && NameLess(current->name, cut_key);
        current = current->next) {
     predecessor = current;
   }

@@ -45,7 +45,7 @@ Outcome MeetOtherEdition(const ScanEdition& edition, RecordFile& users, const Te
   const UserRecordLayout& layout = *edition.layout;
   const UserRecordLayout& other = OtherLayout(layout);
   const std::string other_records = std::to_string(other.record_size_bytes) + "-byte records";
-  EditionVerdict verdict = LookAtUserFile(layout, name);
+  EditionVerdict verdict = LookAtOpenUserFile(layout, users);
   if (verdict.look == EditionLook::kLikeOther) {
     ReportProblem(name, std::string("warning: this looks like a ") + edition.other_program_name +
                             " user file (" + other_records + "); " + edition.program_name +
@@ -83,6 +83,8 @@ Text FormatCount(std::int64_t count) {
   if (count >= INT32_MIN && count <= INT32_MAX) return FormatInt(static_cast<std::int32_t>(count));
   return Text(std::string_view(std::to_string(count)));
 }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Up to `count` characters from 1-based `start`, as Slice gives them, as a
 // view into `text`.
@@ -165,7 +167,7 @@ Outcome EndScan(RecordFile& users, std::int64_t record_counter, std::int64_t rec
   if (record_counter < record_total) {
     std::int64_t records_now =
         users.length_bytes / static_cast<std::int64_t>(users.record_size_bytes);
-    NoteProblem(users.path, "the file shrank while it was read, from " +
+    NoteProblem(users.path.path, "the file shrank while it was read, from " +
                                 std::to_string(record_total) + " records to " +
                                 std::to_string(records_now));
     return FailRead(users, record_counter);
@@ -203,7 +205,12 @@ BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
   std::string_view day_digits = SliceView(date, 4, 2);
   bool in_month = SliceView(date, 1, 2) == month && (inputs.whole_month || day_digits > day);
   if (in_month) {
-    std::int16_t day_number = ParseInt16(Text(day_digits));
+    // Two digits, as nearly every stored date has them, are their value;
+    // anything else is read as ParseInt reads it.
+    std::int16_t day_number =
+        day_digits.size() == 2 && IsDigit(day_digits[0]) && IsDigit(day_digits[1])
+            ? static_cast<std::int16_t>((day_digits[0] - '0') * 10 + (day_digits[1] - '0'))
+            : ParseInt16(Text(day_digits));
     if (day_number >= 1 && day_number <= kDaysInLongestMonth) {
       match.month = true;
       match.month_day = day_number;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "dos/dos_files.h"
 #include "dos/host_io.h"
@@ -143,8 +144,11 @@ EditionLook LookAtEdition(const UserRecordLayout& ours, std::string_view bytes) 
       .look;
 }
 
-EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
-  HostFileOwner owner(OpenExistingFile(name, HostOpenMode::kRead));
+namespace {
+
+// The verdict on the file `opened`, which it closes.
+EditionVerdict LookThrough(const UserRecordLayout& ours, HostFile opened) {
+  HostFileOwner owner(std::move(opened));
   const HostHandle file = owner.handle();
   if (file == kNoHandle) {
     TakeIoResult();
@@ -162,4 +166,14 @@ EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
   owner.Close();
   TakeIoResult();
   return verdict;
+}
+
+}  // namespace
+
+EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
+  return LookThrough(ours, OpenExistingFile(name, HostOpenMode::kRead));
+}
+
+EditionVerdict LookAtOpenUserFile(const UserRecordLayout& ours, const RecordFile& users) {
+  return LookThrough(ours, OpenResolvedFile(users.path, HostOpenMode::kRead));
 }

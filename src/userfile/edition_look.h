@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dos/record_file.h"
 #include "text/short_string.h"
 #include "userfile/user_record_layout.h"
 
@@ -83,3 +84,7 @@ struct EditionVerdict {
 // the other edition's. kOwn when the file cannot be opened; a read that
 // fails on the way makes a kOther kLikeOther. Leaves no I/O result pending.
 EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name);
+
+// The same for a user file the scan has open already: read through a
+// handle of its own, opened at the name as the scan resolved it.
+EditionVerdict LookAtOpenUserFile(const UserRecordLayout& ours, const RecordFile& users);

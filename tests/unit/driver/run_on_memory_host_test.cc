@@ -412,22 +412,28 @@ TEST(CloseFailureTest, AFailedCloseBeforeTheBackupNeverHidesAnExistingFile) {
 }
 
 TEST(LookupFailureTest, ABulletinThatCannotBeLookedAtIsNeitherMovedNorEmptied) {
-  // The bulletin's own lookups fail once (no permission to look, a disk
-  // fault): the first while its name is resolved, the second when its
-  // attributes are asked for.
+  // One of the bulletin's two looks fails (no permission to look, a disk
+  // fault): the first while its name is resolved, which also tells what
+  // stands there, or the second as the new bulletin is put in place.
+  const struct {
+    int nth;
+    std::string console_after_memory_line;
+  } cases[] = {
+      {1, "Error:  bulletin BDAY.TXT could not be created.\r\n"},
+      {2, kBackupNotice + kScanStart + ProgressLine(9, 9) + "\r\n" +
+              "Error:  bulletin BDAY.TXT could not be written.\r\n"},
+  };
   MemoryBoard board;
   board.users = EditionUserFile(kEdition5xx, LakesideUsers());
   board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
-  for (int nth : {1, 2}) {
+  for (const auto& c : cases) {
     BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
-      host.FailCall(HostCall::kInspect, nth, 5, "BDAY.TXT");
+      host.FailCall(HostCall::kInspect, c.nth, 5, "BDAY.TXT");
     });
-    EXPECT_EQ(ran.exit_code, 1) << nth;
-    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) +
-                               "Error:  bulletin BDAY.TXT could not be created.\r\n")
-        << nth;
+    EXPECT_EQ(ran.exit_code, 1) << c.nth;
+    EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + c.console_after_memory_line) << c.nth;
     EXPECT_EQ(ran.files, BoardFilesWith(board, {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}}))
-        << nth;
+        << c.nth;
   }
 }
 
@@ -1091,12 +1097,14 @@ TEST(OutOfMemoryTest, TheRunEndsWithItsRuntimeErrorAndChangesNothing) {
 }
 
 // Each step resolves the names it works on once and goes on with the host
-// path. A look is two inspections: the name resolved, then the entry's
-// attributes asked for. The configuration is looked at and opened once, by
-// the run and by the check. The bulletin is looked at once to prepare the
-// new one, whose swap asks once more what stands at the name; the backup
-// is looked at when the new bulletin is prepared, then where the swap makes
-// it, after an inspection to erase another spelling of it.
+// path and with what the resolution found there: a look is one inspection.
+// The configuration is looked at and opened once, by the run and by the
+// check. The user file is looked at once and opened twice, for the scan and
+// for the look at its edition through a handle of its own. The bulletin is
+// looked at once to prepare the new one, whose swap asks once more what
+// stands at the name; the backup is looked at when the new bulletin is
+// prepared, then once where the swap makes it, the look that also finds
+// another spelling of it to erase.
 TEST(LookupCountTest, EachStepLooksAtItsNamesOnce) {
   const struct {
     const char* what;
@@ -1105,10 +1113,11 @@ TEST(LookupCountTest, EachStepLooksAtItsNamesOnce) {
     int inspects;
     int opens;
   } cases[] = {
-      {"the run's configuration", false, "candles.cfg", 2, 1},
-      {"the check's configuration", true, "candles.cfg", 2, 1},
-      {"the bulletin", false, "BDAY.TXT", 2 + 1, 0},
-      {"the backup", false, "BDAY.BAK", 2 + 1 + 2, 0},
+      {"the run's configuration", false, "candles.cfg", 1, 1},
+      {"the check's configuration", true, "candles.cfg", 1, 1},
+      {"the user file", false, kUsersPath, 1, 2},
+      {"the bulletin", false, "BDAY.TXT", 1 + 1, 0},
+      {"the backup", false, "BDAY.BAK", 1 + 1, 0},
   };
   for (const auto& c : cases) {
     MemoryBoard board;
