@@ -92,19 +92,20 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
   // The arguments end at the first null, wherever argc says they end.
   int count = 0;
   while (count < argc && argv[count] != nullptr) ++count;
+  // An option is one whole argument, the first; the words of the line are
+  // read from the arguments after that.
+  const CommandOption first = count >= 2 ? OptionOf(argv[1]) : CommandOption::kRun;
+  const std::string after_check =
+      first == CommandOption::kCheck && count > 2 ? std::string(argv[2]) : std::string();
   const std::vector<std::string> parameters = Parameters(count, argv);
   CommandLine line;
   line.misplaced_option = MisplacedOption(parameters);
-  if (!line.misplaced_option.empty()) {
-    line.option = CommandOption::kMisplacedOption;
-  } else if (count >= 2) {
-    line.option = OptionOf(argv[1]);
-  }
+  line.option = line.misplaced_option.empty() ? first : CommandOption::kMisplacedOption;
   if (line.option == CommandOption::kCheck) {
     // "--check" is one whole argument, so the check's parameters are the
     // ones after the first.
     line.config_path = ConfigPath(ParameterAt(parameters, 1));
-    if (count > 2) line.check_argument = argv[2];
+    line.check_argument = after_check;
   } else {
     line.config_path = ConfigPath(ParameterAt(parameters, 0));
   }
