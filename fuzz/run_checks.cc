@@ -287,8 +287,8 @@ Faults ClassifyFaults(const FaultInjectingHost& faulty, const FaultMoment& momen
     }
     f.on_files = true;
     bool lookup = fired.call == HostCall::kInspect || fired.call == HostCall::kListDirectory;
-    bool moves = fired.call == HostCall::kErase || fired.call == HostCall::kRename ||
-                 fired.call == HostCall::kReplace || fired.call == HostCall::kLink;
+    bool moves = fired.call == HostCall::kErase || fired.call == HostCall::kReplace ||
+                 fired.call == HostCall::kLink;
     if (lookup && moment.preparing) f.lookup = true;
     if ((lookup || moves) && moment.finishing) f.swap = true;
     if (fired.call == HostCall::kDiscard) f.discard = true;

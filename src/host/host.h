@@ -37,10 +37,8 @@ inline constexpr HostHandle kNoHandle = -1;
 // caller checks for a stop request and tries again.
 inline constexpr int kHostInterrupted = -1;
 
-// Returned by RenameNoReplace when the file system cannot rename without
-// replacing (the caller falls back to link and erase), and by link when it
-// has no second names for a file (a FAT partition: the caller moves the
-// file instead).
+// Returned by Link when the file system has no second names for a file (a
+// FAT partition: the caller moves the file instead).
 inline constexpr int kHostUnsupported = -2;
 
 // Returned for a file that another live run holds (see kCreateNew): the
@@ -80,7 +78,7 @@ struct HostEntry {
 // The standard streams.
 enum class HostStream { kInput = 0, kOutput = 1, kError = 2 };
 
-// What KeyPoll and KeyRead give besides a key byte (0 to 255).
+// What KeyPoll gives besides a key byte (0 to 255).
 inline constexpr int kNoKey = -1;             // no key is waiting
 inline constexpr int kKeyboardFinished = -2;  // the input has ended or is closed
 
@@ -133,8 +131,6 @@ class Host {
   // Replace and Link wait for such a file to be let go, a few seconds at
   // most, before they fail: Erase and Replace with 5 and Windows' reason.
   virtual HostResult Erase(const std::string& path) = 0;
-  // Renames; fails (5) when `to` exists, never replacing it.
-  virtual HostResult RenameNoReplace(const std::string& from, const std::string& to) = 0;
   // Renames `from` to `to` in one step, replacing the file that `to` names
   // (never a directory). `held` is kNoHandle, or a handle of this run that
   // holds `from` (kCreateNew): a Windows host renames the file through it,
@@ -195,9 +191,6 @@ class Host {
   // Takes a key without waiting: its byte, kNoKey or kKeyboardFinished. A
   // run in the background of a terminal never reads it.
   virtual int KeyPoll() = 0;
-  // Waits for a key: its byte, kKeyboardFinished, or kHostInterrupted when a
-  // signal arrived first.
-  virtual int KeyRead() = 0;
   // Drops whatever else was typed (the rest of an arrow key's bytes).
   virtual void DiscardTypedInput() = 0;
   // Takes over the console for the run: break and stop requests are noticed

@@ -48,9 +48,6 @@ class HostWrapper : public Host {
     return wrapped_.Length(handle, bytes);
   }
   HostResult Erase(const std::string& path) override { return wrapped_.Erase(path); }
-  HostResult RenameNoReplace(const std::string& from, const std::string& to) override {
-    return wrapped_.RenameNoReplace(from, to);
-  }
   HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override {
     return wrapped_.Replace(from, to, held);
   }
@@ -76,7 +73,6 @@ class HostWrapper : public Host {
   bool OutputIsTerminal() override { return wrapped_.OutputIsTerminal(); }
   bool KeyboardIsTerminal() override { return wrapped_.KeyboardIsTerminal(); }
   int KeyPoll() override { return wrapped_.KeyPoll(); }
-  int KeyRead() override { return wrapped_.KeyRead(); }
   void DiscardTypedInput() override { wrapped_.DiscardTypedInput(); }
   void ConsoleStart() override { wrapped_.ConsoleStart(); }
   void ConsoleRestore() override { wrapped_.ConsoleRestore(); }

@@ -673,21 +673,6 @@ TEST_F(KeyboardTest, APipeGivesItsBytesThenNoKeyUntilItEnds) {
   EXPECT_EQ(Host().KeyPoll(), 0x82);
   pipe.CloseWrite();
   EXPECT_EQ(Host().KeyPoll(), kKeyboardFinished);
-  EXPECT_EQ(Host().KeyRead(), kKeyboardFinished);
-}
-
-TEST_F(KeyboardTest, ReadingAPipeWaitsForTheKey) {
-  Pipe pipe;
-  Use(pipe.read);
-  std::thread typist([&pipe] {
-    Sleep(100);
-    pipe.Send("z");
-    Sleep(100);
-    pipe.CloseWrite();
-  });
-  EXPECT_EQ(Host().KeyRead(), 'z');
-  EXPECT_EQ(Host().KeyRead(), kKeyboardFinished);
-  typist.join();
 }
 
 TEST_F(KeyboardTest, AFileGivesOneByteAtATimeThenItsEnd) {
@@ -695,10 +680,10 @@ TEST_F(KeyboardTest, AFileGivesOneByteAtATimeThenItsEnd) {
   HANDLE file = FileWith(dir, "xyz");
   Use(file);
   EXPECT_EQ(Host().KeyPoll(), 'x');
-  EXPECT_EQ(Host().KeyRead(), 'y');
+  EXPECT_EQ(Host().KeyPoll(), 'y');
   EXPECT_EQ(Host().KeyPoll(), 'z');
   EXPECT_EQ(Host().KeyPoll(), kKeyboardFinished);
-  EXPECT_EQ(Host().KeyRead(), kKeyboardFinished);
+  EXPECT_EQ(Host().KeyPoll(), kKeyboardFinished);
   Host().ConsoleRestore();
   CloseHandle(file);
 }
@@ -709,7 +694,7 @@ TEST_F(KeyboardTest, TheNullDeviceAndNoInputAreNeverAKey) {
     Use(input);
     EXPECT_FALSE(Host().KeyboardIsTerminal());
     EXPECT_EQ(Host().KeyPoll(), kKeyboardFinished);
-    EXPECT_EQ(Host().KeyRead(), kKeyboardFinished);
+    EXPECT_EQ(Host().KeyPoll(), kKeyboardFinished);
     Host().DiscardTypedInput();  // nothing to drop, and no failure
     Host().ConsoleRestore();
   }

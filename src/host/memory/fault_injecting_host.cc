@@ -137,14 +137,6 @@ HostResult FaultInjectingHost::Erase(const std::string& path) {
   return HostWrapper::Erase(path);
 }
 
-HostResult FaultInjectingHost::RenameNoReplace(const std::string& from, const std::string& to) {
-  std::string f = MemoryHost::Canonical(from);
-  if (int code = Enter(HostCall::kRename, f)) return Injected(code);
-  HostResult result = HostWrapper::RenameNoReplace(from, to);
-  if (result.code == 0) Renamed(f, MemoryHost::Canonical(to));
-  return result;
-}
-
 HostResult FaultInjectingHost::Replace(const std::string& from, const std::string& to, HostHandle held) {
   std::string f = MemoryHost::Canonical(from);
   if (int code = Enter(HostCall::kReplace, f)) return Injected(code);
@@ -198,11 +190,6 @@ HostResult FaultInjectingHost::Discard(HostHandle handle, const std::string& pat
 int FaultInjectingHost::KeyPoll() {
   if (int code = Enter(HostCall::kKeyPoll, "")) return code;
   return HostWrapper::KeyPoll();
-}
-
-int FaultInjectingHost::KeyRead() {
-  if (int code = Enter(HostCall::kKeyRead, "")) return code;
-  return HostWrapper::KeyRead();
 }
 
 StopRequest FaultInjectingHost::TakeStopRequest() {

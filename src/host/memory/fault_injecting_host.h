@@ -27,11 +27,10 @@
 
 #include "host/host_wrapper.h"
 
-// The kinds of host call a fault can be put on (kRename is
-// RenameNoReplace).
+// The kinds of host call a fault can be put on.
 enum class HostCall {
-  kInspect, kListDirectory, kOpen, kRead, kWrite, kClose, kLength, kErase, kRename, kLink,
-  kKeyPoll, kKeyRead, kDuplicate, kSync, kSyncDirectory, kRemoveStale, kDiscard, kReplace,
+  kInspect, kListDirectory, kOpen, kRead, kWrite, kClose, kLength, kErase, kLink, kKeyPoll,
+  kDuplicate, kSync, kSyncDirectory, kRemoveStale, kDiscard, kReplace,
   kEnd,  // no call: the number of kinds before it
 };
 inline constexpr std::size_t kHostCallKinds = static_cast<std::size_t>(HostCall::kEnd);
@@ -102,7 +101,6 @@ class FaultInjectingHost final : public HostWrapper {
   HostResult Close(HostHandle handle) override;
   HostResult Length(HostHandle handle, std::int64_t* bytes) override;
   HostResult Erase(const std::string& path) override;
-  HostResult RenameNoReplace(const std::string& from, const std::string& to) override;
   HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override;
   HostResult Link(const std::string& from, const std::string& to) override;
   HostResult Duplicate(HostHandle handle, HostHandle* copy) override;
@@ -111,7 +109,6 @@ class FaultInjectingHost final : public HostWrapper {
   HostResult RemoveStale(const std::string& path) override;
   HostResult Discard(HostHandle handle, const std::string& path) override;
   int KeyPoll() override;
-  int KeyRead() override;
   StopRequest TakeStopRequest() override;
   const std::atomic<int>* StopRequestFlag() override { return &stop_flag_; }
 

@@ -273,21 +273,6 @@ void MemoryHost::MoveEntry(std::map<std::string, Entry>::iterator source, const 
   }
 }
 
-HostResult MemoryHost::RenameNoReplace(const std::string& from, const std::string& to) {
-  std::string f = Canonical(from);
-  std::string t = Canonical(to);
-  if (!WayExists(from) || !WayExists(to)) return Failed(io_code::kPathNotFound);
-  auto source = entries_.find(f);
-  if (source == entries_.end()) return Failed(io_code::kFileNotFound);
-  if (entries_.count(t) != 0) return Failed(io_code::kAccessDenied);
-  if (!ParentIsDirectory(t)) return Failed(io_code::kPathNotFound);
-  if (KeepsItsName(f) || FolderIsReadOnly(f) || FolderIsReadOnly(t)) {
-    return Failed(io_code::kAccessDenied);
-  }
-  MoveEntry(source, f, t);
-  return HostResult{};
-}
-
 HostResult MemoryHost::Replace(const std::string& from, const std::string& to, HostHandle) {
   std::string f = Canonical(from);
   std::string t = Canonical(to);
@@ -426,11 +411,6 @@ int MemoryHost::KeyPoll() {
   ++polls_;
   if (stdin_next_ >= stdin_bytes_.size()) return kKeyboardFinished;
   if (polls_ < key_from_poll_) return kNoKey;
-  return static_cast<unsigned char>(stdin_bytes_[stdin_next_++]);
-}
-
-int MemoryHost::KeyRead() {
-  if (stdin_next_ >= stdin_bytes_.size()) return kKeyboardFinished;
   return static_cast<unsigned char>(stdin_bytes_[stdin_next_++]);
 }
 

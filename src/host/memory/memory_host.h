@@ -64,7 +64,6 @@ class MemoryHost final : public Host {
   HostResult Close(HostHandle handle) override;
   HostResult Length(HostHandle handle, std::int64_t* bytes) override;
   HostResult Erase(const std::string& path) override;
-  HostResult RenameNoReplace(const std::string& from, const std::string& to) override;
   HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override;
   HostResult Link(const std::string& from, const std::string& to) override;
   HostResult Duplicate(HostHandle handle, HostHandle* copy) override;
@@ -80,7 +79,6 @@ class MemoryHost final : public Host {
   bool OutputIsTerminal() override;
   bool KeyboardIsTerminal() override;
   int KeyPoll() override;
-  int KeyRead() override;
   void DiscardTypedInput() override;
   void ConsoleStart() override;
   void ConsoleRestore() override;

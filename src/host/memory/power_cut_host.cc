@@ -86,13 +86,6 @@ HostResult PowerCutHost::Erase(const std::string& path) {
   return result;
 }
 
-HostResult PowerCutHost::RenameNoReplace(const std::string& from, const std::string& to) {
-  Start();
-  HostResult result = HostWrapper::RenameNoReplace(from, to);
-  if (result.code == 0) Renamed(MemoryHost::Canonical(from), MemoryHost::Canonical(to));
-  return result;
-}
-
 HostResult PowerCutHost::Replace(const std::string& from, const std::string& to, HostHandle held) {
   Start();
   std::string f = MemoryHost::Canonical(from);

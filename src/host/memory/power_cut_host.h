@@ -37,7 +37,6 @@ class PowerCutHost final : public HostWrapper {
                    std::size_t* written) override;
   HostResult Close(HostHandle handle) override;
   HostResult Erase(const std::string& path) override;
-  HostResult RenameNoReplace(const std::string& from, const std::string& to) override;
   HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override;
   HostResult Link(const std::string& from, const std::string& to) override;
   HostResult Duplicate(HostHandle handle, HostHandle* copy) override;

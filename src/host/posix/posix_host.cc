@@ -34,7 +34,6 @@ class PosixHost final : public Host {
   HostResult Close(HostHandle handle) override;
   HostResult Length(HostHandle handle, std::int64_t* bytes) override;
   HostResult Erase(const std::string& path) override;
-  HostResult RenameNoReplace(const std::string& from, const std::string& to) override;
   HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override;
   HostResult Link(const std::string& from, const std::string& to) override;
   HostResult Duplicate(HostHandle handle, HostHandle* copy) override;
@@ -50,7 +49,6 @@ class PosixHost final : public Host {
   bool OutputIsTerminal() override;
   bool KeyboardIsTerminal() override;
   int KeyPoll() override;
-  int KeyRead() override;
   void DiscardTypedInput() override;
   void ConsoleStart() override;
   void ConsoleRestore() override;
@@ -337,16 +335,6 @@ HostResult PosixHost::Erase(const std::string& path) {
   return result == 0 ? HostResult{} : FailedCall(IoOperation::kErase);
 }
 
-HostResult PosixHost::RenameNoReplace(const std::string& from, const std::string& to) {
-  int result;
-  do {
-    result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return HostResult{};
-  if (errno == EINVAL || errno == ENOSYS) return HostResult{kHostUnsupported, {}};
-  return FailedCall(IoOperation::kRename);
-}
-
 HostResult PosixHost::Replace(const std::string& from, const std::string& to, HostHandle) {
   int result;
   do {
@@ -481,14 +469,6 @@ int PosixHost::KeyPoll() {
   if (got == 1) return key;
   if (got == 0 || (errno != EINTR && errno != EAGAIN)) return kKeyboardFinished;
   return kNoKey;
-}
-
-int PosixHost::KeyRead() {
-  unsigned char key;
-  ssize_t got = read(STDIN_FILENO, &key, 1);
-  if (got == 1) return key;
-  if (got < 0 && errno == EINTR) return kHostInterrupted;
-  return kKeyboardFinished;
 }
 
 void PosixHost::DiscardTypedInput() { tcflush(STDIN_FILENO, TCIFLUSH); }

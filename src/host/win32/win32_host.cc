@@ -39,7 +39,6 @@ class Win32Host final : public Host {
   HostResult Close(HostHandle handle) override;
   HostResult Length(HostHandle handle, std::int64_t* bytes) override;
   HostResult Erase(const std::string& path) override;
-  HostResult RenameNoReplace(const std::string& from, const std::string& to) override;
   HostResult Replace(const std::string& from, const std::string& to, HostHandle held) override;
   HostResult Link(const std::string& from, const std::string& to) override;
   HostResult Duplicate(HostHandle handle, HostHandle* copy) override;
@@ -55,7 +54,6 @@ class Win32Host final : public Host {
   bool OutputIsTerminal() override;
   bool KeyboardIsTerminal() override;
   int KeyPoll() override;
-  int KeyRead() override;
   void DiscardTypedInput() override;
   void ConsoleStart() override;
   void ConsoleRestore() override;
@@ -506,23 +504,6 @@ int DiskKeyRead(HANDLE input) {
   return key;
 }
 
-
-// Waits for `input` or a request; true when a request came first. A stale
-// wake-up (a request already taken) is dropped.
-bool WaitForInputOrRequest(HANDLE input, DWORD timeout_ms) {
-  for (;;) {
-    if (StopPending()) return true;
-    HANDLE waited[2] = {input, g_request_signal};
-    DWORD count = g_request_signal != nullptr ? 2 : 1;
-    DWORD result = WaitForMultipleObjects(count, waited, FALSE, timeout_ms);
-    if (result != WAIT_OBJECT_0 + 1) return false;
-    if (StopPending()) return true;
-    ResetEvent(g_request_signal);
-  }
-}
-
-
-
 // The console gives a close, logoff or shutdown event this long at most
 // before it ends the process; the handler holds the process that long, so
 // that the run can drop its new bulletin and end itself.
@@ -744,13 +725,6 @@ HostResult Win32Host::Erase(const std::string& path) {
              : FailedCall(IoOperation::kErase);
 }
 
-HostResult Win32Host::RenameNoReplace(const std::string& from, const std::string& to) {
-  // Without MOVEFILE_REPLACE_EXISTING an existing `to` is refused; without
-  // MOVEFILE_COPY_ALLOWED a move to another volume is too.
-  if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0)) return HostResult{};
-  return FailedCall(IoOperation::kRename);
-}
-
 HostResult Win32Host::Replace(const std::string& from, const std::string& to, HostHandle held) {
   if (held == kNoHandle) {
     // Write-through: the call returns once the new name is on the disk.
@@ -932,37 +906,6 @@ int Win32Host::KeyPoll() {
       return ConsoleKeyPoll(input);
     case InputKind::kPipe:
       return PipeKeyPoll(input);
-    case InputKind::kDisk:
-      return DiskKeyRead(input);
-    case InputKind::kNone:
-      break;
-  }
-  return kKeyboardFinished;
-}
-
-int Win32Host::KeyRead() {
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  switch (Input()) {
-    case InputKind::kConsole:
-      for (;;) {
-        if (WaitForInputOrRequest(input, INFINITE)) return kHostInterrupted;
-        INPUT_RECORD record;
-        DWORD count = 0;
-        if (!ReadConsoleInputW(input, &record, 1, &count)) return kKeyboardFinished;
-        if (count == 1 && IsCharacterKey(record)) return KeyByte(record);
-      }
-    case InputKind::kPipe:
-      // A pipe cannot be waited on: it is asked every 10 ms.
-      for (;;) {
-        if (StopPending()) return kHostInterrupted;
-        int key = PipeKeyPoll(input);
-        if (key != kNoKey) return key;
-        if (g_request_signal != nullptr) {
-          WaitForSingleObject(g_request_signal, 10);
-        } else {
-          Sleep(10);
-        }
-      }
     case InputKind::kDisk:
       return DiskKeyRead(input);
     case InputKind::kNone:

@@ -400,7 +400,7 @@ TEST(CloseFailureTest, AFailedCloseBeforeTheBackupNeverHidesAnExistingFile) {
     board.files = {{"BDAY.TXT", kPrevious}, {"BDAY.BAK", kOlder}};
     BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
       for (int nth = 1; nth <= 4; ++nth) host.FailCall(HostCall::kClose, nth, kCloseFault, closing);
-      host.BeforeCall(HostCall::kRename, 1, [](FaultInjectingHost& h) { h.DisarmCalls(); });
+      host.BeforeCall(HostCall::kLink, 1, [](FaultInjectingHost& h) { h.DisarmCalls(); });
     });
     EXPECT_EQ(ran.exit_code, 0) << closing;
     EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart +

@@ -435,19 +435,12 @@ TEST_P(HostContractTest, EraseTakesAFileAndRefusesTheRest) {
   EXPECT_EQ(Names(), std::vector<std::string>{"sub"});
 }
 
-TEST_P(HostContractTest, RenameNeverReplacesAndReplaceDoes) {
+TEST_P(HostContractTest, ReplaceTakesTheNameOfAFileButNeverOfAFolder) {
   Put("new.txt", "new bulletin");
   Put("bday.txt", "previous bulletin");
   subject_->MakeDirectory("sub");
-  int code = unit::Code(host.RenameNoReplace(Path("new.txt"), Path("bday.txt")));
-  if (code != kHostUnsupported) {
-    EXPECT_EQ(code, io_code::kAccessDenied);
-    EXPECT_EQ(Get("new.txt"), "new bulletin");
-    EXPECT_EQ(Get("bday.txt"), "previous bulletin");
-    EXPECT_EQ(unit::Code(host.RenameNoReplace(Path("new.txt"), Path("bday.new"))), 0);
-    EXPECT_EQ(unit::Code(host.RenameNoReplace(Path("missing.txt"), Path("x.txt"))), io_code::kFileNotFound);
-    EXPECT_EQ(unit::Code(host.RenameNoReplace(Path("bday.new"), Path("new.txt"))), 0);
-  }
+  EXPECT_EQ(unit::Code(host.Replace(Path("missing.txt"), Path("x.txt"), kNoHandle)),
+            io_code::kFileNotFound);
   EXPECT_EQ(unit::Code(host.Replace(Path("new.txt"), Path("sub"), kNoHandle)), io_code::kAccessDenied);
   EXPECT_EQ(unit::Code(host.Replace(Path("new.txt"), Path("bday.txt"), kNoHandle)), 0);
   EXPECT_EQ(Get("bday.txt"), "new bulletin");
@@ -515,7 +508,7 @@ TEST_P(HostContractTest, MayReplaceAllButAnotherAccountsFileInAStickyFolder) {
             io_code::kAccessDenied);
   EXPECT_EQ(unit::Code(host.Replace(Path("shared/BDAY.TXT"), Path("shared/BDAY.BAK"), kNoHandle)),
             io_code::kAccessDenied);
-  EXPECT_EQ(unit::Code(host.RenameNoReplace(Path("shared/BDAY.TXT"), Path("shared/BDAY.OLD"))),
+  EXPECT_EQ(unit::Code(host.Replace(Path("shared/BDAY.TXT"), Path("shared/BDAY.OLD"), kNoHandle)),
             io_code::kAccessDenied);
   EXPECT_EQ(unit::Code(host.Erase(Path("shared/BDAY.TXT"))), io_code::kAccessDenied);
   EXPECT_EQ(Names("shared"), (std::vector<std::string>{"BDAY.BAK", "BDAY.TXT"}));
@@ -562,9 +555,6 @@ TEST_P(HostContractTest, KeysComeFromStandardInputUntilItEnds) {
     for (std::size_t i = 0; i < c.polls.size(); ++i) polls.push_back(host.KeyPoll());
     EXPECT_EQ(polls, c.polls) << c.what;
   }
-  ASSERT_TRUE(subject_->SetInput(InputKind::kPipe, "y"));
-  EXPECT_EQ(host.KeyRead(), 'y');
-  EXPECT_EQ(host.KeyRead(), kKeyboardFinished);
 }
 
 #ifndef _WIN32
