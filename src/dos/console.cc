@@ -73,6 +73,7 @@ struct ConsoleState : SessionPart {
   const std::atomic<int>* stop_request = nullptr;
 
   bool acting_on_stop = false;  // a request was raised: no checkpoint acts again
+  StopKind raised = StopKind::kNone;  // the kind of the request raised
 
   // Bytes on their way to standard output, and how many of them went out.
   // What a stop request cuts off is kept when it is raised (the bytes go
@@ -229,6 +230,7 @@ void Checkpoint() {
   StopRequest request = SessionHost().TakeStopRequest();
   if (request.kind == StopKind::kNone) return;
   c.acting_on_stop = true;
+  c.raised = request.kind;
   if (c.sending != nullptr) {
     c.cut_off = c.sending->substr(c.sent);
     c.cut_off_kept = true;
@@ -376,10 +378,10 @@ void ConsoleDiscardTypedKeys() {
   if (c.keyboard_is_terminal) SessionHost().DiscardTypedInput();
 }
 
-void ConsoleEndForStop(StopRequest request) {
+void ConsoleEndForStop() {
   ConsoleState& c = State();
   if (!IoResultPending()) SendCutOffBytes(c);
-  if (request.kind == StopKind::kBreak) {
+  if (c.raised == StopKind::kBreak) {
     c.pushback = kNoKey;
     if (c.keyboard_is_terminal) SessionHost().DiscardTypedInput();
     TakeIoResult();

@@ -130,12 +130,12 @@ void ConsoleSetCounter(std::int64_t count);
 // an arrow or function key), so that none of it reaches the shell.
 void ConsoleDiscardTypedKeys();
 
-// The console's part of a break or stop, once the run has unwound: what a
-// request cut off while it was being sent goes out first; then for a break, pending keys are
-// dropped, any pending I/O result is taken, and "^C" and a line end are
-// written; for a stop, the line being built is ended (off a terminal it is
-// sent as it stands).
-void ConsoleEndForStop(StopRequest request);
+// The console's part of the break or stop that a checkpoint raised, once
+// the run has unwound: what the request cut off while it was being sent
+// goes out first; then for a break, pending keys are dropped, any pending
+// I/O result is taken, and "^C" and a line end are written; for a stop, the
+// line being built is ended (off a terminal it is sent as it stands).
+void ConsoleEndForStop();
 
 // Sends what is pending and gives the terminal back as it was found. Safe to
 // call more than once.

@@ -100,7 +100,7 @@ ProgramEnd RunProgram(const Edition& edition, Host& host, int argc, const char* 
     // put right on the way here, before the console's last line, so that
     // standard output that cannot take it costs nothing on disk.
     TakeIoResult();
-    ConsoleEndForStop(raised.request);
+    ConsoleEndForStop();
     ConsoleClose();
     end.stop = raised.request;
     end.exit_code = 255;

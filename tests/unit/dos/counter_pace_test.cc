@@ -126,8 +126,8 @@ TEST(CounterPaceTest, AKeyOnAPipeIsFoundAtALookAndTheKeyboardIsAskedAtLooksOnly)
 
 // The console's end of a run that a break or stop request stopped, as the
 // program's run gives it once the request was raised.
-void EndForStop(const StopRaised& raised) {
-  ConsoleEndForStop(raised.request);
+void EndForStop() {
+  ConsoleEndForStop();
   ConsoleClose();
 }
 
@@ -156,7 +156,7 @@ TEST(CounterPaceTest, ARequestIsActedOnAtTheNextRecordAndTakenOnlyThen) {
     } catch (const StopRaised& raised) {
       raised_at = count;
       taken = raised.request;
-      EndForStop(raised);
+      EndForStop();
     }
   }
   // Then the request, which came at the look of record 2 (the 3rd), is
@@ -187,7 +187,7 @@ TEST(CounterPaceTest, ABreakBetweenLooksPutsItsMarkOverTheCounter) {
       ActOnStopRequest();
     } catch (const StopRaised& raised) {
       raised_there = raised.request.kind == StopKind::kBreak;
-      EndForStop(raised);
+      EndForStop();
     }
   }
   // Then "^C" stands at the counter's column, over the count's first digits,
