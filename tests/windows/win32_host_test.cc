@@ -740,9 +740,10 @@ TEST_F(KeyboardTest, ACtrlCCutsShortNoCallMadeAfterTheRunTookIt) {
     BOOL read = ReadFile(data.read, &byte, 1, &got, nullptr);
     DWORD error = read ? 0 : GetLastError();
     writer.join();
-    WaitForSingleObject(handler, INFINITE);
+    DWORD handled = WaitForSingleObject(handler, 30000);
     CloseHandle(handler);
     const std::string what = "round " + std::to_string(round);
+    EXPECT_EQ(handled, WAIT_OBJECT_0) << what << ": the control routine did not end";
     EXPECT_EQ(request.kind, StopKind::kBreak) << what;
     EXPECT_TRUE(read) << what << ": the read after the take failed with " << error;
     if (!read) ReadFile(data.read, &byte, 1, &got, nullptr);  // the byte the writer sent
