@@ -124,6 +124,7 @@ cmake --build --preset test --target candles_e2e_tests candles_windows_console_t
   CANDLES5_PATH=$windows/candles5.exe \
   CANDLES10_PATH=$windows/candles10.exe \
   CANDLES_WIN32_PIPE_HELPER=$windows/tests/windows/win32-pipe-stdin.exe \
+  CANDLES_WIN32_HOLD_HELPER=$windows/tests/windows/win32-hold-file.exe \
   CANDLES_MKUSERS_PATH=$windows/tools/candles-mkusers.exe \
   CANDLES_VIEW_PATH=$windows/src/view/candles-view.exe \
     ctest --test-dir build/test --label-regex '^e2e$' --output-on-failure \
