@@ -266,6 +266,37 @@ void MoveCursorToColumn(HANDLE console, int column) {
   }
 }
 
+// Where the console's cursor stands; false when it cannot be asked. A call
+// that a request cut short is made again.
+bool ConsoleCursor(HANDLE console, COORD* cursor) {
+  for (;;) {
+    const unsigned cancels = CancelsSoFar();
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+      *cursor = info.dwCursorPosition;
+      return true;
+    }
+    if (CancelsSoFar() == cancels) return false;
+  }
+}
+
+// Writes text to the console. A write that a request cut short may have
+// reached the screen all the same (wine's console shows it and reports the
+// cancel): when the cursor moved, the text counts as written, so that the
+// run does not write it a second time after its stop.
+int WriteConsoleText(HANDLE console, const unsigned char* bytes, std::size_t count) {
+  if (count == 0) return 0;
+  COORD before;
+  const bool known = ConsoleCursor(console, &before);
+  int code = WriteAll(console, bytes, count);
+  COORD after;
+  if (code == kHostInterrupted && known && ConsoleCursor(console, &after) &&
+      (after.X != before.X || after.Y != before.Y)) {
+    return 0;
+  }
+  return code;
+}
+
 // Writes to a console that does not take escape sequences: each cursor
 // sequence becomes a move of the cursor; the other bytes go out as they are.
 // The console never splits a sequence between two writes.
@@ -279,13 +310,13 @@ int WriteMovingCursor(HANDLE console, const unsigned char* bytes, std::size_t co
       ++at;
       continue;
     }
-    int code = WriteAll(console, bytes + start, at - start);
+    int code = WriteConsoleText(console, bytes + start, at - start);
     if (code != 0) return code;
     MoveCursorToColumn(console, column);
     at += length;
     start = at;
   }
-  return WriteAll(console, bytes + start, count - start);
+  return WriteConsoleText(console, bytes + start, count - start);
 }
 
 
