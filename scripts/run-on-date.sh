@@ -2,7 +2,10 @@
 # Runs a command as if it were another day: libfaketime (Debian package
 # libfaketime) preloaded, with FAKETIME="@DATE TIME", so that the command's
 # clock starts at that moment of local time and runs on from there (files
-# keep their own times: NO_FAKE_STAT=1). The programs have no switch or
+# keep their own times: NO_FAKE_STAT=1; the monotonic clock stays the
+# system's: DONT_FAKE_MONOTONIC=1, as wine measures a timed wait's end on
+# it in the wine server too, which libfaketime does not reach, and a
+# Windows program's pause would otherwise never end). The programs have no switch or
 # variable for the date; this is how the example and the tests give them
 # one, and it works for a Windows program under wine too (the wine loader is
 # preloaded and GetLocalTime gives the date).
@@ -64,7 +67,7 @@ set +e
     done
     echo "$BASHPID$found" >&3
     exec 3>&- 4>&-
-    LD_PRELOAD=$preload FAKETIME="@$day $time" NO_FAKE_STAT=1 exec "$@"
+    LD_PRELOAD=$preload FAKETIME="@$day $time" NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 exec "$@"
   ) 3>&1 1>&4); } 4>&1
 status=$?
 set -e

@@ -85,10 +85,16 @@ trap cleanup EXIT
 # for stale and update it on every run.
 # A process of the boot that wine could not make (its report in the log)
 # makes the prefix again, at most three times in all.
+# The prefix is made with "wineboot -u": the first process of a new prefix
+# starts the session's own init already, and "wineboot -i" would start a
+# second one, with a second service manager, under which no service that is
+# started on demand (RpcSs) ever starts. The desktop's explorer.exe, which a
+# console's first key starts, then waits 10 s for RpcSs again and again,
+# and programs that need the desktop meanwhile wait for it.
 wineserver -p
 boot_log=$WINEPREFIX.log
 for attempt in 1 2 3; do
-  if WINEDEBUG=-all,err+virtual timeout 300 wineboot -i >"$boot_log" 2>&1; then
+  if WINEDEBUG=-all,err+virtual timeout 300 wineboot -u >"$boot_log" 2>&1; then
     break
   fi
   cat "$boot_log" >&2
@@ -118,6 +124,7 @@ cmake --build --preset test --target candles_e2e_tests candles_windows_console_t
   CANDLES5_PATH=$windows/candles5.exe \
   CANDLES10_PATH=$windows/candles10.exe \
   CANDLES_WIN32_PIPE_HELPER=$windows/tests/windows/win32-pipe-stdin.exe \
+  CANDLES_WIN32_HOLD_HELPER=$windows/tests/windows/win32-hold-file.exe \
   CANDLES_MKUSERS_PATH=$windows/tools/candles-mkusers.exe \
   CANDLES_VIEW_PATH=$windows/src/view/candles-view.exe \
     ctest --test-dir build/test --label-regex '^e2e$' --output-on-failure \

@@ -24,6 +24,10 @@
 # what was done about it, in the file CANDLES_WINE_NOTES names (standard
 # error when it is unset). Standard error therefore reaches the caller when
 # the program has ended; standard input and output are the program's own.
+# It is kept in a file that is removed at once, not in a pipe: a process
+# that wine starts for the program and that outlives it (the desktop's
+# explorer.exe, which a console's first key starts) keeps the program's
+# standard error open, and a pipe would end only with that process.
 set -u
 export WINEDEBUG=${WINEDEBUG:--all},err+virtual
 export DISPLAY=
@@ -42,17 +46,21 @@ note() {
 for ((attempt = 1; ; attempt++)); do
   # Standard error is taken in; the program keeps the terminal's foreground
   # process group (and the caller's), so that keys, Ctrl-C and a kill of the
-  # group reach it. Ctrl-C is the program's to act on: the shells wait for
-  # its end (a trap, unlike an ignored signal, is not passed on to it). The
-  # '.' keeps trailing line ends.
+  # group reach it. Ctrl-C is the program's to act on: the shell waits for
+  # its end (a trap, unlike an ignored signal, is not passed on to it).
   trap : INT QUIT
-  { errors=$(trap : INT QUIT
-             timeout --foreground --kill-after=10 "${CANDLES_WINE_TIMEOUT:-120}" "$wine" "$@" \
-               2>&1 1>&3 3>&-
-             status=$?
-             printf .
-             exit $status); } 3>&1
+  if ! captured=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX"); then
+    echo "$0: no file for the standard error of $1" >&2
+    exit 125
+  fi
+  exec {to_file}>"$captured" {from_file}<"$captured"
+  rm -f "$captured"
+  timeout --foreground --kill-after=10 "${CANDLES_WINE_TIMEOUT:-120}" "$wine" "$@" \
+    2>&"$to_file" {to_file}>&- {from_file}<&-
   status=$?
+  # The '.' keeps trailing line ends.
+  errors=$(cat <&"$from_file"; printf .)
+  exec {to_file}>&- {from_file}<&-
   errors=${errors%.}
 
   # Wine's reports of starts it could not make, and the program's own bytes.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/board_test.h"
+#include "support/expected_text.h"
 #include "support/lakeside_board.h"
 
 namespace {
@@ -36,6 +37,36 @@ TEST_P(PlatformTest, Byte0x82InThePathsIsEAcuteOnDisk) {
   EXPECT_EQ(run.output, SuccessConsole(Program(), "", 9, "CAF\x82\\BDAY.TXT"));
   EXPECT_EQ(board_.List("CAF" + EAcuteOnDisk()), std::vector<std::string>{"BDAY.TXT"});
   EXPECT_EQ(board_.Read("CAF" + EAcuteOnDisk() + "/BDAY.TXT"), LakesideBulletin(false));
+}
+
+// Another program that reads the bulletin may hold it without sharing its
+// deletion (Windows' sharing rules): the run waits for it to let go, then
+// keeps the old bulletin as the backup and puts the new one in its place.
+// The wait is a pause of the program's, on the test's date as on any other.
+TEST_P(PlatformTest, ABulletinHeldByAnotherProgramForAMomentIsWaitedFor) {
+  if (!TestingWindowsPrograms()) GTEST_SKIP() << "Windows' sharing of an open file";
+  const char* holder_path = std::getenv("CANDLES_WIN32_HOLD_HELPER");
+  ASSERT_TRUE(holder_path != nullptr && *holder_path != '\0') << "needs CANDLES_WIN32_HOLD_HELPER";
+  WriteConfig();
+  WriteUsers(LakesideUsers());
+  board_.Write("BDAY.TXT", "last night's bulletin\r\n");
+  // Given another program that holds the bulletin for three seconds
+  Child holder = StartCandles(holder_path, board_.Root(), {"BDAY.TXT", "3000"}, kFriday3May1996);
+  ChildReaper holder_reaper(holder);
+  std::string holder_output;
+  ASSERT_TRUE(ReadOutputUntil(holder, &holder_output, "holding", 60000)) << holder_output;
+
+  // When a run starts meanwhile
+  RunResult run = Run();
+  RunResult held = FinishChild(holder, holder_output, 60000);
+
+  // Then it writes its bulletin once the other program has let go
+  EXPECT_EQ(held.exit_code, 0) << held.output << held.error_output;
+  EXPECT_EQ(run.exit_code, 0) << run.output << run.error_output;
+  EXPECT_EQ(run.output, SuccessConsole(Program(), "BDAY.BAK", 9));
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(board_.Read("BDAY.TXT"), LakesideBulletin(false));
+  EXPECT_EQ(board_.Read("BDAY.BAK"), "last night's bulletin\r\n");
 }
 
 // A configuration path with a character outside ASCII, given on the

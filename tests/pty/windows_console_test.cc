@@ -24,7 +24,7 @@ constexpr char kFakeTime[] = "1996-05-03 12:00:00";
 const std::string kOldBulletin = "last night's bulletin\r\n";
 
 // Records of no one (all zero bytes): the scan reads them all and files no
-// name. Two million of them keep it busy for seconds, long past the key.
+// name. Twenty million of them keep it busy for seconds, long past the key.
 // Long enough that the key is taken well before the end on a busy machine:
 // a record of nobody costs the scan a few instructions.
 constexpr std::uint64_t kLongScanRecords = 20'000'000;

@@ -8,9 +8,11 @@ output and error (byte for byte), and what the runner notes.
 """
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SOURCE_DIR = pathlib.Path(sys.argv.pop(1) if len(sys.argv) > 1 else ".").resolve()
@@ -27,6 +29,8 @@ REPORT = "err:virtual:virtual_alloc_first_teb wine: failed to map the shared use
 #   mixedN    wine's report and a line of the program's on standard error, exit N
 #   nearly    a line like wine's report but not one, exit 1
 #   sleep     runs for 30 s
+#   linger    the program: "out" and "err", exit 0, leaving a process that
+#             keeps its standard error open for 60 s (its pid in STUB_LINGERER)
 WINE = r"""#!/bin/sh
 n=$(($(cat "$STUB_STARTS" 2>/dev/null || echo 0) + 1))
 echo "$n" >"$STUB_STARTS"
@@ -40,6 +44,7 @@ case $1 in
   mixed*) echo "%(report)s" >&2; echo "Error: the program's own" >&2; exit "${1#mixed}" ;;
   nearly) echo "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data" >&2; exit 1 ;;
   sleep) exec sleep 30 ;;
+  linger) sleep 60 </dev/null >/dev/null & echo $! >"$STUB_LINGERER"; printf out; printf err >&2; exit 0 ;;
 esac
 """ % {"report": REPORT}
 
@@ -58,10 +63,18 @@ class WineRunTest(unittest.TestCase):
         (stubs / "wine64").chmod(0o755)
         self.starts = self.root / "starts"
         self.notes = self.root / "notes"
-        self.env = {"PATH": f"{stubs}:/usr/bin:/bin", "HOME": str(self.root),
+        tmp = self.root / "tmp"
+        tmp.mkdir()
+        self.env = {"PATH": f"{stubs}:/usr/bin:/bin", "HOME": str(self.root), "TMPDIR": str(tmp),
                     "STUB_STARTS": str(self.starts), "CANDLES_WINE_NOTES": str(self.notes)}
 
     def tearDown(self):
+        lingerer = self.root / "lingerer"
+        if lingerer.exists():
+            try:
+                os.kill(int(lingerer.read_text()), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         self.dir.cleanup()
 
     def run_runner(self, ends, **env):
@@ -114,6 +127,17 @@ class WineRunTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, (note(1, "trying again") + "\n").encode() + b"err\n\nlast")
         self.assertEqual(starts, 2)
+
+    def test_a_process_that_outlives_the_program_does_not_hold_the_runner(self):
+        # As the desktop's explorer.exe keeps the standard error it was
+        # started with: the run ends with the program.
+        started = time.monotonic()
+        result, starts, notes = self.run_runner("linger", STUB_LINGERER=str(self.root / "lingerer"))
+        self.assertLess(time.monotonic() - started, 30)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"out", b"err"))
+        self.assertEqual((starts, notes), (1, []))
+        # Nothing of the run is left in the temporary folder.
+        self.assertEqual(list(pathlib.Path(self.env["TMPDIR"]).iterdir()), [])
 
     def test_a_program_still_running_is_stopped(self):
         result, starts, notes = self.run_runner("sleep", CANDLES_WINE_TIMEOUT="1")

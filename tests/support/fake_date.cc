@@ -18,7 +18,7 @@ std::string LibFaketimePath() {
 std::vector<std::string> FakeDateEnvironment(const std::string& date) {
   std::string library = LibFaketimePath();
   if (library.empty()) return {};
-  return {"LD_PRELOAD=" + library, "FAKETIME=@" + date, "NO_FAKE_STAT=1"};
+  return {"LD_PRELOAD=" + library, "FAKETIME=@" + date, "NO_FAKE_STAT=1", "DONT_FAKE_MONOTONIC=1"};
 }
 
 std::vector<std::string> FakeDateEntries(pid_t pid) {

@@ -26,9 +26,13 @@ std::string LibFaketimePath();
 // The environment entries that run a program on `date` ("YYYY-MM-DD
 // hh:mm:ss", local time of the program's TZ): LD_PRELOAD naming libfaketime
 // and FAKETIME="@<date>", so that the program's clock starts at that moment
-// and runs on from there, and NO_FAKE_STAT=1: files keep their times (faked
+// and runs on from there, NO_FAKE_STAT=1: files keep their times (faked
 // ones make fontconfig under wine take its caches for stale and write them
-// anew on every run). Empty when libfaketime is not installed.
+// anew on every run), and DONT_FAKE_MONOTONIC=1: the monotonic clock stays
+// the system's (wine measures a timed wait's end on it, in the program and
+// in the wine server, which libfaketime does not reach: with a faked one a
+// Windows program's pause, such as a wait for another run to let go of the
+// bulletin, never ends). Empty when libfaketime is not installed.
 std::vector<std::string> FakeDateEnvironment(const std::string& date);
 
 // Where libfaketime's entries for a process are: these prefixes followed by

@@ -708,6 +708,60 @@ TEST_F(KeyboardTest, NoRequestIsPendingAfterTheStart) {
   EXPECT_EQ(request.kind, StopKind::kNone);
 }
 
+// --- Stop requests ------------------------------------------------------------
+
+// A Ctrl-C as Windows delivers it: a new thread of this process runs the
+// system's control routine, which calls the control handlers. The thread,
+// or nullptr when the routine cannot be found.
+HANDLE DeliverCtrlC() {
+  using Routine = DWORD(WINAPI*)(LPVOID);
+  HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll");
+  auto routine = kernelbase == nullptr
+                     ? nullptr
+                     : reinterpret_cast<Routine>(
+                           reinterpret_cast<void*>(GetProcAddress(kernelbase, "CtrlRoutine")));
+  if (routine == nullptr) return nullptr;
+  return CreateThread(nullptr, 0, routine, reinterpret_cast<LPVOID>(CTRL_C_EVENT), 0, nullptr);
+}
+
+// The control handler runs on a thread of its own, and a request cancels
+// the run's blocking calls: once the run has taken the request, its own
+// end (the mark, the code page given back, the clean-up) must run whole.
+// Each round the run takes the request the moment it sees it and then
+// waits on a pipe whose byte comes a little later.
+TEST_F(KeyboardTest, ACtrlCCutsShortNoCallMadeAfterTheRunTookIt) {
+  Pipe keyboard;
+  Pipe data;
+  for (int round = 0; round < 300; ++round) {
+    Use(keyboard.read);
+    HANDLE handler = DeliverCtrlC();
+    if (handler == nullptr) GTEST_SKIP() << "no CtrlRoutine in kernelbase.dll";
+    const ULONGLONG start = GetTickCount64();
+    while (Host().StopRequestFlag()->load() == 0 && GetTickCount64() - start < 30000) {
+    }
+    StopRequest request = Host().TakeStopRequest();
+    std::thread writer([&data] {
+      Sleep(2);
+      data.Send("k");
+    });
+    char byte = 0;
+    DWORD got = 0;
+    BOOL read = ReadFile(data.read, &byte, 1, &got, nullptr);
+    DWORD error = read ? 0 : GetLastError();
+    writer.join();
+    DWORD handled = WaitForSingleObject(handler, 30000);
+    CloseHandle(handler);
+    const std::string what = "round " + std::to_string(round);
+    EXPECT_EQ(handled, WAIT_OBJECT_0) << what << ": the control routine did not end";
+    EXPECT_EQ(request.kind, StopKind::kBreak) << what;
+    EXPECT_TRUE(read) << what << ": the read after the take failed with " << error;
+    if (!read) ReadFile(data.read, &byte, 1, &got, nullptr);  // the byte the writer sent
+    EXPECT_EQ(byte, 'k') << what;
+    Host().ConsoleRestore();
+    if (HasFailure()) break;
+  }
+}
+
 // --- Clock --------------------------------------------------------------------------
 
 // The weekday of a Gregorian date, 0 = Sunday (Sakamoto's method).

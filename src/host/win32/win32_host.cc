@@ -168,6 +168,9 @@ bool OpenWithoutSharingDeletion(const std::wstring& path) {
 bool StopPending();
 // Waits up to `ms`, or less when a stop request comes meanwhile.
 void PauseUnlessWoken(DWORD ms);
+// How many times a request has cut the run's calls short so far: a console
+// call that failed while it changed did not fail by itself.
+unsigned CancelsSoFar();
 
 template <typename Call>
 bool RetriedWhileShared(Call call, const std::wstring& replaced = std::wstring()) {
@@ -233,13 +236,51 @@ std::size_t CursorSequenceLength(const unsigned char* bytes, std::size_t count, 
 }
 
 // Puts the cursor at the 1-based `column` of its row, or at the row's end.
+// A request that cut either call short gets the move made again: a move
+// left out would put the next text where the cursor happened to stand.
 void MoveCursorToColumn(HANDLE console, int column) {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(console, &info)) return;
-  SHORT last = static_cast<SHORT>(info.dwSize.X - 1);
-  SHORT x = static_cast<SHORT>(column > 1 ? column - 1 : 0);
-  COORD to = {x < last ? x : last, info.dwCursorPosition.Y};
-  SetConsoleCursorPosition(console, to);
+  for (;;) {
+    const unsigned cancels = CancelsSoFar();
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+      SHORT last = static_cast<SHORT>(info.dwSize.X - 1);
+      SHORT x = static_cast<SHORT>(column > 1 ? column - 1 : 0);
+      COORD to = {x < last ? x : last, info.dwCursorPosition.Y};
+      if (SetConsoleCursorPosition(console, to)) return;
+    }
+    if (CancelsSoFar() == cancels) return;
+  }
+}
+
+// Where the console's cursor stands; false when it cannot be asked. A call
+// that a request cut short is made again.
+bool ConsoleCursor(HANDLE console, COORD* cursor) {
+  for (;;) {
+    const unsigned cancels = CancelsSoFar();
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+      *cursor = info.dwCursorPosition;
+      return true;
+    }
+    if (CancelsSoFar() == cancels) return false;
+  }
+}
+
+// Writes text to the console. A write that a request cut short may have
+// reached the screen all the same (wine's console shows it and reports the
+// cancel): when the cursor moved, the text counts as written, so that the
+// run does not write it a second time after its stop.
+HostResult WriteConsoleText(HANDLE console, const unsigned char* bytes, std::size_t count) {
+  if (count == 0) return HostResult{};
+  COORD before;
+  const bool known = ConsoleCursor(console, &before);
+  HostResult result = WriteAll(console, bytes, count);
+  COORD after;
+  if (result.code == kHostInterrupted && known && ConsoleCursor(console, &after) &&
+      (after.X != before.X || after.Y != before.Y)) {
+    return HostResult{};
+  }
+  return result;
 }
 
 // Writes to a console that does not take escape sequences: each cursor
@@ -255,13 +296,13 @@ HostResult WriteMovingCursor(HANDLE console, const unsigned char* bytes, std::si
       ++at;
       continue;
     }
-    HostResult result = WriteAll(console, bytes + start, at - start);
+    HostResult result = WriteConsoleText(console, bytes + start, at - start);
     if (result.code != 0) return result;
     MoveCursorToColumn(console, column);
     at += length;
     start = at;
   }
-  return WriteAll(console, bytes + start, count - start);
+  return WriteConsoleText(console, bytes + start, count - start);
 }
 
 
@@ -408,10 +449,26 @@ HANDLE g_request_signal = nullptr;
 // The run's thread, whose blocking file calls a request cancels, so that
 // they return to the run's stop checkpoint (ERROR_OPERATION_ABORTED).
 HANDLE g_run_thread = nullptr;
+// The control handler runs on a thread of its own, so its cancel could come
+// after the run took the request and cut short the calls of the run's end
+// (the "^C" mark's cursor move, the code page given back). The lock keeps a
+// request's cancel before the run's take of it, and none comes after the
+// run has taken one.
+SRWLOCK g_wake_lock = SRWLOCK_INIT;
+bool g_request_taken = false;  // guarded by g_wake_lock
+// Counts the cancels made (CancelsSoFar).
+std::atomic<unsigned> g_cancels{0};
+
+unsigned CancelsSoFar() { return g_cancels.load(std::memory_order_acquire); }
 
 void WakeTheRun() {
+  AcquireSRWLockExclusive(&g_wake_lock);
   if (g_request_signal != nullptr) SetEvent(g_request_signal);
-  if (g_run_thread != nullptr) CancelSynchronousIo(g_run_thread);
+  if (g_run_thread != nullptr && !g_request_taken) {
+    g_cancels.fetch_add(1, std::memory_order_acq_rel);
+    CancelSynchronousIo(g_run_thread);
+  }
+  ReleaseSRWLockExclusive(&g_wake_lock);
 }
 
 bool IsConsole(HANDLE handle) {
@@ -919,6 +976,9 @@ void Win32Host::DiscardTypedInput() {
 }
 
 void Win32Host::ConsoleStart() {
+  AcquireSRWLockExclusive(&g_wake_lock);
+  g_request_taken = false;
+  ReleaseSRWLockExclusive(&g_wake_lock);
   g_break_requested.store(false);
   g_stop_event.store(0);
   g_request_waiting.store(0);
@@ -952,6 +1012,7 @@ void Win32Host::ConsoleStart() {
 // without requests never resets the event.
 StopRequest Win32Host::TakeStopRequest() {
   StopRequest request;
+  AcquireSRWLockExclusive(&g_wake_lock);
   g_request_waiting.store(0);
   if (g_request_signal != nullptr) ResetEvent(g_request_signal);
   if (int event = g_stop_event.exchange(0); event != 0) {
@@ -965,6 +1026,8 @@ StopRequest Win32Host::TakeStopRequest() {
     g_request_waiting.store(1);
     if (g_request_signal != nullptr) SetEvent(g_request_signal);
   }
+  if (request.kind != StopKind::kNone) g_request_taken = true;
+  ReleaseSRWLockExclusive(&g_wake_lock);
   return request;
 }
 
