@@ -22,14 +22,17 @@ are the sample, so a larger count with the same seed only adds mutants.
 
 Each worker (--jobs) has a copy of the checkout's tracked files and a build
 tree of its own (--work-dir/w<N>/src and .../build: Debug, no sanitizers,
-warnings as errors, tests on, as the valgrind preset). The mutant is written
+warnings as errors, tests on, as the valgrind preset); --commit REV makes
+the copies of REV's files instead, so that tests added to the checkout
+meanwhile do not count. The mutant is written
 into that copy only, never into the checkout, and the copy's file gets its
 own bytes back after the mutant, also on an error or Ctrl-C. The build is
 incremental; a mutant whose build fails is "not compiled". The tests run in
 three steps, each stopping at its first failure: the unit test program, then
 ctest without the slow packaging and layer checks (--stop-on-failure), then
-those. A failure is "caught", a test that ran past its time or a mutant that
-ran past --test-timeout seconds in all is "caught-timeout", anything else
+those. A failure is "caught", a test that ran past its time (the unit test
+program past --unit-timeout) or a mutant that ran past --test-timeout
+seconds in all is "caught-timeout", anything else
 "alive". Before the first mutant every worker runs the same steps on the
 unchanged tree, which must pass.
 
@@ -44,6 +47,7 @@ the CSV. It is not part of the test command; CI does not run it.
 
 import argparse
 import csv
+import io
 import os
 import random
 import re
@@ -51,6 +55,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tarfile
 import threading
 import time
 from pathlib import Path
@@ -249,12 +254,30 @@ def sample(root, seed, count):
 
 # --- building and testing ------------------------------------------------
 
+def tracked_files(commit):
+    """(path, mode, bytes) of every tracked file: in the checkout, or in `commit`."""
+    if commit:
+        archive = subprocess.run(["git", "-C", str(ROOT), "archive", "--format=tar", commit],
+                                 check=True, capture_output=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
+            for member in tar.getmembers():
+                if member.isfile():
+                    yield member.name, member.mode, tar.extractfile(member).read()
+        return
+    listed = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z"], check=True,
+                            capture_output=True).stdout.decode().split("\0")
+    for rel in filter(None, listed):
+        source = ROOT / rel
+        if source.is_file() and not source.is_symlink():
+            yield rel, source.stat().st_mode & 0o7777, source.read_bytes()
+
+
 class Stopped(Exception):
     pass
 
 
 class Worker:
-    def __init__(self, number, work_dir, threads, test_timeout, log):
+    def __init__(self, number, work_dir, threads, test_timeout, unit_timeout, log):
         self.number = number
         self.base = work_dir / f"w{number}"
         self.src = self.base / "src"
@@ -262,6 +285,7 @@ class Worker:
         self.tmp = Path(os.environ.get("TMPDIR", "/tmp")) / f"candles-mutation-w{number}"
         self.threads = threads
         self.test_timeout = test_timeout
+        self.unit_timeout = unit_timeout
         self.log = log
         self.process = None
         self.stopping = False
@@ -302,19 +326,17 @@ class Worker:
             except ProcessLookupError:
                 pass
 
-    def set_up(self):
-        """Copies the checkout's tracked files (only those that differ) and builds."""
+    def set_up(self, commit):
+        """Copies the checkout's tracked files, or those of `commit`, where they
+        differ from the copy's, and builds."""
         self.base.mkdir(parents=True, exist_ok=True)
-        listed = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z"], check=True,
-                                capture_output=True).stdout.decode().split("\0")
-        for rel in filter(None, listed):
-            source, copy = ROOT / rel, self.src / rel
-            if source.is_symlink() or not source.is_file():
-                continue
-            if copy.is_file() and copy.read_bytes() == source.read_bytes():
+        for rel, mode, content in tracked_files(commit):
+            copy = self.src / rel
+            if copy.is_file() and copy.read_bytes() == content:
                 continue
             copy.parent.mkdir(parents=True, exist_ok=True)
-            shutil.copy2(source, copy)
+            copy.write_bytes(content)
+            copy.chmod(mode)
         if not (self.build / "CMakeCache.txt").is_file():
             code, out = self.run(["cmake", "-S", str(self.src), "-B", str(self.build),
                                   "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_COMPILER=g++",
@@ -344,7 +366,8 @@ class Worker:
             return max(1.0, self.test_timeout - (time.monotonic() - started))
         try:
             code, out = self.run([str(self.build / UNIT_PROGRAM), "--gtest_fail_fast",
-                                  "--gtest_brief=1"], timeout=left(), cwd=self.build)
+                                  "--gtest_brief=1"], timeout=min(left(), self.unit_timeout),
+                                 cwd=self.build)
             if code is None:
                 return "caught-timeout", "candles_unit_tests", time.monotonic() - started
             if code != 0:
@@ -464,8 +487,11 @@ def main():
                         help="build and test threads in each tree")
     parser.add_argument("--test-timeout", type=float, default=300,
                         help="seconds all tests of one mutant may take")
+    parser.add_argument("--unit-timeout", type=float, default=60,
+                        help="seconds the unit test program may take (it takes about 2)")
     parser.add_argument("--work-dir", type=Path, default=Path("/work/mut-trees"))
     parser.add_argument("--out", type=Path, default=Path("mutation-sample.csv"))
+    parser.add_argument("--commit", help="test the tree of this commit, not the checkout's")
     parser.add_argument("--resume", action="store_true",
                         help="keep the mutants already in --out")
     parser.add_argument("--list", action="store_true", help="print the sample and stop")
@@ -489,7 +515,7 @@ def main():
         with log_lock:
             print(time.strftime("%H:%M:%S"), text, flush=True)
 
-    workers = [Worker(n, args.work_dir, args.threads, args.test_timeout, log)
+    workers = [Worker(n, args.work_dir, args.threads, args.test_timeout, args.unit_timeout, log)
                for n in range(1, args.jobs + 1)]
     errors = []
 
@@ -506,7 +532,7 @@ def main():
     def work(worker):
         try:
             log(f"worker {worker.number}: setting up {worker.base}")
-            worker.set_up()
+            worker.set_up(args.commit)
             log(f"worker {worker.number}: the unchanged tree builds and passes")
             while True:
                 m = next_mutant(worker)
