@@ -354,6 +354,32 @@ TEST(StopDuringAWriteTest, AnInterruptedWriteGoesOutWholeBeforeTheRunStops) {
   }
 }
 
+// On a terminal the progress line stays unfinished while the scan runs. A
+// stop during its first drawing sends the rest of that write before the
+// run stops, and the line end after it; a rest that fails to go out is the
+// end of what the console sends.
+TEST(StopDuringAWriteTest, ARestThatFailsToGoOutIsTheLastConsoleWrite) {
+  const StopRequest term{StopKind::kStop, 15};
+  MemoryBoard board;
+  board.users = EditionUserFile(kEdition5xx, LakesideUsers());
+  board.files["BDAY.TXT"] = kPrevious;
+  board.terminal = true;
+  board.tick_ns = 25'000'000;
+  const std::string before = UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart;
+  const FaultPoint progress = ConsoleWriteAfter(kEdition5xx, board, before);
+  const std::string progress_text = "Processing user record:       of 9";
+  for (bool rest_fails : {false, true}) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      BeforePoint(host, progress, [&](FaultInjectingHost& h) { h.RequestStopNext(term); });
+      host.FailCall(HostCall::kWrite, progress.nth, kHostInterrupted, "<stdout>");
+      if (rest_fails) host.FailCall(HostCall::kWrite, progress.nth + 1, kWriteFault, "<stdout>");
+    });
+    EXPECT_EQ(ran.exit_code, 128 + 15) << rest_fails;
+    EXPECT_EQ(ran.console, before + (rest_fails ? "" : progress_text + "\r\n")) << rest_fails;
+    EXPECT_EQ(ran.files, BoardFilesWith(board, {{"BDAY.TXT", kPrevious}})) << rest_fails;
+  }
+}
+
 // --- A failed close ----------------------------------------------------------
 
 TEST(CloseFailureTest, TheNewBulletinNotClosedWholeIsAFailedWrite) {
