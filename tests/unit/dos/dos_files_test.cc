@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_path.h"
 #include "dos/io_result.h"
+#include "host/dos_error_code.h"
 #include "unit/unit_support.h"
 
 namespace {
@@ -70,6 +72,31 @@ TEST_F(FileExistsTest, AnEarlierFailureIsTakenAndDoesNotHideTheFile) {
   SetIoResult(io_code::kDiskWriteError);
   EXPECT_TRUE(FileExists(dir_.Name("bday.txt")));
   EXPECT_FALSE(IoResultPending());
+}
+
+// --- OpenResolvedFile --------------------------------------------------------
+
+// A name resolved before its open: a file gone meanwhile from a folder that
+// is there is "file not found" (2), one in a folder that is missing "path
+// not found" (3).
+TEST(OpenResolvedFileTest, AMissingFileAndAMissingFolderGiveTheirOwnCodes) {
+  const struct {
+    const char* what;
+    const char* name;
+    int code;
+  } cases[] = {
+      {"file gone from its folder", "bbs/candles.cfg", io_code::kFileNotFound},
+      {"folder missing", "nowhere/candles.cfg", io_code::kPathNotFound},
+  };
+  for (const auto& c : cases) {
+    unit::MemoryDir dir;
+    dir.MakeDir("bbs");
+    dir.Write("bbs/candles.cfg", "BDAY.TXT\r\n");
+    const HostPath path = ResolveDosName(dir.Path(c.name));
+    unit::TestHost().Remove(dir.Path("bbs/candles.cfg"));
+    EXPECT_EQ(OpenResolvedFile(path, HostOpenMode::kRead), kNoHandle) << c.what;
+    EXPECT_EQ(TakeIoResult(), c.code) << c.what;
+  }
 }
 
 // --- EraseOtherSpelling ------------------------------------------------------
