@@ -7,6 +7,9 @@
 
 #include "dos/dos_path.h"
 #include "dos/io_result.h"
+#include "dos/session.h"
+#include "host/host_wrapper.h"
+#include "host/memory/memory_host.h"
 #include "host/dos_error_code.h"
 #include "unit/unit_support.h"
 
@@ -129,6 +132,43 @@ TEST(EraseOtherSpellingTest, TheOtherSpellingGoesOrItsFailureIsPending) {
     EXPECT_EQ(TakeIoResult(), c.code) << c.what;
     EXPECT_EQ(dir.Names(), c.after) << c.what;
   }
+}
+
+// A host whose root folder is not its working folder, as a POSIX system's
+// is not: a path from "/" reaches the memory host's folder "root", any
+// other one its folder "work".
+class RootedHost final : public HostWrapper {
+ public:
+  using HostWrapper::HostWrapper;
+
+  HostResult Inspect(const std::string& path, HostEntry* entry) override {
+    return HostWrapper::Inspect(Placed(path), entry);
+  }
+  int ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+    return HostWrapper::ListDirectory(Placed(path), names);
+  }
+  int Erase(const std::string& path) override { return HostWrapper::Erase(Placed(path)); }
+
+ private:
+  static std::string Placed(const std::string& path) {
+    return path.starts_with("/") ? "root" + path : "work/" + path;
+  }
+};
+
+// A backup name in the root folder: the other spelling is looked for in
+// the root, not in the working folder.
+TEST(EraseOtherSpellingTest, ANameInTheRootFolderIsLookedForInTheRoot) {
+  MemoryHost memory;
+  memory.MakeDirectory("root");
+  memory.MakeDirectory("work");
+  memory.WriteFile("root/bday.bak", "older backup");
+  memory.WriteFile("work/BDAY.BAK", "another folder's");
+  RootedHost host(memory);
+  DosSession session(host);
+  EraseOtherSpelling(Text("\\BDAY.BAK"));
+  EXPECT_EQ(TakeIoResult(), 0);
+  EXPECT_FALSE(memory.Exists("root/bday.bak"));
+  EXPECT_TRUE(memory.Exists("work/BDAY.BAK"));
 }
 
 }  // namespace
