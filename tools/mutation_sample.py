@@ -22,19 +22,19 @@ are the sample, so a larger count with the same seed only adds mutants.
 
 Each worker (--jobs) has a copy of the checkout's tracked files and a build
 tree of its own (--work-dir/w<N>/src and .../build: Debug, no sanitizers,
-warnings as errors, tests on, as the valgrind preset); --commit REV makes
-the copies of REV's files instead, so that tests added to the checkout
-meanwhile do not count. The mutant is written
-into that copy only, never into the checkout, and the copy's file gets its
-own bytes back after the mutant, also on an error or Ctrl-C. The build is
-incremental; a mutant whose build fails is "not compiled". The tests run in
-three steps, each stopping at its first failure: the unit test program, then
-ctest without the slow packaging and layer checks (--stop-on-failure), then
-those. A failure is "caught", a test that ran past its time (the unit test
-program past --unit-timeout) or a mutant that ran past --test-timeout
-seconds in all is "caught-timeout", anything else
-"alive". Before the first mutant every worker runs the same steps on the
-unchanged tree, which must pass.
+warnings as errors, tests on, as the valgrind preset); with --commit REV the
+copies hold REV's files instead, so that tests added to the checkout
+meanwhile do not count. A mutant is written into a copy only, never into
+the checkout, and the copy's file gets its own bytes back after it, also on
+an error, Ctrl-C or SIGTERM. The build is incremental (a worker takes the
+next mutant of the file it has just built where there is one); a mutant
+whose build fails is "not compiled". The tests run in three steps, each
+stopping at its first failure: the unit test program, then ctest without
+the slow packaging and layer checks (--stop-on-failure), then those. A
+failure is "caught"; a test past its time (the unit test program past
+--unit-timeout), or a mutant whose tests ran past --test-timeout seconds in
+all, is "caught-timeout"; anything else is "alive". Before the first mutant
+every worker runs the same steps on its unchanged tree, which must pass.
 
     tools/mutation_sample.py --seed 2027 --count 340 --jobs 2 --threads 4
     tools/mutation_sample.py --seed 2027 --count 380 --resume   # 40 more
