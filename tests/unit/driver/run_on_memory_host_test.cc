@@ -380,6 +380,37 @@ TEST(StopDuringAWriteTest, ARestThatFailsToGoOutIsTheLastConsoleWrite) {
   }
 }
 
+// A write that a signal interrupts with no request behind it (one whose
+// handler asks for nothing) is made again: the run is the one without it.
+TEST(InterruptedWriteTest, AWriteInterruptedWithoutARequestIsMadeAgain) {
+  MemoryBoard board;
+  board.users = EditionUserFile(kEdition5xx, LakesideUsers());
+  board.files["BDAY.TXT"] = kPrevious;
+  const BoardRun sound = RunBoard(kEdition5xx, board);
+  ASSERT_EQ(sound.exit_code, 0);
+  const struct {
+    const char* what;
+    int nth;
+    std::string path;
+  } cases[] = {
+      {"the banner's first write", 1, "<stdout>"},
+      {"a later console write", 4, "<stdout>"},
+      {"the new bulletin's first write", 1, kNewBulletin},
+  };
+  for (const auto& c : cases) {
+    int interrupted_writes = 0;
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      host.FailCall(HostCall::kWrite, c.nth, kHostInterrupted, c.path);
+      host.BeforeCall(HostCall::kWrite, c.nth, [&](FaultInjectingHost&) { ++interrupted_writes; },
+                      c.path);
+    });
+    EXPECT_EQ(interrupted_writes, 1) << c.what;
+    EXPECT_EQ(ran.exit_code, sound.exit_code) << c.what;
+    EXPECT_EQ(ran.console, sound.console) << c.what;
+    EXPECT_EQ(ran.files, sound.files) << c.what;
+  }
+}
+
 // --- A failed close ----------------------------------------------------------
 
 TEST(CloseFailureTest, TheNewBulletinNotClosedWholeIsAFailedWrite) {
