@@ -39,6 +39,7 @@ every worker runs the same steps on its unchanged tree, which must pass.
     tools/mutation_sample.py --seed 2027 --count 340 --jobs 2 --threads 4
     tools/mutation_sample.py --seed 2027 --count 380 --resume   # 40 more
     tools/mutation_sample.py --seed 2027 --count 5 --list       # show only
+    tools/mutation_sample.py --seed 2027 --count 340 --ids 4,17 --out again.csv
 
 It writes --out (CSV, one row a mutant, written as results come in) and
 the same with .md (counts and a table). --resume keeps the rows already in
@@ -494,10 +495,15 @@ def main():
     parser.add_argument("--commit", help="test the tree of this commit, not the checkout's")
     parser.add_argument("--resume", action="store_true",
                         help="keep the mutants already in --out")
+    parser.add_argument("--ids", help="only these mutants of the sample (1,5,9): to try the "
+                        "survivors of a run again on a later commit")
     parser.add_argument("--list", action="store_true", help="print the sample and stop")
     args = parser.parse_args()
 
     chosen, total_sites = sample(ROOT, args.seed, args.count)
+    if args.ids:
+        wanted = {int(i) for i in args.ids.split(",")}
+        chosen = [m for m in chosen if m["id"] in wanted]
     if args.list:
         print(f"{total_sites} mutants listed; seed {args.seed}")
         for m in chosen:
