@@ -191,6 +191,18 @@ std::vector<CheckBoard> CheckBoards() {
        users(kLayout5xx, std::vector<UserFields>(2286, may_bird)), {}},
       {"board_name_too_wide", Candles5,
        Config([](ConfigLines& c) { c.board_name = std::string(70, 'B'); }), {}},
+      // The colour codes do not count, and the line of the first colour code
+      // comes before the heading: the wide lines are one further down.
+      {"board_name_too_wide_in_colour", Candles5, Config([](ConfigLines& c) {
+         c.colour_flag = "Y";
+         c.board_name = std::string(70, 'B');
+       }),
+       {}},
+      // Blanks part the parameters, a '!' does not: the run reads the path
+      // whole, '!' at either end included.
+      {"configuration_path_in_exclamation_marks", Candles5,
+       [](TempBoard& board) { board.Write("!night!", ConfigText(ConfigLines{})); },
+       {"!night!"}},
   };
 }
 

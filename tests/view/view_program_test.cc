@@ -77,6 +77,17 @@ class ViewProgramTest : public ::testing::Test {
     return Wait(pid, measure);
   }
 
+  // Runs candles-view with `args`, standard input from /dev/null and
+  // standard output on /dev/full, where every write fails.
+  RunResult RunOnAFullDevice(const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = Spawn(args, actions, false, "/dev/full");
+    posix_spawn_file_actions_destroy(&actions);
+    return Wait(pid, false);
+  }
+
   // Runs candles-view with `args` in the working directory `dir`, standard
   // input from /dev/null.
   RunResult RunIn(const fs::path& dir, const std::vector<std::string>& args) {
@@ -130,8 +141,9 @@ class ViewProgramTest : public ::testing::Test {
   // `actions` sets up its standard input, standard output and error go to
   // files. Returns the pid, or -1.
   pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions,
-              bool measure) {
-    posix_spawn_file_actions_addopen(&actions, 1, StdoutPath().c_str(),
+              bool measure, const char* stdout_path = nullptr) {
+    posix_spawn_file_actions_addopen(&actions, 1,
+                                     stdout_path != nullptr ? stdout_path : StdoutPath().c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, StderrPath().c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -273,6 +285,30 @@ TEST_F(ViewProgramTest, BadInputIsReportedWithExitCode1) {
     EXPECT_EQ(run.exit_code, 1) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.message) << c.what;
+  }
+}
+
+// Output that cannot be written ends the run with exit code 1 and says so,
+// whether the write fails as the output goes out or only when the last of
+// it is flushed.
+TEST_F(ViewProgramTest, OutputThatCannotBeWrittenIsReportedWithExitCode1) {
+  std::string rows;
+  for (int i = 0; i < 2000; ++i) rows += "Row " + std::to_string(i) + "\r\n";
+  WriteFile(dir_ / "small.txt", "A\r\n");
+  WriteFile(dir_ / "large.txt", rows);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"a small bulletin", {(dir_ / "small.txt").string()}},
+      {"a small bulletin, HTML", {"--html", (dir_ / "small.txt").string()}},
+      {"a large bulletin", {(dir_ / "large.txt").string()}},
+  };
+  for (const auto& c : cases) {
+    RunResult run = RunOnAFullDevice(c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.err, "candles-view: cannot write the output: No space left on device\n")
+        << c.what;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "dos/failure_reason.h"
 #include "dos/failure_report.h"
 #include "dos/io_result.h"
+#include "host/dos_error_code.h"
 #include "support/board.h"
 #include "support/expected_text.h"
 #include "unit/unit_support.h"
@@ -285,6 +286,45 @@ TEST_F(ReadSettingLinesTest, TheNineLinesAsTheFileEndsThem) {
     if (c.min_level != -1) {
       EXPECT_EQ(check.settings.min_level, c.min_level) << c.what;
     }
+  }
+}
+
+// A read that fails ends the file where it failed, with the read's code as
+// the I/O result: the lines before it stay, the rest are empty, and the
+// check says the file could not be read. The file is read 128 bytes at a
+// time.
+TEST_F(ReadSettingLinesTest, AFailedReadKeepsTheLinesBeforeItAndGivesItsCode) {
+  std::vector<std::string> long_fourth = kNineLines;
+  const std::string first_three = Join({kNineLines[0], kNineLines[1], kNineLines[2]}, "\r\n");
+  long_fourth[3] = std::string(200, 'B');
+  std::vector<std::string> cut_in_fourth = {kNineLines[0], kNineLines[1], kNineLines[2],
+                                            std::string(128 - first_three.size(), 'B')};
+  cut_in_fourth.resize(9);
+  const struct {
+    const char* what;
+    std::string bytes;
+    int failed_read;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the first read", Join(kNineLines, "\r\n"), 1, std::vector<std::string>(9)},
+      {"the second read, inside line 4", Join(long_fourth, "\r\n"), 2, cut_in_fourth},
+  };
+  for (const auto& c : cases) {
+    unit::MemoryDir dir;
+    dir.Write("candles.cfg", c.bytes);
+    SettingLines read;
+    {
+      unit::FaultSession faults;
+      faults.host.FailCall(HostCall::kRead, c.failed_read, io_code::kDiskReadError,
+                           dir.Path("candles.cfg"));
+      read = ReadSettingLines(dir.Name("candles.cfg"));
+      EXPECT_FALSE(IoResultPending()) << c.what;
+    }
+    EXPECT_EQ(read.io_result, io_code::kDiskReadError) << c.what;
+    EXPECT_EQ(AsStrings(read), c.lines) << c.what;
+    EXPECT_EQ(CheckSettingLines(read.lines, read.io_result).error.view(),
+              "Error:  an error occured reading the configuration file.")
+        << c.what;
   }
 }
 

@@ -69,6 +69,20 @@ TEST_F(ConsoleOffTerminalTest, UnfinishedLineIsSentWithoutLineEndAtTheClose) {
   EXPECT_EQ(output_.Since(), "TriBBS 5.xx compatible version.  more");
 }
 
+// A console started again after its close begins a line of its own at
+// the first column, whatever the unfinished line before the close held.
+TEST_F(ConsoleOffTerminalTest, AConsoleStartedAgainBeginsAtTheFirstColumn) {
+  ConsoleStart();
+  ConsoleWrite(Text("Processing user record:       of 12"));
+  ConsoleMoveToColumn(25);
+  ConsoleClose();
+  ConsoleStart();
+  ConsoleWrite(Text("next"));
+  ConsoleWriteLineEnd();
+  ConsoleClose();
+  EXPECT_EQ(output_.Since(), "Processing user record:       of 12next\r\n");
+}
+
 TEST_F(ConsoleOffTerminalTest, WritesDoNothingWhileAnIoResultIsPending) {
   ConsoleStart();
   ConsoleWrite(Text("start "));

@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_path.h"
 #include "dos/io_result.h"
+#include "dos/session.h"
+#include "host/host_wrapper.h"
+#include "host/memory/memory_host.h"
+#include "host/dos_error_code.h"
 #include "unit/unit_support.h"
 
 namespace {
@@ -72,6 +77,31 @@ TEST_F(FileExistsTest, AnEarlierFailureIsTakenAndDoesNotHideTheFile) {
   EXPECT_FALSE(IoResultPending());
 }
 
+// --- OpenResolvedFile --------------------------------------------------------
+
+// A name resolved before its open: a file gone meanwhile from a folder that
+// is there is "file not found" (2), one in a folder that is missing "path
+// not found" (3).
+TEST(OpenResolvedFileTest, AMissingFileAndAMissingFolderGiveTheirOwnCodes) {
+  const struct {
+    const char* what;
+    const char* name;
+    int code;
+  } cases[] = {
+      {"file gone from its folder", "bbs/candles.cfg", io_code::kFileNotFound},
+      {"folder missing", "nowhere/candles.cfg", io_code::kPathNotFound},
+  };
+  for (const auto& c : cases) {
+    unit::MemoryDir dir;
+    dir.MakeDir("bbs");
+    dir.Write("bbs/candles.cfg", "BDAY.TXT\r\n");
+    const HostPath path = ResolveDosName(dir.Path(c.name));
+    unit::TestHost().Remove(dir.Path("bbs/candles.cfg"));
+    EXPECT_EQ(OpenResolvedFile(path, HostOpenMode::kRead).handle, kNoHandle) << c.what;
+    EXPECT_EQ(TakeIoResult(), c.code) << c.what;
+  }
+}
+
 // --- EraseOtherSpelling ------------------------------------------------------
 
 // The backup name BDAY.BAK where the folder holds the file in other letter
@@ -102,6 +132,43 @@ TEST(EraseOtherSpellingTest, TheOtherSpellingGoesOrItsFailureIsPending) {
     EXPECT_EQ(TakeIoResult(), c.code) << c.what;
     EXPECT_EQ(dir.Names(), c.after) << c.what;
   }
+}
+
+// A host whose root folder is not its working folder, as a POSIX system's
+// is not: a path from "/" reaches the memory host's folder "root", any
+// other one its folder "work".
+class RootedHost final : public HostWrapper {
+ public:
+  using HostWrapper::HostWrapper;
+
+  HostResult Inspect(const std::string& path, HostEntry* entry) override {
+    return HostWrapper::Inspect(Placed(path), entry);
+  }
+  HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+    return HostWrapper::ListDirectory(Placed(path), names);
+  }
+  HostResult Erase(const std::string& path) override { return HostWrapper::Erase(Placed(path)); }
+
+ private:
+  static std::string Placed(const std::string& path) {
+    return path.starts_with("/") ? "root" + path : "work/" + path;
+  }
+};
+
+// A backup name in the root folder: the other spelling is looked for in
+// the root, not in the working folder.
+TEST(EraseOtherSpellingTest, ANameInTheRootFolderIsLookedForInTheRoot) {
+  MemoryHost memory;
+  memory.MakeDirectory("root");
+  memory.MakeDirectory("work");
+  memory.WriteFile("root/bday.bak", "older backup");
+  memory.WriteFile("work/BDAY.BAK", "another folder's");
+  RootedHost host(memory);
+  DosSession session(host);
+  EraseOtherSpelling(Text("\\BDAY.BAK"));
+  EXPECT_EQ(TakeIoResult(), 0);
+  EXPECT_FALSE(memory.Exists("root/bday.bak"));
+  EXPECT_TRUE(memory.Exists("work/BDAY.BAK"));
 }
 
 }  // namespace

@@ -270,6 +270,9 @@ TEST(NormalPathForReasonTest, DropsDotComponentsAndRepeatedSeparatorsOnly) {
       {"C:\\BBS\\.\\TXT\\BDAY.ANS", "C:\\BBS\\TXT\\BDAY.ANS"},
       {"C:\\BBS\\\\MWORK/./USERS.DAT", "C:\\BBS\\MWORK\\USERS.DAT"},
       {"Z:\\srv\\bbs\\..\\TXT", "Z:\\srv\\bbs\\..\\TXT"},
+      // Only a letter before the colon makes a drive: these are POSIX names.
+      {"_:\\BBS\\.\\TXT", "_:\\BBS\\.\\TXT"},
+      {"~:/srv/./bbs", "~:/srv/bbs"},
       {"C:\\.", "C:\\"},
       {"\\\\server\\share\\.\\BBS\\BDAY.ANS", "\\\\server\\share\\BBS\\BDAY.ANS"},
       {"\\\\?\\C:\\BBS\\.\\BDAY.ANS", "\\\\?\\C:\\BBS\\.\\BDAY.ANS"},

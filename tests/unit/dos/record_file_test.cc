@@ -57,6 +57,28 @@ TEST_F(RecordFileTest, AFileSmallerThanABlockTakesOneHostReadAndOneAtItsEnd) {
   }
 }
 
+// A record file opened again lets go of the file it had open and reads the
+// new one from its first record.
+TEST_F(RecordFileTest, OpeningAgainLetsGoOfTheFileItHadOpen) {
+  host_.WriteFile("USERS.DAT", Records(3, 256));
+  host_.WriteFile("OTHER.DAT", std::string(256, 'z') + std::string(256, 'y'));
+  RecordFile file;
+  OpenRecordFile(file, Text("USERS.DAT"), 256);
+  ASSERT_EQ(RecordFileLength(file), 3 * 256);
+  ASSERT_NE(ReadRecord(file), nullptr);
+  ASSERT_EQ(host_.OpenHandles(), 1);
+  OpenRecordFile(file, Text("OTHER.DAT"), 256);
+  EXPECT_EQ(host_.OpenHandles(), 1);
+  EXPECT_EQ(RecordFilePosition(file), 0);
+  ASSERT_EQ(RecordFileLength(file), 2 * 256);
+  const unsigned char* record = ReadRecord(file);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), 256), std::string(256, 'z'));
+  CloseRecordFile(file);
+  EXPECT_EQ(TakeIoResult(), 0);
+  EXPECT_EQ(host_.OpenHandles(), 0);
+}
+
 TEST_F(RecordFileTest, AFileThatGrowsAfterItsLengthWasTakenIsReadWhole) {
   // Given a user file of two records whose length the program has taken
   host_.WriteFile("USERS.DAT", Records(2, 256));

@@ -16,6 +16,7 @@
 
 #include "dos/record_file.h"
 #include "driver/program.h"
+#include "host/dos_error_code.h"
 #include "host/memory/fault_injecting_host.h"
 #include "host/memory/memory_host.h"
 #include "dos/text_file.h"
@@ -353,6 +354,63 @@ TEST(StopDuringAWriteTest, AnInterruptedWriteGoesOutWholeBeforeTheRunStops) {
   }
 }
 
+// On a terminal the progress line stays unfinished while the scan runs. A
+// stop during its first drawing sends the rest of that write before the
+// run stops, and the line end after it; a rest that fails to go out is the
+// end of what the console sends.
+TEST(StopDuringAWriteTest, ARestThatFailsToGoOutIsTheLastConsoleWrite) {
+  const StopRequest term{StopKind::kStop, 15};
+  MemoryBoard board;
+  board.users = EditionUserFile(kEdition5xx, LakesideUsers());
+  board.files["BDAY.TXT"] = kPrevious;
+  board.terminal = true;
+  board.tick_ns = 25'000'000;
+  const std::string before = UpToMemoryLine(kEdition5xx) + kBackupNotice + kScanStart;
+  const FaultPoint progress = ConsoleWriteAfter(kEdition5xx, board, before);
+  const std::string progress_text = "Processing user record:       of 9";
+  for (bool rest_fails : {false, true}) {
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      BeforePoint(host, progress, [&](FaultInjectingHost& h) { h.RequestStopNext(term); });
+      host.FailCall(HostCall::kWrite, progress.nth, kHostInterrupted, "<stdout>");
+      if (rest_fails) host.FailCall(HostCall::kWrite, progress.nth + 1, kWriteFault, "<stdout>");
+    });
+    EXPECT_EQ(ran.exit_code, 128 + 15) << rest_fails;
+    EXPECT_EQ(ran.console, before + (rest_fails ? "" : progress_text + "\r\n")) << rest_fails;
+    EXPECT_EQ(ran.files, BoardFilesWith(board, {{"BDAY.TXT", kPrevious}})) << rest_fails;
+  }
+}
+
+// A write that a signal interrupts with no request behind it (one whose
+// handler asks for nothing) is made again: the run is the one without it.
+TEST(InterruptedWriteTest, AWriteInterruptedWithoutARequestIsMadeAgain) {
+  MemoryBoard board;
+  board.users = EditionUserFile(kEdition5xx, LakesideUsers());
+  board.files["BDAY.TXT"] = kPrevious;
+  const BoardRun sound = RunBoard(kEdition5xx, board);
+  ASSERT_EQ(sound.exit_code, 0);
+  const struct {
+    const char* what;
+    int nth;
+    std::string path;
+  } cases[] = {
+      {"the banner's first write", 1, "<stdout>"},
+      {"a later console write", 4, "<stdout>"},
+      {"the new bulletin's first write", 1, kNewBulletin},
+  };
+  for (const auto& c : cases) {
+    int interrupted_writes = 0;
+    BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
+      host.FailCall(HostCall::kWrite, c.nth, kHostInterrupted, c.path);
+      host.BeforeCall(HostCall::kWrite, c.nth, [&](FaultInjectingHost&) { ++interrupted_writes; },
+                      c.path);
+    });
+    EXPECT_EQ(interrupted_writes, 1) << c.what;
+    EXPECT_EQ(ran.exit_code, sound.exit_code) << c.what;
+    EXPECT_EQ(ran.console, sound.console) << c.what;
+    EXPECT_EQ(ran.files, sound.files) << c.what;
+  }
+}
+
 // --- A failed close ----------------------------------------------------------
 
 TEST(CloseFailureTest, TheNewBulletinNotClosedWholeIsAFailedWrite) {
@@ -408,6 +466,56 @@ TEST(CloseFailureTest, AFailedCloseBeforeTheBackupNeverHidesAnExistingFile) {
         << closing;
     EXPECT_EQ(ran.files, BoardFilesWith(board, {{"BDAY.TXT", bulletin}, {"BDAY.BAK", kPrevious}}))
         << closing;
+  }
+}
+
+// The user file is only read: a close of it that fails is let go, however
+// the scan ended, and the run shows and does what it would have without
+// the failure.
+TEST(CloseFailureTest, AUserFileThatFailsToCloseChangesNothingTheRunShows) {
+  const std::vector<UserFields> every_one_dated(40, UserFields{"JOHN DOE", "", "01/15/60", 10});
+  const struct {
+    const char* what;
+    std::string users;
+    std::string stdin_bytes;  // keys waiting at the start
+    bool read_fails;          // the scan's first read fails
+    int exit_code;            // of the run with or without the failed close
+  } cases[] = {
+      {"the scan's end", EditionUserFile(kEdition5xx, LakesideUsers()), "", false, 0},
+      {"the other edition's user file", EditionUserFile(kEdition10, every_one_dated), "", false,
+       1},
+      {"a failed read", EditionUserFile(kEdition5xx, LakesideUsers()), "", true, 1},
+      {"a full name store",
+       EditionUserFile(kEdition5xx,
+                       std::vector<UserFields>(2286, UserFields{"JANE DOE", "", "05/03/70", 10})),
+       "", false, 203},
+      {"a key pressed", EditionUserFile(kEdition5xx, LakesideUsers()), "q", false, 1},
+  };
+  for (const auto& c : cases) {
+    MemoryBoard board;
+    board.users = c.users;
+    board.files = {{"BDAY.TXT", kPrevious}};
+    // The scan's close is made, with the failure put on it or without.
+    int scan_closes = 0;
+    auto arrange = [&c, &scan_closes](bool close_fails) {
+      return [&c, &scan_closes, close_fails](MemoryHost& memory, FaultInjectingHost& host) {
+        if (!c.stdin_bytes.empty()) memory.SetStandardInput(c.stdin_bytes);
+        ArmFrom(host, CountedFrom::kTheEditionLook, [&](FaultInjectingHost& h) {
+          if (c.read_fails) h.FailCall(HostCall::kRead, 1, io_code::kDiskReadError, kUsersPath);
+          if (close_fails) h.FailCall(HostCall::kClose, 1, kCloseFault, kUsersPath);
+          h.BeforeCall(HostCall::kClose, 1, [&](FaultInjectingHost&) { ++scan_closes; },
+                       kUsersPath);
+        });
+      };
+    };
+    BoardRun sound = RunBoard(kEdition5xx, board, arrange(false));
+    BoardRun failed_close = RunBoard(kEdition5xx, board, arrange(true));
+    EXPECT_EQ(sound.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(failed_close.exit_code, sound.exit_code) << c.what;
+    EXPECT_EQ(failed_close.console, sound.console) << c.what;
+    EXPECT_EQ(failed_close.error_output, sound.error_output) << c.what;
+    EXPECT_EQ(failed_close.files, sound.files) << c.what;
+    EXPECT_EQ(scan_closes, 2) << c.what;
   }
 }
 

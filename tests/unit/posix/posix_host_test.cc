@@ -1,4 +1,5 @@
 // The POSIX host's clock and its word for break and stop requests.
+#include <errno.h>
 #include <signal.h>
 #include <time.h>
 
@@ -9,6 +10,8 @@
 #include <iterator>
 
 #include "host/host.h"
+#include "unit/host_result_code.h"
+#include "unit/real_host_support.h"
 
 namespace {
 
@@ -68,6 +71,26 @@ TEST_F(PosixRequestTest, TheWordIsSetByASignalUntilTheLastRequestIsTaken) {
   EXPECT_EQ(host.TakeStopRequest().kind, StopKind::kBreak);
   EXPECT_EQ(word.load(), 0);
   EXPECT_EQ(host.TakeStopRequest().kind, StopKind::kNone);
+}
+
+// A call that a signal interrupts is made again; one that worked is made
+// once, whatever errno held from before (a call that succeeds leaves it as
+// it was).
+TEST(PosixFileCallsTest, ACallThatWorksIsMadeOnceWhateverErrnoHeldBefore) {
+  Host& host = SystemHost();
+  unit::TempDir dir;
+  dir.Write("BDAY.TXT.candles-new", "new bulletin\r\n");
+  dir.Write("stale", "left by a killed run");
+  errno = EINTR;
+  EXPECT_EQ(unit::Code(host.Replace(dir.Path("BDAY.TXT.candles-new"), dir.Path("BDAY.TXT"),
+                                    kNoHandle)),
+            0);
+  EXPECT_EQ(dir.Read("BDAY.TXT"), "new bulletin\r\n");
+  errno = EINTR;
+  EXPECT_EQ(unit::Code(host.RemoveStale(dir.Path("stale"))), 0);
+  errno = EINTR;
+  EXPECT_EQ(unit::Code(host.Erase(dir.Path("BDAY.TXT"))), 0);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 }  // namespace

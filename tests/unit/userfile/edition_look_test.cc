@@ -80,6 +80,17 @@ std::vector<LookCase> LookCases() {
       {"half of the records with a date", five, half_dated, EditionLook::kLikeOther},
       {"dates of no month and day", five, Users(kLayout10, 2, {"X", "", "13/45/70", 10}),
        EditionLook::kLikeOther},
+      // Each bound of the month and the day on its own.
+      {"dates of month 13", five, Users(kLayout10, 2, {"X", "", "13/05/70", 10}),
+       EditionLook::kLikeOther},
+      {"dates of month 0", five, Users(kLayout10, 2, {"X", "", "00/05/70", 10}),
+       EditionLook::kLikeOther},
+      {"dates of day 32", five, Users(kLayout10, 2, {"X", "", "12/32/70", 10}),
+       EditionLook::kLikeOther},
+      {"dates of day 0", five, Users(kLayout10, 2, {"X", "", "01/00/70", 10}),
+       EditionLook::kLikeOther},
+      {"dates of December 31", five, Users(kLayout10, 2, {"X", "", "12/31/70", 10}),
+       EditionLook::kOther},
       // The whole file counts for the refusal: past the first 64 KiB too.
       {"100 10.0 records", five, Users(kLayout10, 100), EditionLook::kOther},
       {"a date where candles5 reads one, past 64 KiB", five,
