@@ -130,6 +130,8 @@ bool RefillBlock(RecordFile& file, bool inside_record) {
 
 }  // namespace
 
+HostResult ReadFirstBlock(RecordFile& file) { return ReadBlock(file); }
+
 bool RecordFileAtEndAskingTheHost(RecordFile& file) {
   if (file.length_known && file.position_bytes < file.length_bytes) {
     std::size_t buffered = file.block_bytes - file.block_next;

@@ -118,5 +118,13 @@ std::int64_t PassRecordsInBlock(RecordFile& file, std::int64_t limit, Pass pass)
   return passed;
 }
 
+// Reads the file's first block before its first record is read, so that a
+// look at the file's first bytes takes them from the block the records then
+// come from: the host's reads are the scan's own. A failed read leaves the
+// block empty and no result pending: the first record's read tries again,
+// and reports what it meets.
+// REQUIRES: nothing read yet; the length asked.
+HostResult ReadFirstBlock(RecordFile& file);
+
 // Closes the file; a failure leaves its code.
 void CloseRecordFile(RecordFile& file);
