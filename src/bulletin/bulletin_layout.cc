@@ -38,13 +38,17 @@ void WriteCentred(BulletinSink& bulletin, const BulletinColours& colours, int co
 }
 
 // A name's line of a day block: the text colour and the name, centred as
-// WriteCentred centres it. Made in one text, since every name of the month
-// takes this path.
+// WriteCentred centres it. Made in place in one text, the blanks first,
+// since every name of the month takes this path.
 void WriteCentredName(BulletinSink& bulletin, const BulletinColours& colours,
                       const decltype(NameNode::name)& name) {
-  Text line(colours.text);
+  Text line;
+  AppendRepeated(line, ' ',
+                 CentrePad(colours.text.size() + name.size(),
+                           static_cast<std::int16_t>(colours.code_width)));
+  line.Append(colours.text);
   line.Append(name);
-  Emit(bulletin, CentreLine(line, static_cast<std::int16_t>(colours.code_width)));
+  Emit(bulletin, line);
 }
 
 void WriteEmpty(BulletinSink& bulletin) { Emit(bulletin, Text()); }
