@@ -103,7 +103,8 @@ constexpr std::size_t kFirstOrderRoom = 64;
 
 }  // namespace
 
-bool FileNameInOrder(NameList& list, NameOrder& order, const Text& name, const Text& birth_text) {
+bool FileNameInOrder(NameList& list, NameOrder& order, std::string_view name,
+                     std::string_view birth_text) {
   void* block = HeapAllocate(kNameNodeBlockBytes);
   if (block == nullptr) return false;
   NameNode* node = new (block) NameNode;

@@ -61,7 +61,9 @@ using NameOrder = std::vector<OrderedNode>;
 // InsertNameInOrder for a list each of whose nodes was filed through
 // `order`: the same node at the same place, the same heap budget taken.
 // `order` takes the node too.
-bool FileNameInOrder(NameList& list, NameOrder& order, const Text& name, const Text& birth_text);
+// The name and the birth text are cut as a Text of them would be.
+bool FileNameInOrder(NameList& list, NameOrder& order, std::string_view name,
+                     std::string_view birth_text);
 
 // How many nodes the whole heap budget holds: 2285, each node taking its
 // block size rounded up to the budget's 8-byte blocks.

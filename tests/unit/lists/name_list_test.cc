@@ -231,7 +231,7 @@ TEST_F(NameListTest, FilingThroughAnOrderGivesTheWalksList) {
     const std::int32_t before = HeapFreeBytes();
     ASSERT_TRUE(InsertNameInOrder(walked[list], Text(name), Text(birth)));
     ASSERT_EQ(HeapFreeBytes(), before - 56);
-    ASSERT_TRUE(FileNameInOrder(ordered[list], orders[list], Text(name), Text(birth)));
+    ASSERT_TRUE(FileNameInOrder(ordered[list], orders[list], name, birth));
     ASSERT_EQ(HeapFreeBytes(), before - 2 * 56);
   }
   for (int list = 0; list < kLists; ++list) {
@@ -250,11 +250,11 @@ TEST_F(NameListTest, FilingThroughAnOrderStopsAtTheSameNode) {
   NameList lists[32] = {};
   NameOrder orders[32];
   for (int i = 0; i < 2285; ++i) {
-    ASSERT_TRUE(FileNameInOrder(lists[i % 32], orders[i % 32], FormatInt(i), Text("05/09/61")));
+    ASSERT_TRUE(FileNameInOrder(lists[i % 32], orders[i % 32], FormatInt(i).view(), "05/09/61"));
   }
   EXPECT_EQ(HeapFreeBytes(), 40);
   unit::OutputMark mark;
-  EXPECT_FALSE(FileNameInOrder(lists[0], orders[0], Text("ONE TOO MANY"), Text()));
+  EXPECT_FALSE(FileNameInOrder(lists[0], orders[0], "ONE TOO MANY", ""));
   EXPECT_EQ(mark.Since(), "") << "the run, not the list, reports the runtime error";
   EXPECT_EQ(orders[0].size(), 72u);
   for (NameNode* node = lists[0]; node != nullptr; node = node->next) {
