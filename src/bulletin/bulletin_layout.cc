@@ -23,7 +23,7 @@ constexpr std::size_t kNameLineBlanks = 40;
 
 Text Rule() {
   Text rule;
-  for (std::size_t i = 0; i < kRuleLength; ++i) rule.Append(kHorizontalLine);
+  AppendRepeated(rule, kHorizontalLine, static_cast<int>(kRuleLength));
   return rule;
 }
 
