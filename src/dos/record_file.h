@@ -120,11 +120,13 @@ std::int64_t PassRecordsInBlock(RecordFile& file, std::int64_t limit, Pass pass)
 
 // Reads the file's first block before its first record is read, so that a
 // look at the file's first bytes takes them from the block the records then
-// come from: the host's reads are the scan's own. A failed read leaves the
-// block empty and no result pending: the first record's read tries again,
-// and reports what it meets.
+// come from: the host's reads are the scan's own. `result` is the read's: a
+// failed read leaves the block empty and no result pending, and the first
+// record's read tries again and reports what it meets. False, with nothing
+// read, when the memory for the block cannot be had: the first record's
+// read then asks for it, where the scan would have asked without the look.
 // REQUIRES: nothing read yet; the length asked.
-HostResult ReadFirstBlock(RecordFile& file);
+bool ReadFirstBlock(RecordFile& file, HostResult& result);
 
 // Closes the file; a failure leaves its code.
 void CloseRecordFile(RecordFile& file);
