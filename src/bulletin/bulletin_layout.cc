@@ -1,6 +1,9 @@
 #include "bulletin/bulletin_layout.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #include "text/program_version.h"
 #include "dos/console.h"
@@ -13,10 +16,14 @@ constexpr std::size_t kRuleLength = 76;
 constexpr std::int16_t kDotLeaderLastColumn = 40;
 constexpr char kDayFrameLeft[] = "\xC4\xC4\xC4\xC4\xC4\xC4 ";
 constexpr char kDayFrameRight[] = " \xC4\xC4\xC4\xC4\xC4\xC4";
+// The blanks laid in front of a name's line at once: as many as a line of
+// no visible character gets. A line that needs more (almost nothing, whose
+// colour code counts for more than its characters) is made as a Text.
+constexpr std::size_t kNameLineBlanks = 40;
 
 Text Rule() {
   Text rule;
-  for (std::size_t i = 0; i < kRuleLength; ++i) rule.Append(kHorizontalLine);
+  AppendRepeated(rule, kHorizontalLine, static_cast<int>(kRuleLength));
   return rule;
 }
 
@@ -38,13 +45,34 @@ void WriteCentred(BulletinSink& bulletin, const BulletinColours& colours, int co
 }
 
 // A name's line of a day block: the text colour and the name, centred as
-// WriteCentred centres it. Made in one text, since every name of the month
-// takes this path.
+// WriteCentred centres it, each piece cut where a Text of the line would
+// cut it. Every name of the month takes this path: the line is made in
+// place, the blanks first, and goes to the bulletin with its CR LF in one
+// piece.
 void WriteCentredName(BulletinSink& bulletin, const BulletinColours& colours,
                       const decltype(NameNode::name)& name) {
-  Text line(colours.text);
-  line.Append(name);
-  Emit(bulletin, CentreLine(line, static_cast<std::int16_t>(colours.code_width)));
+  const std::size_t pad = static_cast<std::size_t>(CentrePad(
+      colours.text.size() + name.size(), static_cast<std::int16_t>(colours.code_width)));
+  if (bulletin.file == nullptr || pad > kNameLineBlanks) {
+    Text line;
+    AppendRepeated(line, ' ', static_cast<int>(pad));
+    line.Append(colours.text);
+    line.Append(name);
+    Emit(bulletin, line);
+    return;
+  }
+  char line[Text::kCapacity + 2];
+  std::memset(line, ' ', kNameLineBlanks);
+  std::size_t size = pad;
+  const std::size_t code = std::min(colours.text.size(), Text::kCapacity - size);
+  std::memcpy(line + size, colours.text.data(), code);
+  size += code;
+  const std::size_t named = std::min(name.size(), Text::kCapacity - size);
+  std::memcpy(line + size, name.data(), named);
+  size += named;
+  line[size++] = '\r';
+  line[size++] = '\n';
+  WriteTextBytes(*bulletin.file, std::string_view(line, size));
 }
 
 void WriteEmpty(BulletinSink& bulletin) { Emit(bulletin, Text()); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,7 @@ void OpenRecordFile(RecordFile& file, const Text& name, std::size_t record_size_
   file.block_next = 0;
   file.length_bytes = 0;
   file.length_known = false;
+  file.kept_read_failure = HostResult{};
   file.record_size_bytes = record_size_bytes;
   HostFile host = OpenExistingFile(name, HostOpenMode::kRead, &file.path);
   if (host.handle == kNoHandle) return;
@@ -66,26 +68,39 @@ std::int64_t RecordFilePosition(const RecordFile& file) { return file.position_b
 
 namespace {
 
+// Makes the block, at the first read. A file that the length last reported
+// shows to be smaller than a block is read into a block of its whole
+// records; the host's reads are the same, since either block takes all the
+// file has. Unless `may_throw`, false when the memory cannot be had.
+bool MakeBlock(RecordFile& file, bool may_throw) {
+  std::size_t capacity = kRecordBlockBytes;
+  if (file.length_known && file.length_bytes >= 0 &&
+      static_cast<std::uint64_t>(file.length_bytes) < kRecordBlockBytes) {
+    auto length = static_cast<std::size_t>(file.length_bytes);
+    std::size_t records = (length + file.record_size_bytes - 1) / file.record_size_bytes;
+    capacity = std::max<std::size_t>(records, 1) * file.record_size_bytes;
+  }
+  const std::size_t bytes = capacity + kBlockAlignment;
+  file.block_storage.reset(may_throw ? new unsigned char[bytes]
+                                     : new (std::nothrow) unsigned char[bytes]);
+  if (!file.block_storage) return false;
+  auto address = reinterpret_cast<std::uintptr_t>(file.block_storage.get());
+  std::size_t skip = (kBlockAlignment - address % kBlockAlignment) % kBlockAlignment;
+  file.block = file.block_storage.get() + skip;
+  file.block_capacity = capacity;
+  return true;
+}
+
 // Reads the next block from the host: success, or the host's failure with
 // nothing in the block. At the end of the file the block is empty.
 HostResult ReadBlock(RecordFile& file) {
-  if (file.block == nullptr) {
-    // A file that the length last reported shows to be smaller than a block
-    // is read into a block of its whole records; the host's reads are the
-    // same, since either block takes all the file has.
-    std::size_t capacity = kRecordBlockBytes;
-    if (file.length_known && file.length_bytes >= 0 &&
-        static_cast<std::uint64_t>(file.length_bytes) < kRecordBlockBytes) {
-      auto length = static_cast<std::size_t>(file.length_bytes);
-      std::size_t records = (length + file.record_size_bytes - 1) / file.record_size_bytes;
-      capacity = std::max<std::size_t>(records, 1) * file.record_size_bytes;
-    }
-    file.block_storage.reset(new unsigned char[capacity + kBlockAlignment]);
-    auto address = reinterpret_cast<std::uintptr_t>(file.block_storage.get());
-    std::size_t skip = (kBlockAlignment - address % kBlockAlignment) % kBlockAlignment;
-    file.block = file.block_storage.get() + skip;
-    file.block_capacity = capacity;
+  if (file.kept_read_failure.code != 0) {
+    // The read that failed before the first record is this one.
+    file.block_next = 0;
+    file.block_bytes = 0;
+    return std::exchange(file.kept_read_failure, HostResult{});
   }
+  if (file.block == nullptr) MakeBlock(file, true);
   std::size_t got = 0;
   HostResult result = ReadFromHost(file.handle, file.block, file.block_capacity, &got);
   file.block_next = 0;
@@ -129,6 +144,13 @@ bool RefillBlock(RecordFile& file, bool inside_record) {
 }
 
 }  // namespace
+
+bool ReadFirstBlock(RecordFile& file, HostResult& result) {
+  if (file.block == nullptr && !MakeBlock(file, false)) return false;
+  result = ReadBlock(file);
+  if (result.code != 0) file.kept_read_failure = result;
+  return true;
+}
 
 bool RecordFileAtEndAskingTheHost(RecordFile& file) {
   if (file.length_known && file.position_bytes < file.length_bytes) {

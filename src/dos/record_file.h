@@ -39,6 +39,7 @@ struct RecordFile {
   std::size_t block_next = 0;   // index of the next unread byte in it
   std::int64_t length_bytes = 0;  // the length the host reported last
   bool length_known = false;
+  HostResult kept_read_failure;  // the first block's failed read, for the next read to meet
 };
 
 // Opens an existing file for reading only, with records of `record_size_bytes`.
@@ -117,6 +118,17 @@ std::int64_t PassRecordsInBlock(RecordFile& file, std::int64_t limit, Pass pass)
   file.position_bytes += passed * static_cast<std::int64_t>(size);
   return passed;
 }
+
+// Reads the file's first block before its first record is read, so that a
+// look at the file's first bytes takes them from the block the records then
+// come from: the host's reads are the scan's own. `result` is the read's: a
+// failed read leaves the block empty and no result pending, and is kept for
+// the first record's read, which meets it as if it had made the read
+// itself (the scan fails there, as without the look). False, with nothing
+// read, when the memory for the block cannot be had: the first record's
+// read then asks for it, where the scan would have asked without the look.
+// REQUIRES: nothing read yet; the length asked.
+bool ReadFirstBlock(RecordFile& file, HostResult& result);
 
 // Closes the file; a failure leaves its code.
 void CloseRecordFile(RecordFile& file);

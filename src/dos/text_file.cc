@@ -138,15 +138,17 @@ Text ReadTextLine(TextFile& file) {
   return line;
 }
 
-void WriteText(TextFile& file, const Text& text) {
+void WriteText(TextFile& file, const Text& text) { WriteTextBytes(file, text.view()); }
+
+void WriteTextBytes(TextFile& file, std::string_view bytes) {
   if (IoResultPending()) return;
   // The buffer is filled a piece at a time and sent whenever it is full, so
   // the file gets the same writes whatever the pieces the text came in; a
-  // failed send drops the rest of `text`.
+  // failed send drops the rest of `bytes`.
   std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t take = std::min(text.size() - at, file.capacity - file.buffered);
-    std::memcpy(file.buffer + file.buffered, text.data() + at, take);
+  while (at < bytes.size()) {
+    std::size_t take = std::min(bytes.size() - at, file.capacity - file.buffered);
+    std::memcpy(file.buffer + file.buffered, bytes.data() + at, take);
     file.buffered += take;
     at += take;
     if (file.buffered == file.capacity) {
@@ -157,8 +159,20 @@ void WriteText(TextFile& file, const Text& text) {
 }
 
 void WriteTextLine(TextFile& file, const Text& text) {
-  WriteText(file, text);
-  WriteText(file, Text("\r\n"));
+  // A line and its CR LF that leave room in the buffer go in at once: the
+  // buffer is not full after them, so it is sent where it would be sent
+  // anyway.
+  const std::size_t size = text.size();
+  if (file.capacity - file.buffered > size + 2 && !IoResultPending()) {
+    unsigned char* at = file.buffer + file.buffered;
+    std::memcpy(at, text.data(), size);
+    at[size] = '\r';
+    at[size + 1] = '\n';
+    file.buffered += size + 2;
+    return;
+  }
+  WriteTextBytes(file, text.view());
+  WriteTextBytes(file, "\r\n");
 }
 
 void CloseTextFile(TextFile& file) {

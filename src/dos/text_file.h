@@ -81,6 +81,10 @@ Text ReadTextLine(TextFile& file);
 // REQUIRES: the file is open for writing.
 void WriteText(TextFile& file, const Text& text);
 
+// WriteText for bytes of any length, in one piece after another as they
+// fit the buffer.
+void WriteTextBytes(TextFile& file, std::string_view bytes);
+
 // WriteText of `text`, then CR LF.
 void WriteTextLine(TextFile& file, const Text& text);
 

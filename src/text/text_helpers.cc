@@ -5,8 +5,8 @@
 
 namespace {
 constexpr int kScreenMiddleColumn = 40;
+}  // namespace
 
-// Appends `count` copies of `c` in one step, as many as fit.
 void AppendRepeated(Text& text, char c, int count) {
   if (count <= 0) return;
   char run[Text::kCapacity];
@@ -14,7 +14,6 @@ void AppendRepeated(Text& text, char c, int count) {
   std::memset(run, c, length);
   text.Append(run, length);
 }
-}  // namespace
 
 Text Plural(std::int16_t count) { return count == 1 ? Text() : Text("s"); }
 
@@ -40,10 +39,15 @@ Text OrdinalSuffix(std::int16_t day) {
   }
 }
 
-Text CentreLine(const Text& text, std::int16_t hidden) {
-  int visible = static_cast<int>(text.size()) - hidden / 2;
+int CentrePad(std::size_t size, std::int16_t hidden) {
+  int visible = static_cast<int>(size) - hidden / 2;
   int pad = kScreenMiddleColumn - visible / 2;
-  if (pad < 1) return text;
+  return pad < 1 ? 0 : pad;
+}
+
+Text CentreLine(const Text& text, std::int16_t hidden) {
+  int pad = CentrePad(text.size(), hidden);
+  if (pad == 0) return text;
   Text result;
   AppendRepeated(result, ' ', pad);
   result.Append(text);

@@ -23,6 +23,13 @@ Text OrdinalSuffix(std::int16_t day);
 // no blanks. "" -> 40 blanks; 21 characters -> 30 blanks in front.
 Text CentreLine(const Text& text, std::int16_t hidden);
 
+// Appends `count` copies of `c` (none for a count below 1), as many as fit.
+void AppendRepeated(Text& text, char c, int count);
+
+// The blanks CentreLine puts in front of a text of `size` characters: 0 for
+// none.
+int CentrePad(std::size_t size, std::int16_t hidden);
+
 // `text`, then `code`, then one `filler` for every column from the text's
 // length up to `last`, both included. The code takes no column.
 //   DotLeader("Ann", "", '.', 40) -> "Ann" and 38 dots

@@ -190,20 +190,44 @@ Outcome StopForKey(RecordFile& users, std::int64_t record_counter) {
 
 Text UserFilePath(const Text& main_dir) { return main_dir + kUserFileName; }
 
-BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
+namespace {
+
+// Equal bytes, compared one by one: the texts compared here are a few
+// bytes long, shorter than a call that compares them.
+bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// True when `a` comes after `b` in byte order (unsigned bytes, then the
+// longer after its beginning), as string_view compares them.
+bool BytesAfter(std::string_view a, std::string_view b) {
+  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) > static_cast<unsigned char>(b[i]);
+  }
+  return a.size() > b.size();
+}
+
+BirthdayMatch MatchStoredBirthday(std::string_view date, std::int16_t level,
+                                  const ScanInputs& inputs) {
   // Both tests look at the stored bytes, NUL bytes included. Equality and
-  // order are byte-wise (string_view compares as unsigned bytes); the views
-  // spare the copies on a path that every record takes.
+  // order are byte-wise, unsigned; the views spare the copies on a path that
+  // every record born this month takes.
   BirthdayMatch match;
-  std::string_view date = user.birth_date_bytes.view();
   std::string_view month = inputs.month_text.view();
   std::string_view day = inputs.day_text.view();
   std::string_view today_part = SliceView(date, 1, 5);
   match.today = today_part.size() == month.size() + 1 + day.size() &&
-                today_part.starts_with(month) && today_part[month.size()] == '/' &&
-                today_part.ends_with(day) && user.level >= inputs.min_level;
+                SameBytes(today_part.substr(0, month.size()), month) &&
+                today_part[month.size()] == '/' &&
+                SameBytes(today_part.substr(month.size() + 1), day) && level >= inputs.min_level;
   std::string_view day_digits = SliceView(date, 4, 2);
-  bool in_month = SliceView(date, 1, 2) == month && (inputs.whole_month || day_digits > day);
+  bool in_month = SameBytes(SliceView(date, 1, 2), month) &&
+                  (inputs.whole_month || BytesAfter(day_digits, day));
   if (in_month) {
     // Two digits, as nearly every stored date has them, are their value;
     // anything else is read as ParseInt reads it.
@@ -219,21 +243,30 @@ BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
   return match;
 }
 
-// FileRecord for a record born this month.
+}  // namespace
+
+BirthdayMatch MatchBirthday(const DecodedUser& user, const ScanInputs& inputs) {
+  return MatchStoredBirthday(user.birth_date_bytes.view(), user.level, inputs);
+}
+
+// FileRecord for a record born this month. The name and the date go from
+// the record's bytes into the list's node.
 FiledRecord FileBornThisMonth(const ScanInputs& inputs, const unsigned char* record,
                               BirthdayLists& lists) {
   FiledRecord filed;
-  DecodedUser user = DecodeUserRecord(*inputs.edition->layout, record, inputs.use_alias);
-  filed.match = MatchBirthday(user, inputs);
+  const UserRecordView user = ViewUserRecord(*inputs.edition->layout, record, inputs.use_alias);
+  filed.match = MatchStoredBirthday(user.birth_date_bytes, user.level, inputs);
   if (filed.match.today) {
     ++lists.today_count;
-    filed.stored = InsertNameInOrder(lists.today, user.listed_name, user.birth_date_text);
+    filed.stored =
+        FileNameInOrder(lists.today, lists.today_order, user.listed_name, user.birth_date_text);
     if (!filed.stored) return filed;
   }
   if (filed.match.month) {
     ++lists.month_count;
-    filed.stored = InsertNameInOrder(lists.days[filed.match.month_day], user.listed_name,
-                                     user.birth_date_text);
+    const int day = filed.match.month_day;
+    filed.stored = FileNameInOrder(lists.days[day], lists.day_orders[day], user.listed_name,
+                                   user.birth_date_text);
   }
   return filed;
 }

@@ -116,7 +116,7 @@ EditionLook FirstLook(const EditionMarks& marks) {
 template <typename NextChunk>
 EditionVerdict Judge(const UserRecordLayout& ours, NextChunk next) {
   EditionVerdict verdict;
-  std::string chunk;
+  std::string_view chunk;
   bool read = next(chunk);
   verdict.marks = MarkEditions(ours, chunk);
   verdict.look = FirstLook(verdict.marks);
@@ -136,8 +136,8 @@ EditionVerdict Judge(const UserRecordLayout& ours, NextChunk next) {
 
 EditionLook LookAtEdition(const UserRecordLayout& ours, std::string_view bytes) {
   std::size_t at = 0;
-  return Judge(ours, [&](std::string& chunk) {
-           chunk.assign(bytes.substr(at, kEditionLookBytes));
+  return Judge(ours, [&](std::string_view& chunk) {
+           chunk = bytes.substr(at, kEditionLookBytes);
            at += chunk.size();
            return true;
          })
@@ -158,10 +158,13 @@ EditionVerdict LookThrough(const UserRecordLayout& ours, HostFile opened) {
   // kEditionLookBytes: a small file is read in the calls that it needs.
   std::int64_t length = OpenFileLength(file);
   auto first = static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, kEditionLookBytes));
-  EditionVerdict verdict = Judge(ours, [&](std::string& chunk) {
-    chunk.resize(first);
+  std::string bytes;
+  EditionVerdict verdict = Judge(ours, [&](std::string_view& chunk) {
+    bytes.resize(first);
     first = kEditionLookBytes;
-    return ReadChunk(file, chunk);
+    bool read = ReadChunk(file, bytes);
+    chunk = bytes;
+    return read;
   });
   owner.Close();
   TakeIoResult();
@@ -174,6 +177,41 @@ EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name) {
   return LookThrough(ours, OpenExistingFile(name, HostOpenMode::kRead));
 }
 
-EditionVerdict LookAtOpenUserFile(const UserRecordLayout& ours, const RecordFile& users) {
-  return LookThrough(ours, OpenResolvedFile(users.path, HostOpenMode::kRead));
+EditionVerdict LookAtOpenUserFile(const UserRecordLayout& ours, RecordFile& users) {
+  auto first =
+      static_cast<std::size_t>(std::clamp<std::int64_t>(users.length_bytes, 0, kEditionLookBytes));
+  HostResult read;
+  // Without the memory for the block, the look reads through a handle of
+  // its own as below, and the scan asks for the block at its first record.
+  bool through_a_handle = !ReadFirstBlock(users, read);
+  // A read that fails is the scan's to report, at its first record: the
+  // look, which would have read nothing, finds nothing.
+  if (!through_a_handle && read.code != 0) return EditionVerdict();
+  EditionVerdict verdict;
+  if (!through_a_handle) {
+    const std::string_view block(reinterpret_cast<const char*>(users.block), users.block_bytes);
+    through_a_handle = block.size() < first;
+    std::size_t at = 0;
+    if (!through_a_handle) {
+      verdict = Judge(ours, [&](std::string_view& chunk) {
+        const std::size_t wanted = at == 0 ? first : kEditionLookBytes;
+        chunk = block.substr(at, wanted);
+        at += chunk.size();
+        // A full block may stop short of the file's end, which the length
+        // asked before the block says.
+        if (chunk.size() < wanted && users.block_bytes == users.block_capacity &&
+            static_cast<std::int64_t>(block.size()) < users.length_bytes) {
+          through_a_handle = true;
+          return false;
+        }
+        return true;
+      });
+    }
+  }
+  // The look wants more than the block holds: a host that gave less than
+  // the file's first bytes in one read, a file that changed, or a file that
+  // points to a refusal beyond its first block. It then reads the file from
+  // its start through a handle of its own, as if the block were not there.
+  if (through_a_handle) return LookThrough(ours, OpenResolvedFile(users.path, HostOpenMode::kRead));
+  return verdict;
 }

@@ -85,6 +85,10 @@ struct EditionVerdict {
 // fails on the way makes a kOther kLikeOther. Leaves no I/O result pending.
 EditionVerdict LookAtUserFile(const UserRecordLayout& ours, const Text& name);
 
-// The same for a user file the scan has open already: read through a
-// handle of its own, opened at the name as the scan resolved it.
-EditionVerdict LookAtOpenUserFile(const UserRecordLayout& ours, const RecordFile& users);
+// The same for a user file the scan has opened and asked the length of,
+// before its first record is read: the look takes the file's first bytes
+// from the scan's first block (ReadFirstBlock), which holds them on a file
+// that gives them in one read. Only where it wants more than that block
+// holds is the file read again, from its start, through a handle of its
+// own opened at the name as the scan resolved it.
+EditionVerdict LookAtOpenUserFile(const UserRecordLayout& ours, RecordFile& users);

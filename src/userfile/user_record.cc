@@ -17,14 +17,25 @@ std::string_view FieldUpToNul(const unsigned char* record, const FieldPlace& pla
 
 }  // namespace
 
-DecodedUser DecodeUserRecord(const UserRecordLayout& layout, const unsigned char* record,
-                             bool use_alias) {
-  DecodedUser user;
+UserRecordView ViewUserRecord(const UserRecordLayout& layout, const unsigned char* record,
+                              bool use_alias) {
+  UserRecordView user;
   user.listed_name = FieldUpToNul(record, use_alias ? layout.alias : layout.real_name);
   user.birth_date_bytes = std::string_view(
       reinterpret_cast<const char*>(record + layout.birth_date.offset), layout.birth_date.width);
   user.birth_date_text = FieldUpToNul(record, layout.birth_date);
   const unsigned char* level = record + layout.level.offset;
   user.level = static_cast<std::int16_t>(static_cast<std::uint16_t>(level[0] | (level[1] << 8)));
+  return user;
+}
+
+DecodedUser DecodeUserRecord(const UserRecordLayout& layout, const unsigned char* record,
+                             bool use_alias) {
+  const UserRecordView view = ViewUserRecord(layout, record, use_alias);
+  DecodedUser user;
+  user.listed_name = view.listed_name;
+  user.birth_date_bytes = view.birth_date_bytes;
+  user.birth_date_text = view.birth_date_text;
+  user.level = view.level;
   return user;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "text/short_string.h"
 #include "userfile/user_record_layout.h"
@@ -13,7 +14,20 @@ struct DecodedUser {
   std::int16_t level = 0;
 };
 
+// The same values as views into the record, valid while its bytes are: the
+// scan files a name from here without copying it on the way.
+struct UserRecordView {
+  std::string_view listed_name;
+  std::string_view birth_date_bytes;
+  std::string_view birth_date_text;
+  std::int16_t level = 0;
+};
+
 // Decodes `record` (layout.record_size_bytes bytes). Aliases are listed when
 // `use_alias` is true, real names otherwise.
 DecodedUser DecodeUserRecord(const UserRecordLayout& layout, const unsigned char* record,
                              bool use_alias);
+
+// DecodeUserRecord's values, not copied.
+UserRecordView ViewUserRecord(const UserRecordLayout& layout, const unsigned char* record,
+                              bool use_alias);

@@ -22,9 +22,9 @@ constexpr char kNightBefore[] = "the night before\r\n";
 using AddressSpaceTest = EditionTest;
 
 // More records of either edition than the scan's record block (256 KiB)
-// holds: that block is then the largest memory a night asks for, larger than
-// the 64 KiB of the look at the user file's first bytes before it, and the
-// last one the run takes before its peak.
+// holds: that block, which the look at the user file's first bytes reads
+// first, is then the largest memory a night asks for, and the last one the
+// run takes before its peak.
 constexpr int kUsers = 1200;
 
 // The run with its address space limited to `bytes`, on today's date (the

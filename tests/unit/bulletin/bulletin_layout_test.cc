@@ -262,4 +262,27 @@ TEST_F(BulletinLayoutTest, ATrailerThatMakesTheLineTooLongIsCutAt255) {
   }
 }
 
+// A day block's name lines: blanks that centre the visible name on 80
+// columns (the colour code in front counts for none), from an empty name,
+// which gets 40, to one of 31 characters, which gets 25.
+TEST_F(BulletinLayoutTest, TheMonthsNamesOfEveryLengthAreCentred) {
+  for (bool colour : {false, true}) {
+    const LakesideCodes c(colour);
+    const std::string name30(30, 'M');
+    const std::string name31(31, 'W');
+    std::string bytes = Write(colour ? "Y" : "N", Wording(true, true), [&](BirthdayLists& lists) {
+      for (const std::string& name : {std::string(), std::string("A"), name30, name31,
+                                      std::string("\xC4MM")}) {
+        InsertNameInOrder(lists.days[9], Text(std::string_view(name)), Text("05/09/61"));
+      }
+      lists.month_count = 5;
+    });
+    std::string expected = CrLfLines({Indented(40, c.text), Indented(40, c.text + "A"),
+                                      Indented(25, c.text + name30), Indented(25, c.text + name31),
+                                      Indented(39, c.text + "\xC4MM")});
+    EXPECT_NE(bytes.find("\r\n" + expected), std::string::npos)
+        << (colour ? "colour" : "no colour") << "\n" << bytes;
+  }
+}
+
 }  // namespace

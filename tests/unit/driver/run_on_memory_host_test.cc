@@ -91,48 +91,25 @@ const Edition* const kEditions[] = {&kEdition5xx, &kEdition10};
 
 // --- Host calls named by what they hit -------------------------------------
 
-// Where the calls of a fault point are counted from.
-enum class CountedFrom {
-  kTheStart,
-  // Once the look at the user file's first bytes (which edition's records
-  // it holds) has closed it: the next read of the user file is the scan's
-  // first block, its next close the scan's end.
-  kTheEditionLook,
-};
-
-// The `nth` call of `call` on `path`, counted from `from`.
+// The `nth` call of `call` on `path`, counted from the start.
 struct FaultPoint {
   HostCall call;
   int nth;
   std::string path;
-  CountedFrom from = CountedFrom::kTheStart;
 };
 
-const FaultPoint kEditionLookOpen{HostCall::kOpen, 1, kUsersPath};
-// The scan's `nth` read of the user file: a block of records each.
-FaultPoint ScanRead(int nth) {
-  return {HostCall::kRead, nth, kUsersPath, CountedFrom::kTheEditionLook};
-}
-const FaultPoint kScanClose{HostCall::kClose, 1, kUsersPath, CountedFrom::kTheEditionLook};
+const FaultPoint kUserFileOpen{HostCall::kOpen, 1, kUsersPath};
+// The `nth` read of the user file: a block of records each. The first is
+// the scan's first block, which the look at the file's edition reads
+// before the progress line is shown and takes the file's first bytes from.
+FaultPoint ScanRead(int nth) { return {HostCall::kRead, nth, kUsersPath}; }
+const FaultPoint kScanClose{HostCall::kClose, 1, kUsersPath};
 const FaultPoint kBulletinFirstWrite{HostCall::kWrite, 1, kNewBulletin};
-
-// Runs `arm` at the moment `from`, so that what it puts on calls counts
-// from there.
-void ArmFrom(FaultInjectingHost& host, CountedFrom from,
-             const std::function<void(FaultInjectingHost&)>& arm) {
-  if (from == CountedFrom::kTheStart) {
-    arm(host);
-  } else {
-    host.BeforeCall(HostCall::kClose, 1, arm, kUsersPath);
-  }
-}
 
 // `action` runs just before the call at `point`.
 void BeforePoint(FaultInjectingHost& host, const FaultPoint& point,
                  const std::function<void(FaultInjectingHost&)>& action) {
-  ArmFrom(host, point.from, [point, action](FaultInjectingHost& h) {
-    h.BeforeCall(point.call, point.nth, action, point.path);
-  });
+  host.BeforeCall(point.call, point.nth, action, point.path);
 }
 
 // The console write made once standard output holds exactly `shown`, on a
@@ -260,9 +237,12 @@ TEST(BannerWriteFailureTest, EachWriteHasItsPlace) {
 
 // Each redraw on a terminal moves to the counter's column and sends the
 // counter alone; a runtime error in the middle of the scan follows the last
-// counter drawn. Nine records, three a read: the memory runs out at the
-// scan's third read, which the end test ahead of the seventh record makes,
-// before the look that would draw the sixth counter.
+// counter drawn. Nine records, three a read: the first block holds less
+// than the look at the file's edition wants, which reads the file's 2,304
+// bytes again through a handle of its own (reads 2 to 4); the memory runs
+// out at the scan's third block (the sixth read), which the end test ahead
+// of the seventh record makes, before the look that would draw the sixth
+// counter.
 TEST(TerminalCounterTest, EachRedrawSendsTheCounterAloneAndTheReportFollowsIt) {
   MemoryBoard board;
   board.users = EditionUserFile(kEdition5xx, LakesideUsers());
@@ -270,7 +250,7 @@ TEST(TerminalCounterTest, EachRedrawSendsTheCounterAloneAndTheReportFollowsIt) {
   board.tick_ns = 25'000'000;  // every counter is drawn
   BoardRun ran = RunBoard(kEdition5xx, board, [](MemoryHost&, FaultInjectingHost& host) {
     host.SetMaxReadBytes(3 * kEdition5xx.layout.record_size_bytes);
-    BeforePoint(host, ScanRead(3), [](FaultInjectingHost&) { throw std::bad_alloc(); });
+    BeforePoint(host, ScanRead(6), [](FaultInjectingHost&) { throw std::bad_alloc(); });
   });
   EXPECT_EQ(ran.exit_code, 203);
   EXPECT_EQ(ran.console, UpToMemoryLine(kEdition5xx) + kScanStart + ProgressLine(0, 9) +
@@ -500,12 +480,12 @@ TEST(CloseFailureTest, AUserFileThatFailsToCloseChangesNothingTheRunShows) {
     auto arrange = [&c, &scan_closes](bool close_fails) {
       return [&c, &scan_closes, close_fails](MemoryHost& memory, FaultInjectingHost& host) {
         if (!c.stdin_bytes.empty()) memory.SetStandardInput(c.stdin_bytes);
-        ArmFrom(host, CountedFrom::kTheEditionLook, [&](FaultInjectingHost& h) {
-          if (c.read_fails) h.FailCall(HostCall::kRead, 1, io_code::kDiskReadError, kUsersPath);
-          if (close_fails) h.FailCall(HostCall::kClose, 1, kCloseFault, kUsersPath);
-          h.BeforeCall(HostCall::kClose, 1, [&](FaultInjectingHost&) { ++scan_closes; },
-                       kUsersPath);
-        });
+        // The user file's first read is the scan's first block, its first
+        // close the scan's.
+        if (c.read_fails) host.FailCall(HostCall::kRead, 1, io_code::kDiskReadError, kUsersPath);
+        if (close_fails) host.FailCall(HostCall::kClose, 1, kCloseFault, kUsersPath);
+        host.BeforeCall(HostCall::kClose, 1, [&](FaultInjectingHost&) { ++scan_closes; },
+                        kUsersPath);
       };
     };
     BoardRun sound = RunBoard(kEdition5xx, board, arrange(false));
@@ -933,31 +913,29 @@ TEST(StopDuringAWaitTest, TheStopIsActedOnAtTheInterruptedCall) {
     std::string console_after_backup;  // the stop's line end included
     int user_file_opens;  // before the stop is acted on
   } cases[] = {
-      {"opening the user file", kEditionLookOpen, kAbortPrompt, 1},
-      {"reading the user file", ScanRead(1), kScanStart + ProgressLine(0, 9) + "\r\n", 2},
+      {"opening the user file", kUserFileOpen, kAbortPrompt, 1},
+      {"reading the user file", ScanRead(1), kAbortPrompt, 1},
       {"writing the console",
        ConsoleWriteAfter(kEdition5xx, board, UpToMemoryLine(kEdition5xx) + kBackupNotice + "\r\n"),
        kAbortPrompt, 0},
       {"writing the new bulletin", kBulletinFirstWrite, kScanStart + ProgressLine(9, 9) + "\r\n",
-       2},
+       1},
   };
   for (const auto& c : cases) {
     const FaultPoint& p = c.point;
     int users_opened = 0;
     int calls_from_the_wait = 0;
     BoardRun ran = RunBoard(kEdition5xx, board, [&](MemoryHost&, FaultInjectingHost& host) {
-      ArmFrom(host, p.from, [&](FaultInjectingHost& h) {
-        // Interrupted again when tried again, but for the console, whose
-        // stop sends it once more.
-        for (int retry = 0; retry < (p.path == "<stdout>" ? 1 : 3); ++retry) {
-          h.FailCall(p.call, p.nth + retry, kHostInterrupted, p.path);
-        }
-        for (int call = p.nth; call < p.nth + 5; ++call) {
-          h.BeforeCall(p.call, call, [&](FaultInjectingHost&) { ++calls_from_the_wait; }, p.path);
-        }
-        h.BeforeCall(p.call, p.nth, [&](FaultInjectingHost& s) { s.RequestStopNext(kSigterm); },
-                     p.path);
-      });
+      // Interrupted again when tried again, but for the console, whose
+      // stop sends it once more.
+      for (int retry = 0; retry < (p.path == "<stdout>" ? 1 : 3); ++retry) {
+        host.FailCall(p.call, p.nth + retry, kHostInterrupted, p.path);
+      }
+      for (int call = p.nth; call < p.nth + 5; ++call) {
+        host.BeforeCall(p.call, call, [&](FaultInjectingHost&) { ++calls_from_the_wait; }, p.path);
+      }
+      host.BeforeCall(p.call, p.nth, [&](FaultInjectingHost& s) { s.RequestStopNext(kSigterm); },
+                      p.path);
       for (int open = 1; open <= 5; ++open) {
         host.BeforeCall(
             HostCall::kOpen, open, [&](FaultInjectingHost&) { ++users_opened; }, kUsersPath);
@@ -1184,9 +1162,9 @@ TEST(OutOfMemoryTest, TheRunEndsWithItsRuntimeErrorAndChangesNothing) {
     FaultPoint point;
     std::string console_after_backup;
   } cases[] = {
-      // The report follows the progress line where it stands, as the name
-      // store's does.
-      {"reading the user file", ScanRead(1), kScanStart + ProgressLine(0, 9)},
+      // The first block is read for the look at the file's edition, before
+      // the progress line is shown: the report follows the prompt.
+      {"reading the user file", ScanRead(1), kAbortPrompt},
       {"writing the new bulletin", kBulletinFirstWrite, kScanStart + ProgressLine(9, 9) + "\r\n"},
   };
   for (const auto& c : cases) {
@@ -1207,8 +1185,8 @@ TEST(OutOfMemoryTest, TheRunEndsWithItsRuntimeErrorAndChangesNothing) {
 // Each step resolves the names it works on once and goes on with the host
 // path and with what the resolution found there: a look is one inspection.
 // The configuration is looked at and opened once, by the run and by the
-// check. The user file is looked at once and opened twice, for the scan and
-// for the look at its edition through a handle of its own. The bulletin is
+// check. The user file is looked at and opened once: the look at its
+// edition takes its first bytes from the scan's first block. The bulletin is
 // looked at once to prepare the new one, whose swap asks once more what
 // stands at the name; the backup is looked at when the new bulletin is
 // prepared, then once where the swap makes it, the look that also finds
@@ -1223,7 +1201,7 @@ TEST(LookupCountTest, EachStepLooksAtItsNamesOnce) {
   } cases[] = {
       {"the run's configuration", false, "candles.cfg", 1, 1},
       {"the check's configuration", true, "candles.cfg", 1, 1},
-      {"the user file", false, kUsersPath, 1, 2},
+      {"the user file", false, kUsersPath, 1, 1},
       {"the bulletin", false, "BDAY.TXT", 1 + 1, 0},
       {"the backup", false, "BDAY.BAK", 1 + 1, 0},
   };

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "dos/io_result.h"
+#include "dos/record_file.h"
 #include "host/dos_error_code.h"
 #include "mkusers/user_record_writer.h"
 #include "unit/unit_support.h"
@@ -149,6 +152,83 @@ TEST(EditionLookTest, AFileThatCannotBeReadWholeIsNotRefused) {
   }
   EXPECT_EQ(LookAtUserFile(kLayout5xx, dir.Name("missing.dat")).look, EditionLook::kOwn);
   EXPECT_FALSE(IoResultPending());
+}
+
+// The scan's user file, opened and its length asked as the scan does: the
+// look takes its verdict from the scan's first block, the file opened once,
+// and the scan then reads every record as it would without the look. Only
+// a look that wants more than that block holds (a host that gives fewer
+// bytes a read, a refusal that reads on past the block) reads the file
+// again through a handle of its own.
+TEST(EditionLookTest, AnOpenUserFileIsJudgedFromTheScansFirstBlock) {
+  std::vector<LookCase> cases = LookCases();
+  const int past_the_block = static_cast<int>(kRecordBlockBytes / 1024) + 44;
+  cases.push_back({"10.0 records past the first block", &kLayout5xx,
+                   Users(kLayout10, past_the_block), EditionLook::kOther});
+  cases.push_back({"a date where candles5 reads one, past the first block", &kLayout5xx,
+                   Put(Users(kLayout10, past_the_block), Place5xxIn10(past_the_block - 1),
+                       "05/09/70"),
+                   EditionLook::kLikeOther});
+  cases.push_back({"5.xx records past the first block", &kLayout5xx,
+                   Users(kLayout5xx, 4 * past_the_block), EditionLook::kOwn});
+  for (std::size_t max_read : {std::size_t{0}, std::size_t{1000}}) {
+    for (const LookCase& c : cases) {
+      if (c.bytes.empty()) continue;  // the scan looks at no empty file
+      const std::string what = std::string(c.what) + (max_read > 0 ? ", short reads" : "");
+      unit::MemoryDir dir;
+      dir.Write("users.dat", c.bytes);
+      unit::FaultSession faults;
+      if (max_read > 0) faults.host.SetMaxReadBytes(max_read);
+      RecordFile users;
+      OpenRecordFile(users, dir.Name("users.dat"), c.ours->record_size_bytes);
+      ASSERT_EQ(RecordFileLength(users), static_cast<std::int64_t>(c.bytes.size())) << what;
+      EditionVerdict verdict = LookAtOpenUserFile(*c.ours, users);
+      EXPECT_EQ(verdict.look, c.look) << what;
+      EXPECT_EQ(verdict.look, LookAtUserFile(*c.ours, dir.Name("users.dat")).look) << what;
+      EXPECT_FALSE(IoResultPending()) << what;
+      // Opened once (and once more by LookAtUserFile above) unless the look
+      // wanted more than the first block held: more of the first 64 KiB
+      // than one read gives, or the bytes past the block of a file whose
+      // first 64 KiB point to a refusal.
+      const std::size_t first = std::min(c.bytes.size(), kEditionLookBytes);
+      const bool points_to_refusal =
+          LookAtEdition(*c.ours, c.bytes.substr(0, first)) == EditionLook::kOther;
+      const bool within_the_block = (max_read == 0 || first <= max_read) &&
+                                    !(points_to_refusal && c.bytes.size() > kRecordBlockBytes);
+      EXPECT_EQ(faults.host.CallCount(HostCall::kOpen), within_the_block ? 2 : 3) << what;
+      std::string read;
+      while (!RecordFileAtEnd(users)) {
+        const unsigned char* record = ReadRecord(users);
+        if (record == nullptr) break;
+        read.append(reinterpret_cast<const char*>(record), c.ours->record_size_bytes);
+      }
+      TakeIoResult();
+      const std::size_t whole = c.bytes.size() / c.ours->record_size_bytes * c.ours->record_size_bytes;
+      EXPECT_TRUE(read == c.bytes.substr(0, whole)) << what;
+      CloseRecordFile(users);
+    }
+  }
+}
+
+// A first block that cannot be read gives the look nothing to go on, and
+// nothing pending: the scan's first record meets the failure, as if it had
+// made the read itself, and the file is not read a second time.
+TEST(EditionLookTest, AFirstBlockThatCannotBeReadFailsTheScansFirstRecord) {
+  unit::MemoryDir dir;
+  const std::string bytes = Users(kLayout10, 3);
+  dir.Write("users.dat", bytes);
+  unit::FaultSession faults;
+  faults.host.FailCall(HostCall::kRead, 1, io_code::kDiskReadError, dir.Path("users.dat"));
+  RecordFile users;
+  OpenRecordFile(users, dir.Name("users.dat"), 256);
+  ASSERT_EQ(RecordFileLength(users), 3 * 1024);
+  EXPECT_EQ(LookAtOpenUserFile(kLayout5xx, users).look, EditionLook::kOwn);
+  EXPECT_FALSE(IoResultPending());
+  EXPECT_TRUE(RecordFileAtEnd(users));
+  EXPECT_EQ(TakeIoResult(), io_code::kDiskReadError);
+  EXPECT_EQ(faults.host.CallCount(HostCall::kRead), 1);
+  CloseRecordFile(users);
+  TakeIoResult();
 }
 
 }  // namespace
