@@ -1,8 +1,5 @@
 #include "lists/name_list.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
 #include <new>
 
 #include "dos/heap_budget.h"
@@ -32,16 +29,21 @@ bool NameLess(const decltype(NameNode::name)& name, std::string_view key) {
   return CompareBytes(name.view(), key) == Order::kLess;
 }
 
-}  // namespace
-
-NameNode* FindPredecessor(NameNode* first, const Text& key) {
-  std::string_view cut_key = key.view().substr(0, decltype(NameNode::name)::kCapacity);
+// The walk from the front to the last node whose name is less than
+// `cut_key`, a key no longer than a node's name.
+NameNode* WalkToPredecessor(NameNode* first, std::string_view cut_key) {
   NameNode* predecessor = nullptr;
   for (NameNode* current = first; current != nullptr && NameLess(current->name, cut_key);
        current = current->next) {
     predecessor = current;
   }
   return predecessor;
+}
+
+}  // namespace
+
+NameNode* FindPredecessor(NameNode* first, const Text& key) {
+  return WalkToPredecessor(first, key.view().substr(0, decltype(NameNode::name)::kCapacity));
 }
 
 void InsertAfter(NameList& list, NameNode* node, NameNode* predecessor) {
@@ -73,63 +75,24 @@ bool InsertNameInOrder(NameList& list, const Text& name, const Text& birth_text)
   NameNode* node = new (block) NameNode;
   node->name = name;
   node->birth_text = birth_text;
-  InsertAfter(list, node, FindPredecessor(list, node->name));
+  InsertAfter(list, node, WalkToPredecessor(list, node->name.view()));
   return true;
 }
 
-namespace {
-
-// The first 8 bytes of `name` as a big-endian number, NULs past its end:
-// where two names' numbers differ they order the names as their bytes do
-// (a name that ends first reads NULs there and is the lesser, as a prefix
-// is); equal numbers leave the order to the whole names.
-std::uint64_t NameHead(std::string_view name) {
-  std::uint64_t head = 0;
-  if (name.size() >= 8) {
-    std::memcpy(&head, name.data(), 8);
-    if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
-    return head;
-  }
-  for (std::size_t i = 0; i < 8; ++i) {
-    head <<= 8;
-    if (i < name.size()) head |= static_cast<unsigned char>(name[i]);
-  }
-  return head;
-}
-
-// How many nodes a list's order makes room for at its first name: most
-// lists of a month stay within it.
-constexpr std::size_t kFirstOrderRoom = 64;
-
-}  // namespace
-
-bool FileNameInOrder(NameList& list, NameOrder& order, std::string_view name,
-                     std::string_view birth_text) {
+bool InsertNameInOrder(NameList& list, std::string_view name, std::string_view birth_text) {
   void* block = HeapAllocate(kNameNodeBlockBytes);
   if (block == nullptr) return false;
   NameNode* node = new (block) NameNode;
-  // Straight from the texts: each field keeps the first characters that fit.
+  // Straight from the views: each field keeps the first characters that fit.
   node->name.Assign(name.data(), name.size());
   node->birth_text.Assign(birth_text.data(), birth_text.size());
-  // The first node whose name is not less than the node's: the walk's stop.
-  const std::string_view key = node->name.view();
-  const std::uint64_t head = NameHead(key);
-  if (order.empty()) order.reserve(kFirstOrderRoom);
-  auto stop = std::partition_point(order.begin(), order.end(), [&](const OrderedNode& at) {
-    if (at.head != head) return at.head < head;
-    return CompareBytes(at.node->name.view(), key) == Order::kLess;
-  });
-  NameNode* predecessor = stop == order.begin() ? nullptr : (stop - 1)->node;
-  order.insert(stop, OrderedNode{head, node});
-  InsertAfter(list, node, predecessor);
+  InsertAfter(list, node, WalkToPredecessor(list, node->name.view()));
   return true;
 }
 
 void FreeLists(BirthdayLists& lists) {
   FreeList(lists.today);
   for (NameList& day : lists.days) FreeList(day);
-  lists.today_order.clear();
-  for (NameOrder& order : lists.day_orders) order.clear();
 }
 
 std::int64_t NameStoreCapacity() {

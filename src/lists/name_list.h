@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 #include "text/short_string.h"
 
@@ -44,26 +44,9 @@ void FreeList(NameList& list);
 // error 203).
 bool InsertNameInOrder(NameList& list, const Text& name, const Text& birth_text);
 
-// The nodes of one list in their order along the links. A list's nodes
-// never move and none is removed while names are filed, so the place that
-// FindPredecessor walks to is found by halving this order instead: the last
-// node whose name is less than the key, the same node, in a few comparisons
-// however long the list. Each node stands with its name's first 8 bytes as
-// one number, which orders most pairs of names without a look at the
-// names. Kept outside the heap budget: the name store's capacity and the
-// free-memory figure are the nodes' alone.
-struct OrderedNode {
-  std::uint64_t head = 0;  // the first 8 bytes, big-endian; NULs past the end
-  NameNode* node = nullptr;
-};
-using NameOrder = std::vector<OrderedNode>;
-
-// InsertNameInOrder for a list each of whose nodes was filed through
-// `order`: the same node at the same place, the same heap budget taken.
-// `order` takes the node too.
-// The name and the birth text are cut as a Text of them would be.
-bool FileNameInOrder(NameList& list, NameOrder& order, std::string_view name,
-                     std::string_view birth_text);
+// The same for a name and a birth text given as views into a record: each
+// is cut as a Text of it would be.
+bool InsertNameInOrder(NameList& list, std::string_view name, std::string_view birth_text);
 
 // How many nodes the whole heap budget holds: 2285, each node taking its
 // block size rounded up to the budget's 8-byte blocks.
@@ -76,12 +59,9 @@ inline constexpr int kDaysInLongestMonth = 31;
 struct BirthdayLists {
   NameList today = nullptr;
   NameList days[kDaysInLongestMonth + 1] = {};  // days[1] to days[31]
-  // The order of each list's nodes, for the scan's filing.
-  NameOrder today_order;
-  NameOrder day_orders[kDaysInLongestMonth + 1];
   std::int16_t today_count = 0;
   std::int16_t month_count = 0;
 };
 
-// Removes every node of every list, and their orders.
+// Removes every node of every list.
 void FreeLists(BirthdayLists& lists);

@@ -258,15 +258,13 @@ FiledRecord FileBornThisMonth(const ScanInputs& inputs, const unsigned char* rec
   filed.match = MatchStoredBirthday(user.birth_date_bytes, user.level, inputs);
   if (filed.match.today) {
     ++lists.today_count;
-    filed.stored =
-        FileNameInOrder(lists.today, lists.today_order, user.listed_name, user.birth_date_text);
+    filed.stored = InsertNameInOrder(lists.today, user.listed_name, user.birth_date_text);
     if (!filed.stored) return filed;
   }
   if (filed.match.month) {
     ++lists.month_count;
-    const int day = filed.match.month_day;
-    filed.stored = FileNameInOrder(lists.days[day], lists.day_orders[day], user.listed_name,
-                                   user.birth_date_text);
+    filed.stored = InsertNameInOrder(lists.days[filed.match.month_day], user.listed_name,
+                                     user.birth_date_text);
   }
   return filed;
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -191,6 +190,37 @@ TEST_F(NameListTest, FreeListEmptiesTheList) {
   EXPECT_EQ(list, nullptr);
 }
 
+// Filing from views into a record gives the list that filing the same
+// names as texts gives: ties (the later first), high bytes, NULs, and names
+// cut to 31 characters included, each node taking the same 56 bytes.
+TEST_F(NameListTest, FilingFromViewsGivesTheListOfFilingTexts) {
+  const std::string alphabet = std::string("AaZz \x80\xff", 7) + std::string(1, '\0') + "Bb";
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  NameList from_texts = nullptr;
+  NameList from_views = nullptr;
+  for (int i = 0; i < 600; ++i) {
+    // Names of a few shared beginnings, so that many pairs agree far in.
+    std::string name = std::string("Lionel Pennywhistle").substr(0, next(4) * 6);
+    const std::uint32_t length = next(i % 50 == 0 ? 40 : 10);
+    for (std::uint32_t k = 0; k < length; ++k) {
+      name += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+    }
+    const std::string birth = "05/" + std::to_string(i % 100) + "/6123";
+    const std::int32_t before = HeapFreeBytes();
+    ASSERT_TRUE(InsertNameInOrder(from_texts, Text(name), Text(birth)));
+    ASSERT_TRUE(InsertNameInOrder(from_views, std::string_view(name), std::string_view(birth)));
+    ASSERT_EQ(HeapFreeBytes(), before - 2 * 56);
+  }
+  EXPECT_EQ(Names(from_views), Names(from_texts));
+  EXPECT_EQ(BirthTexts(from_views), BirthTexts(from_texts));
+  FreeList(from_texts);
+  FreeList(from_views);
+}
+
 TEST_F(NameListTest, The2286thNodeEndsTheRunWithRuntimeError203) {
   EXPECT_EQ(NameStoreCapacity(), 2285);
   NameList lists[32] = {};
@@ -199,64 +229,6 @@ TEST_F(NameListTest, The2286thNodeEndsTheRunWithRuntimeError203) {
   unit::OutputMark mark;
   EXPECT_FALSE(InsertNameInOrder(lists[0], Text("ONE TOO MANY"), Text()));
   EXPECT_EQ(mark.Since(), "") << "the run, not the list, reports the runtime error";
-  for (NameNode* node = lists[0]; node != nullptr; node = node->next) {
-    EXPECT_NE(node->name.view(), "ONE TOO MANY");
-  }
-}
-
-// Filing through a list's order finds the place the walk finds: the same
-// names in the same order, ties (the later first), high bytes, NULs, names
-// shorter than 8 bytes and names cut to 31 included, and the same 56 bytes
-// of the heap budget a node. The order holds the list's nodes as they
-// stand along the links.
-TEST_F(NameListTest, FilingThroughAnOrderGivesTheWalksList) {
-  const std::string alphabet = std::string("AaZz \x80\xff", 7) + std::string(1, '\0') + "Bb";
-  std::uint32_t seed = 12345;
-  auto next = [&seed](std::uint32_t below) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % below;
-  };
-  constexpr int kLists = 3;
-  NameList walked[kLists] = {};
-  NameList ordered[kLists] = {};
-  NameOrder orders[kLists];
-  for (int i = 0; i < 900; ++i) {
-    // Names of a few shared beginnings, so that many pairs agree in their
-    // first 8 bytes and more.
-    std::string name = std::string("Lionel Pennywhistle").substr(0, next(4) * 6);
-    const std::uint32_t length = next(i % 50 == 0 ? 40 : 10);
-    for (std::uint32_t k = 0; k < length; ++k) name += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
-    const std::string birth = "05/" + std::to_string(i % 100) + "/6";
-    const int list = static_cast<int>(next(kLists));
-    const std::int32_t before = HeapFreeBytes();
-    ASSERT_TRUE(InsertNameInOrder(walked[list], Text(name), Text(birth)));
-    ASSERT_EQ(HeapFreeBytes(), before - 56);
-    ASSERT_TRUE(FileNameInOrder(ordered[list], orders[list], name, birth));
-    ASSERT_EQ(HeapFreeBytes(), before - 2 * 56);
-  }
-  for (int list = 0; list < kLists; ++list) {
-    EXPECT_EQ(Names(ordered[list]), Names(walked[list])) << list;
-    EXPECT_EQ(BirthTexts(ordered[list]), BirthTexts(walked[list])) << list;
-    std::vector<NameNode*> along;
-    for (NameNode* node = ordered[list]; node != nullptr; node = node->next) along.push_back(node);
-    ASSERT_EQ(orders[list].size(), along.size()) << list;
-    for (std::size_t k = 0; k < along.size(); ++k) EXPECT_EQ(orders[list][k].node, along[k]) << list;
-    FreeList(walked[list]);
-    FreeList(ordered[list]);
-  }
-}
-
-TEST_F(NameListTest, FilingThroughAnOrderStopsAtTheSameNode) {
-  NameList lists[32] = {};
-  NameOrder orders[32];
-  for (int i = 0; i < 2285; ++i) {
-    ASSERT_TRUE(FileNameInOrder(lists[i % 32], orders[i % 32], FormatInt(i).view(), "05/09/61"));
-  }
-  EXPECT_EQ(HeapFreeBytes(), 40);
-  unit::OutputMark mark;
-  EXPECT_FALSE(FileNameInOrder(lists[0], orders[0], "ONE TOO MANY", ""));
-  EXPECT_EQ(mark.Since(), "") << "the run, not the list, reports the runtime error";
-  EXPECT_EQ(orders[0].size(), 72u);
   for (NameNode* node = lists[0]; node != nullptr; node = node->next) {
     EXPECT_NE(node->name.view(), "ONE TOO MANY");
   }
