@@ -30,6 +30,27 @@ TEST(BackupNameForTest, LastThreeCharactersBecomeBak) {
   for (const auto& c : cases) EXPECT_EQ(BackupNameFor(Text(c.path)).view(), c.backup) << c.path;
 }
 
+// The backup name serves unless it is the bulletin's own or its replaced
+// characters reach into the folder part; a bulletin in the root folder or
+// on a drive's working folder has its backup beside it.
+TEST(BackupNameFaultTest, OnlyABackupOfTheBulletinItselfOrOfAnotherFolderIsRefused) {
+  const struct {
+    const char* path;
+    BackupNameFault fault;
+  } cases[] = {
+      {"BDAY.TXT", BackupNameFault::kNone},
+      {"C:\\BBS\\TXT\\BDAY.ANS", BackupNameFault::kNone},
+      {"\\BDAY.TXT", BackupNameFault::kNone},
+      {"/BDAY.TXT", BackupNameFault::kNone},
+      {"C:BDAY.TXT", BackupNameFault::kNone},
+      {"BDAY.BAK", BackupNameFault::kIsBulletin},
+      {"txt\\bday.bak", BackupNameFault::kIsBulletin},
+      {"C:\\BBS\\TXT\\T", BackupNameFault::kInAnotherFolder},
+      {"TXT\\AB", BackupNameFault::kInAnotherFolder},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FaultOfBackupName(Text(c.path)), c.fault) << c.path;
+}
+
 // The bulletin's two temporary names in the directory.
 std::string NewVersionName(const std::string& bulletin) { return bulletin + kNewVersionSuffix; }
 std::string SecondName(const std::string& bulletin) { return bulletin + kSecondNameSuffix; }

@@ -87,7 +87,11 @@ TEST(PosixFileCallsTest, ACallThatWorksIsMadeOnceWhateverErrnoHeldBefore) {
             0);
   EXPECT_EQ(dir.Read("BDAY.TXT"), "new bulletin\r\n");
   errno = EINTR;
+  EXPECT_EQ(unit::Code(host.Link(dir.Path("BDAY.TXT"), dir.Path("BDAY.TXT.candles-old"))), 0);
+  errno = EINTR;
   EXPECT_EQ(unit::Code(host.RemoveStale(dir.Path("stale"))), 0);
+  errno = EINTR;
+  EXPECT_EQ(unit::Code(host.Erase(dir.Path("BDAY.TXT.candles-old"))), 0);
   errno = EINTR;
   EXPECT_EQ(unit::Code(host.Erase(dir.Path("BDAY.TXT"))), 0);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{});
