@@ -269,7 +269,9 @@ TEST(NormalPathForReasonTest, DropsDotComponentsAndRepeatedSeparatorsOnly) {
       {"", ""},
       {"C:\\BBS\\.\\TXT\\BDAY.ANS", "C:\\BBS\\TXT\\BDAY.ANS"},
       {"C:\\BBS\\\\MWORK/./USERS.DAT", "C:\\BBS\\MWORK\\USERS.DAT"},
-      {"Z:\\srv\\bbs\\..\\TXT", "Z:\\srv\\bbs\\..\\TXT"},
+      {"Z:\\srv\\.\\bbs\\..\\TXT", "Z:\\srv\\bbs\\..\\TXT"},
+      {"z:/srv/./bbs", "z:\\srv\\bbs"},
+      {"a:\\.\\BDAY.ANS", "a:\\BDAY.ANS"},
       // Only a letter before the colon makes a drive: these are POSIX names.
       {"_:\\BBS\\.\\TXT", "_:\\BBS\\.\\TXT"},
       {"~:/srv/./bbs", "~:/srv/bbs"},
