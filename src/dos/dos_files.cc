@@ -43,9 +43,8 @@ HostEntry InspectHostPath(const std::string& path) {
 }
 
 HostFile OpenExistingFile(const Text& name, HostOpenMode mode, HostPath* resolved) {
-  HostPath found = ResolveDosName(name.view());
-  if (resolved != nullptr) *resolved = found;
-  const HostPath& path = found;
+  HostPath path = ResolveDosName(name.view());
+  if (resolved != nullptr) *resolved = path;
   if (path.path.empty() || !path.last_found) {
     FailNotFound(path);
     return HostFile{};
@@ -137,11 +136,11 @@ FoundFile FindFile(const Text& name) {
   FoundFile found;
   if (name.empty()) return found;
   found.path = ResolveDosName(name.view());
-  found.existence = ExistenceAt(found.path, &found.entry);
+  found.existence = ExistenceAt(found.path);
   return found;
 }
 
-FileExistence ExistenceAt(const HostPath& host_path, HostEntry* described) {
+FileExistence ExistenceAt(const HostPath& host_path) {
   // Why the file is not there is noted, for a run that has to say so.
   if (host_path.lookup_failed) return FileExistence::kUnknown;
   if (host_path.path.empty() || !host_path.last_found) {
@@ -152,7 +151,6 @@ FileExistence ExistenceAt(const HostPath& host_path, HostEntry* described) {
   // The resolution described the entry it found; a look that failed on the
   // way made the answer unknown above, with its reason noted.
   const HostEntry& entry = host_path.entry;
-  if (described != nullptr) *described = entry;
   if (!entry.exists) {
     NoteFailure(host_path.path, HostReason::kNotFound);
     return FileExistence::kAbsent;

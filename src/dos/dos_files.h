@@ -88,20 +88,17 @@ enum class FileExistence { kAbsent, kExists, kUnknown };
 FileExistence ExistenceOf(const Text& path);
 
 // The name resolved once, for a step that looks at the file and goes on
-// with it: its host path, what the host described there, and ExistenceOf's
-// answer. Takes any pending I/O result.
+// with it: its host path (with what the host described there, path.entry)
+// and ExistenceOf's answer. Takes any pending I/O result.
 struct FoundFile {
   HostPath path;
-  HostEntry entry;
   FileExistence existence = FileExistence::kAbsent;
 };
 FoundFile FindFile(const Text& name);
 
 // The same for a name already resolved, for a step that goes on with its
-// host path: notes why the file is not there, takes no I/O result. `*entry`,
-// when given, gets what the host described at the path (nothing when the
-// name's last component was not found).
-FileExistence ExistenceAt(const HostPath& path, HostEntry* entry = nullptr);
+// host path: notes why the file is not there, takes no I/O result.
+FileExistence ExistenceAt(const HostPath& path);
 
 // True when `path` names a file (not a directory) that exists and does not
 // carry the read-only attribute. A missing file, a directory and the empty

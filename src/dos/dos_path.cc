@@ -17,7 +17,7 @@ HostEntry Inspect(const std::string& path, bool& failed) {
   if (HostResult result = SessionHost().Inspect(path, &entry); result.code != 0) {
     entry = HostEntry();
     failed = true;
-    NoteProblem(path, result.why);
+    NoteFailure(path, result);
   }
   return entry;
 }

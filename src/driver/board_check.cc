@@ -137,23 +137,12 @@ std::string AsString(const Text& text) { return std::string(text.view()); }
 
 std::string Quoted(const Text& text) { return "\"" + AsString(text) + "\""; }
 
-// "bbs\mwork\users.dat -> bbs/MWORK/users.dat (exists)" and what it is now.
-struct Resolved {
-  HostPath path;
-  HostEntry entry;
-};
-
-Resolved Resolve(const Text& dos_name) {
-  Resolved resolved;
-  resolved.path = ResolveDosName(dos_name.view());
-  if (resolved.path.last_found) resolved.entry = resolved.path.entry;
-  return resolved;
-}
-
-std::string Describe(const Resolved& r) {
-  if (r.path.path.empty()) return "(no path)";
+// "bbs\mwork\users.dat -> bbs/MWORK/users.dat (exists)": a name resolved
+// and what stands there now.
+std::string Describe(const HostPath& r) {
+  if (r.path.empty()) return "(no path)";
   std::string what;
-  if (r.path.directory_missing) {
+  if (r.directory_missing) {
     what = "a folder on the way is missing";
   } else if (!r.entry.exists) {
     what = "does not exist";
@@ -162,7 +151,7 @@ std::string Describe(const Resolved& r) {
   } else {
     what = r.entry.read_only ? "exists, read-only" : "exists";
   }
-  return r.path.path + " (" + what + ")";
+  return r.path + " (" + what + ")";
 }
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
@@ -229,9 +218,9 @@ void CheckBulletinPath(const Settings& s, Report& report) {
     report.Line("Bulletin: standard output");
     return;
   }
-  Resolved bulletin = Resolve(s.bulletin_path);
+  const HostPath bulletin = ResolveDosName(s.bulletin_path.view());
   report.Line("Bulletin: " + AsString(s.bulletin_path) + " -> " + Describe(bulletin));
-  if (bulletin.path.directory_missing) {
+  if (bulletin.directory_missing) {
     report.Add(Problem::kBulletinFolderMissing);
     return;
   }
@@ -245,7 +234,7 @@ void CheckBulletinPath(const Settings& s, Report& report) {
   BackupNameFault backup = FaultOfBackupName(s.bulletin_path);
   if (backup == BackupNameFault::kIsBulletin) report.Add(Problem::kBackupIsBulletin);
   if (backup == BackupNameFault::kInAnotherFolder) report.Add(Problem::kBackupInAnotherFolder);
-  if (!MayCreateFileIn(Directory(bulletin.path.path))) {
+  if (!MayCreateFileIn(Directory(bulletin.path))) {
     report.Add(Problem::kBulletinFolderNotWritable);
   }
   // A previous bulletin becomes the backup, in place of an older one; then
@@ -253,15 +242,15 @@ void CheckBulletinPath(const Settings& s, Report& report) {
   if (!bulletin.entry.exists || bulletin.entry.read_only || backup != BackupNameFault::kNone) {
     return;
   }
-  Resolved older = Resolve(BackupNameFor(s.bulletin_path));
+  const HostPath older = ResolveDosName(BackupNameFor(s.bulletin_path).view());
   if (older.entry.directory) {
     report.Add(Problem::kOlderBackupFolder);
   } else if (older.entry.exists && older.entry.read_only) {
     report.Add(Problem::kOlderBackupReadOnly);
   }
-  for (const Resolved* kept : {&bulletin, &older}) {
-    if (kept->entry.exists && !MayReplaceFile(kept->path.path)) {
-      report.Add(Problem::kNotReplaceable, {kept->path.path});
+  for (const HostPath* kept : {&bulletin, &older}) {
+    if (kept->entry.exists && !MayReplaceFile(kept->path)) {
+      report.Add(Problem::kNotReplaceable, {kept->path});
     }
   }
 }
@@ -325,8 +314,8 @@ void CheckBulletinWidths(const Settings& s, const BulletinWording& wording, Birt
 void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& today,
                    Report& report) {
   Text name = UserFilePath(s.main_dir);
-  Resolved main_dir = Resolve(s.main_dir + ".");
-  Resolved user_file = Resolve(name);
+  const HostPath main_dir = ResolveDosName((s.main_dir + ".").view());
+  const HostPath user_file = ResolveDosName(name.view());
   report.Line("Main directory: " + AsString(s.main_dir) + " -> " + Describe(main_dir));
   report.Line("User file: " + AsString(name) + " -> " + Describe(user_file));
   if (!main_dir.entry.exists || !main_dir.entry.directory) report.Add(Problem::kMainDirMissing);
@@ -376,12 +365,12 @@ void CheckUserFile(const Edition& edition, const Settings& s, const TodayDate& t
   FreeLists(lists);
 }
 
-void CheckConfiguration(const Edition& edition, const FoundFile& found, const Resolved& config,
-                        Report& report) {
+void CheckConfiguration(const Edition& edition, const FoundFile& found, Report& report) {
   if (found.existence != FileExistence::kExists) {
-    if (config.entry.directory) {
+    const HostEntry& config = found.path.entry;
+    if (config.directory) {
       report.Add(Problem::kConfigFolder);
-    } else if (config.entry.exists && config.entry.read_only) {
+    } else if (config.exists && config.read_only) {
       report.Add(Problem::kConfigReadOnly);
     } else {
       report.Add(Problem::kConfigMissing);
@@ -413,16 +402,9 @@ int CheckBoard(const Edition& edition, const Text& config_path, std::string_view
   Report report;
   // Found once: described, and then read as the run reads it.
   const FoundFile found = FindFile(config_path);
-  Resolved config{found.path, found.entry};
-  // A name whose last component was found after a lookup on the way failed
-  // is not looked at by the existence test; the report describes it all
-  // the same.
-  if (found.path.last_found && found.path.lookup_failed) {
-    config.entry = InspectHostPath(found.path.path);
-  }
-  report.Line("Configuration: " + AsString(config_path) + " -> " + Describe(config));
+  report.Line("Configuration: " + AsString(config_path) + " -> " + Describe(found.path));
   CheckConfigPath(config_path, given, report);
-  CheckConfiguration(edition, found, config, report);
+  CheckConfiguration(edition, found, report);
   report.Line(report.problems == 0 ? "ok"
                                    : std::to_string(report.problems) +
                                          (report.problems == 1 ? " problem" : " problems"));
