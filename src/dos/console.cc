@@ -80,7 +80,6 @@ struct ConsoleState : SessionPart {
   // with the unwinding) and sent by the stop's own end of the line.
   const std::string* sending = nullptr;
   std::size_t sent = 0;
-  bool cut_off_kept = false;
   std::string cut_off;
 };
 
@@ -119,8 +118,7 @@ void SendBytes(const std::string& bytes) {
 
 // Sends the rest of what a stop request cut off (kept by the checkpoint).
 void SendCutOffBytes(ConsoleState& c) {
-  if (!c.cut_off_kept) return;
-  c.cut_off_kept = false;
+  if (c.cut_off.empty()) return;
   std::string rest = std::move(c.cut_off);
   c.cut_off.clear();
   WriteToOutput(rest, nullptr);
@@ -233,7 +231,6 @@ void Checkpoint() {
   c.raised = request.kind;
   if (c.sending != nullptr) {
     c.cut_off = c.sending->substr(c.sent);
-    c.cut_off_kept = true;
     c.sending = nullptr;
   }
   throw StopRaised{request};
@@ -412,7 +409,6 @@ void ConsoleClose() {
   c.cursor = 0;
   c.dirty_from = std::string::npos;
   c.sending = nullptr;
-  c.cut_off_kept = false;
   c.cut_off.clear();
   SessionHost().ConsoleRestore();
   c.started = false;
