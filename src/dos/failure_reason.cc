@@ -65,17 +65,18 @@ void KeepOrForgetFailureNote(bool replaces_pending) {
 
 void StopKeepingFailureNote() { State().kept = false; }
 
-std::string TakeFailureReason() {
-  FailureNote note = State().note;
-  ClearFailureNote();
-  return note.noted ? note.why : std::string();
-}
-
 bool TakeFailureNote(std::string* host_path, std::string* why) {
-  FailureNote note = State().note;
+  FailureNote note = std::move(State().note);
   ClearFailureNote();
   if (!note.noted) return false;
   *host_path = std::move(note.host_path);
   *why = std::move(note.why);
   return true;
+}
+
+std::string TakeFailureReason() {
+  std::string host_path;
+  std::string why;
+  TakeFailureNote(&host_path, &why);
+  return why;
 }

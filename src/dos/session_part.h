@@ -34,9 +34,10 @@ class SessionPart {
 };
 
 // The slots, in the order in which their parts end: the console first, as
-// its end writes and may leave an I/O result and a failure note.
+// its end writes and may leave an I/O result and a failure note. kHeap is
+// the last.
 enum class PartSlot : std::size_t { kConsole, kIoResult, kFailureNote, kFailureReport, kHeap };
-inline constexpr std::size_t kPartSlots = 5;
+inline constexpr std::size_t kPartSlots = static_cast<std::size_t>(PartSlot::kHeap) + 1;
 
 using PartMaker = std::unique_ptr<SessionPart> (*)();
 
