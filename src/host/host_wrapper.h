@@ -36,11 +36,12 @@ class HostWrapper : public Host {
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override {
     return wrapped_.Open(path, mode, handle);
   }
-  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override {
+  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count,
+                  std::size_t* got) override {
     return wrapped_.Read(handle, into, count, got);
   }
   HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-            std::size_t* written) override {
+                   std::size_t* written) override {
     return wrapped_.Write(handle, bytes, count, written);
   }
   HostResult Close(HostHandle handle) override { return wrapped_.Close(handle); }
@@ -58,7 +59,9 @@ class HostWrapper : public Host {
     return wrapped_.Duplicate(handle, copy);
   }
   HostResult Sync(HostHandle handle) override { return wrapped_.Sync(handle); }
-  HostResult SyncDirectory(const std::string& path) override { return wrapped_.SyncDirectory(path); }
+  HostResult SyncDirectory(const std::string& path) override {
+    return wrapped_.SyncDirectory(path);
+  }
   HostResult RemoveStale(const std::string& path) override { return wrapped_.RemoveStale(path); }
   HostResult Discard(HostHandle handle, const std::string& path) override {
     return wrapped_.Discard(handle, path);

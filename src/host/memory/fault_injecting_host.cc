@@ -84,7 +84,8 @@ HostResult FaultInjectingHost::Inspect(const std::string& path, HostEntry* entry
   return HostWrapper::Inspect(path, entry);
 }
 
-HostResult FaultInjectingHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+HostResult FaultInjectingHost::ListDirectory(const std::string& path,
+                                             std::vector<std::string>* names) {
   names->clear();
   if (int code = Enter(HostCall::kListDirectory, MemoryHost::Canonical(path))) return Injected(code);
   return HostWrapper::ListDirectory(path, names);
@@ -108,8 +109,8 @@ HostResult FaultInjectingHost::Read(HostHandle handle, unsigned char* into, std:
   return HostWrapper::Read(handle, into, count, got);
 }
 
-HostResult FaultInjectingHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-                                     std::size_t* written) {
+HostResult FaultInjectingHost::Write(HostHandle handle, const unsigned char* bytes,
+                                     std::size_t count, std::size_t* written) {
   *written = 0;
   if (int code = Enter(HostCall::kWrite, handle == 1 ? kStdoutPath : HandlePath(handle))) {
     return Injected(code);
@@ -137,7 +138,8 @@ HostResult FaultInjectingHost::Erase(const std::string& path) {
   return HostWrapper::Erase(path);
 }
 
-HostResult FaultInjectingHost::Replace(const std::string& from, const std::string& to, HostHandle held) {
+HostResult FaultInjectingHost::Replace(const std::string& from, const std::string& to,
+                                       HostHandle held) {
   std::string f = MemoryHost::Canonical(from);
   if (int code = Enter(HostCall::kReplace, f)) return Injected(code);
   HostResult result = HostWrapper::Replace(from, to, held);

@@ -171,7 +171,8 @@ HostResult MemoryHost::Open(const std::string& path, HostOpenMode mode, HostHand
   return HostResult{};
 }
 
-HostResult MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+HostResult MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t count,
+                            std::size_t* got) {
   *got = 0;
   if (handle == 0) {
     std::size_t take = std::min(count, stdin_bytes_.size() - stdin_next_);
@@ -197,7 +198,7 @@ HostResult MemoryHost::Read(HostHandle handle, unsigned char* into, std::size_t 
 }
 
 HostResult MemoryHost::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-                 std::size_t* written) {
+                             std::size_t* written) {
   *written = 0;
   if (handle == 1 || handle == 2) {
     (handle == 1 ? stdout_bytes_ : stderr_bytes_)

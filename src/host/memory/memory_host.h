@@ -58,7 +58,8 @@ class MemoryHost final : public Host {
   HostResult Inspect(const std::string& path, HostEntry* entry) override;
   HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
-  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
+  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count,
+                  std::size_t* got) override;
   HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
                    std::size_t* written) override;
   HostResult Close(HostHandle handle) override;

@@ -28,7 +28,8 @@ class PosixHost final : public Host {
   HostResult Inspect(const std::string& path, HostEntry* entry) override;
   HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
-  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
+  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count,
+                  std::size_t* got) override;
   HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
                    std::size_t* written) override;
   HostResult Close(HostHandle handle) override;
@@ -290,7 +291,8 @@ HostResult PosixHost::Open(const std::string& path, HostOpenMode mode, HostHandl
   return HostResult{};
 }
 
-HostResult PosixHost::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+HostResult PosixHost::Read(HostHandle handle, unsigned char* into, std::size_t count,
+                           std::size_t* got) {
   ssize_t result = read(static_cast<int>(handle), into, count);
   if (result < 0) {
     *got = 0;

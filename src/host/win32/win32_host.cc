@@ -33,9 +33,10 @@ class Win32Host final : public Host {
   HostResult Inspect(const std::string& path, HostEntry* entry) override;
   HostResult ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   HostResult Open(const std::string& path, HostOpenMode mode, HostHandle* handle) override;
-  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) override;
+  HostResult Read(HostHandle handle, unsigned char* into, std::size_t count,
+                  std::size_t* got) override;
   HostResult Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-            std::size_t* written) override;
+                   std::size_t* written) override;
   HostResult Close(HostHandle handle) override;
   HostResult Length(HostHandle handle, std::int64_t* bytes) override;
   HostResult Erase(const std::string& path) override;
@@ -731,7 +732,8 @@ HostResult Win32Host::Open(const std::string& path, HostOpenMode mode, HostHandl
   return HostResult{};
 }
 
-HostResult Win32Host::Read(HostHandle handle, unsigned char* into, std::size_t count, std::size_t* got) {
+HostResult Win32Host::Read(HostHandle handle, unsigned char* into, std::size_t count,
+                           std::size_t* got) {
   DWORD done = 0;
   *got = 0;
   if (!ReadFile(AsHandle(handle), into, TransferCount(count), &done, nullptr)) {
@@ -745,7 +747,7 @@ HostResult Win32Host::Read(HostHandle handle, unsigned char* into, std::size_t c
 }
 
 HostResult Win32Host::Write(HostHandle handle, const unsigned char* bytes, std::size_t count,
-                     std::size_t* written) {
+                            std::size_t* written) {
   HANDLE file = AsHandle(handle);
   *written = 0;
   if (g_output.moves_by_calls && file == g_output.handle) {
