@@ -6,6 +6,9 @@
 
 #include "text/short_string.h"
 
+// True for the ASCII digits '0' to '9'.
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // "" for exactly 1, "s" for every other count (0 and negatives included).
 Text Plural(std::int16_t count);
 

@@ -10,6 +10,7 @@
 #include "dos/failure_report.h"
 #include "dos/io_result.h"
 #include "dos/record_file.h"
+#include "text/text_helpers.h"
 #include "userfile/edition_look.h"
 
 namespace {
@@ -83,8 +84,6 @@ Text FormatCount(std::int64_t count) {
   if (count >= INT32_MIN && count <= INT32_MAX) return FormatInt(static_cast<std::int32_t>(count));
   return Text(std::string_view(std::to_string(count)));
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Up to `count` characters from 1-based `start`, as Slice gives them, as a
 // view into `text`.

@@ -7,16 +7,15 @@
 #include "dos/dos_files.h"
 #include "dos/host_io.h"
 #include "dos/io_result.h"
+#include "text/text_helpers.h"
 
 namespace {
-
-bool Digit(char c) { return c >= '0' && c <= '9'; }
 
 // "MM/DD/YY" in digits and slashes.
 bool DateShaped(std::string_view date) {
   for (std::size_t i = 0; i < 8; ++i) {
     bool slash = i == 2 || i == 5;
-    if (slash ? date[i] != '/' : !Digit(date[i])) return false;
+    if (slash ? date[i] != '/' : !IsDigit(date[i])) return false;
   }
   return true;
 }
@@ -33,7 +32,7 @@ bool RealBirthDate(std::string_view date) {
 
 // The start of any date the board may have written: "05/03/60", "5/3/60".
 bool BeginsLikeADate(std::string_view date) {
-  return Digit(date[0]) && (date[1] == '/' || date[2] == '/');
+  return IsDigit(date[0]) && (date[1] == '/' || date[2] == '/');
 }
 
 std::string_view DatePlace(const UserRecordLayout& layout, std::string_view record) {
