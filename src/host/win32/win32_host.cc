@@ -236,35 +236,40 @@ std::size_t CursorSequenceLength(const unsigned char* bytes, std::size_t count, 
   return at + 1;
 }
 
+// Makes `call` (true when it worked) once more each time it fails because
+// a request cut it short meanwhile; false when it fails by itself.
+template <typename Call>
+bool RetriedAfterCancels(Call call) {
+  for (;;) {
+    const unsigned cancels = CancelsSoFar();
+    if (call()) return true;
+    if (CancelsSoFar() == cancels) return false;
+  }
+}
+
 // Puts the cursor at the 1-based `column` of its row, or at the row's end.
 // A request that cut either call short gets the move made again: a move
 // left out would put the next text where the cursor happened to stand.
 void MoveCursorToColumn(HANDLE console, int column) {
-  for (;;) {
-    const unsigned cancels = CancelsSoFar();
+  RetriedAfterCancels([&] {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(console, &info)) {
-      SHORT last = static_cast<SHORT>(info.dwSize.X - 1);
-      SHORT x = static_cast<SHORT>(column > 1 ? column - 1 : 0);
-      COORD to = {x < last ? x : last, info.dwCursorPosition.Y};
-      if (SetConsoleCursorPosition(console, to)) return;
-    }
-    if (CancelsSoFar() == cancels) return;
-  }
+    if (!GetConsoleScreenBufferInfo(console, &info)) return false;
+    SHORT last = static_cast<SHORT>(info.dwSize.X - 1);
+    SHORT x = static_cast<SHORT>(column > 1 ? column - 1 : 0);
+    COORD to = {x < last ? x : last, info.dwCursorPosition.Y};
+    return SetConsoleCursorPosition(console, to) != 0;
+  });
 }
 
 // Where the console's cursor stands; false when it cannot be asked. A call
 // that a request cut short is made again.
 bool ConsoleCursor(HANDLE console, COORD* cursor) {
-  for (;;) {
-    const unsigned cancels = CancelsSoFar();
+  return RetriedAfterCancels([&] {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(console, &info)) {
-      *cursor = info.dwCursorPosition;
-      return true;
-    }
-    if (CancelsSoFar() == cancels) return false;
-  }
+    if (!GetConsoleScreenBufferInfo(console, &info)) return false;
+    *cursor = info.dwCursorPosition;
+    return true;
+  });
 }
 
 // Writes text to the console. A write that a request cut short may have
