@@ -75,6 +75,12 @@ bool RefuseBackupName(const Text& path) {
 bool BackupCanBeReplaced(const Text& backup_name) {
   HostPath older = ResolveDosName(backup_name.view());
   if (older.lookup_failed) return false;
+  // A bulletin name that ends in a separator puts the backup in a folder
+  // that the bulletin is: there is no such folder to make it in.
+  if (older.directory_missing) {
+    NoteFailure(older.path, HostReason::kPathNotFound);
+    return false;
+  }
   if (!older.last_found) return true;
   TakeIoResult();  // as any existence test takes it
   return ExistenceAt(older) == FileExistence::kExists;
